@@ -1,0 +1,32 @@
+/* The engine's C ABI, the only way in from the proc-macro crate.
+ *
+ * quillon_expand decodes the two token buffers (see wire.hpp), runs the macro
+ * `macro_id` (0 skip_serializing_none, 1 serde_as, 2 DeserializeFromStr,
+ * 3 SerializeDisplay, 4 __private_consume_serde_as_attributes, 5 apply) and
+ * calls `sink` exactly once:
+ *   - returning 0, with the encoded output tokens;
+ *   - returning 1, with a UTF-8 message describing an internal fault (an
+ *     exception, a malformed buffer, an unknown macro id). The caller turns
+ *     it into a panic so the compiler reports a failed expansion.
+ * Nothing unwinds across this function. */
+#ifndef QUILLON_ABI_H
+#define QUILLON_ABI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef void (*quillon_sink)(void* context, const uint8_t* data, size_t size);
+
+int32_t quillon_expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
+                       const uint8_t* item, size_t item_size, quillon_sink sink,
+                       void* context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,38 @@
+// The shared error value of the macros: an ordered list of messages, each
+// with a start and an end span, rendered as `::core::compile_error!` calls.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+struct DiagnosticMessage {
+  std::string text;
+  SpanRange span;
+};
+
+struct Diagnostic {
+  std::vector<DiagnosticMessage> messages;
+
+  static Diagnostic single(std::string text, SpanRange span) {
+    Diagnostic d;
+    d.messages.push_back({std::move(text), span});
+    return d;
+  }
+  // Appends `other`'s messages after this one's.
+  void append(Diagnostic other) {
+    for (auto& m : other.messages) messages.push_back(std::move(m));
+  }
+};
+
+// One `::core::compile_error! { "text" }` per message, in order: tokens 1 to
+// 7 at the message's start span, the brace group and the literal at its end
+// span.
+TokenStream render_diagnostic(const Diagnostic& diagnostic);
+void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
+
+}  // namespace quillon

@@ -1,0 +1,339 @@
+// Syntax tree of the parts of Rust the macros read: types, paths, generics,
+// attributes, fields, variants, struct and enum definitions.
+//
+// Nodes keep the tokens they were parsed from (with spans and spacing), so
+// printing a node back gives the input tokens. Parts the macros never look
+// into are kept as verbatim token streams. Group tokens stored in nodes
+// (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
+// the written group; their `children` are left empty and the printer fills
+// them from the node's parts.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+// A heap slot with value semantics (deep copy), for recursive nodes.
+template <class T>
+class Box {
+ public:
+  Box() : ptr_(std::make_unique<T>()) {}
+  Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT
+  Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& other) {
+    if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  T& operator*() { return *ptr_; }
+  const T& operator*() const { return *ptr_; }
+  T* operator->() { return ptr_.get(); }
+  const T* operator->() const { return ptr_.get(); }
+
+ private:
+  std::unique_ptr<T> ptr_;
+};
+
+// ---------------------------------------------------------------------------
+// Expressions. The macros only need an expression's kind and its tokens.
+
+enum class ExprKind : std::uint8_t {
+  Array,
+  Assign,
+  Async,
+  Await,
+  Binary,
+  Block,
+  Break,
+  Call,
+  Cast,
+  Closure,
+  Const,
+  Continue,
+  Field,
+  ForLoop,
+  Group,
+  If,
+  Index,
+  Infer,
+  Let,
+  Lit,
+  Loop,
+  Macro,
+  Match,
+  MethodCall,
+  Paren,
+  Path,
+  Range,
+  Reference,
+  Repeat,
+  Return,
+  Struct,
+  Try,
+  TryBlock,
+  Tuple,
+  Unary,
+  Unsafe,
+  Verbatim,
+  While,
+  Yield,
+};
+
+// The kind word used in "Unexpected type `...`" messages ("method_call",
+// "for_loop", ...).
+std::string_view expr_kind_word(ExprKind kind);
+
+struct Expr {
+  ExprKind kind = ExprKind::Verbatim;
+  TokenStream tokens;  // the expression as written
+};
+
+// ---------------------------------------------------------------------------
+// Types and paths.
+
+enum class TypeKind : std::uint8_t {
+  Infer,        // _
+  Never,        // !
+  Array,        // [T; N]
+  Slice,        // [T]
+  Tuple,        // (A, B), (A,), ()
+  Reference,    // &'a mut T
+  Ptr,          // *const T, *mut T
+  Paren,        // (T)
+  Group,        // T inside an invisible group
+  Path,         // a::b::C<X>, <Q as Trait>::Name, F(A) -> R
+  BareFn,       // for<'a> unsafe extern "C" fn(A) -> R
+  ImplTrait,    // impl Trait + 'a
+  TraitObject,  // dyn Trait + Send (or a bare bound list with `+`)
+  Macro,        // m!(...)
+  Verbatim,     // anything else the parser keeps unclassified
+};
+
+struct Type;
+struct Path;
+
+struct GenericArgument {
+  enum class Kind : std::uint8_t {
+    Lifetime,    // 'a
+    Type,        // T
+    Const,       // 3, {N + 1}, -1
+    AssocType,   // Item = T, Item<'a> = T
+    AssocConst,  // N = 3
+    Constraint,  // Item: Bound
+  };
+  Kind kind = Kind::Type;
+  std::optional<Box<Type>> ty;  // Kind::Type only
+  TokenStream tokens;           // every other kind: the argument as written
+};
+
+struct PathArguments {
+  enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
+  Kind kind = Kind::None;
+
+  // AngleBracketed: optional turbofish `::`, then `<` args `>`.
+  TokenStream colon2;
+  TokenTree lt;
+  std::vector<GenericArgument> args;
+  std::vector<TokenTree> commas;  // args.size() - 1 or args.size()
+  TokenTree gt;
+
+  // Parenthesized: `(inputs) -> output`.
+  TokenTree group;  // the parenthesis group (children empty)
+  std::vector<Type> inputs;
+  std::vector<TokenTree> input_commas;
+  TokenStream arrow;                 // `->` (two tokens) or empty
+  std::optional<Box<Type>> output;  // present iff arrow is
+};
+
+struct PathSegment {
+  TokenTree ident;
+  PathArguments args;
+};
+
+struct Path {
+  TokenStream leading_colon;  // `::` (two tokens) or empty
+  std::vector<PathSegment> segments;
+  std::vector<TokenStream> separators;  // `::` between segments
+
+  bool has_leading_colon() const { return !leading_colon.empty(); }
+  // True when the path is exactly the one identifier `name`: no leading
+  // `::`, one segment, no arguments.
+  bool is_ident(std::string_view name) const;
+  // The identifiers of the segments joined by "::" (no leading "::").
+  std::string to_name() const;
+};
+
+// `<Q as Trait>` or `<Q>` in front of a path. For `<Q as Trait>::Name` the
+// type's `path` is `::Name`, its leading `::` being the one after `>`.
+struct QSelf {
+  TokenTree lt;
+  Box<Type> ty;
+  std::optional<TokenTree> as_kw;
+  std::optional<Path> trait_path;  // present iff as_kw is
+  TokenTree gt;
+};
+
+struct Type {
+  TypeKind kind = TypeKind::Verbatim;
+
+  // Infer, Never: the one token. Reference: `&`, then the lifetime (`'`,
+  // ident) if written, then `mut` if written. Ptr: `*` then `const` or `mut`.
+  // Array: the `;`. BareFn, ImplTrait, TraitObject, Macro, Verbatim: every
+  // token of the type as written.
+  TokenStream tokens;
+  // Array, Slice, Tuple, Paren, Group: the delimiting group.
+  TokenTree delim;
+  // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
+  // Tuple: the element types.
+  std::vector<Type> elems;
+  std::vector<TokenTree> commas;  // Tuple: the commas, trailing one included
+  Expr len;                       // Array: the length expression
+
+  std::optional<QSelf> qself;  // Path
+  Path path;                   // Path
+
+  // Reference helpers over `tokens`.
+  bool reference_is_mut() const;
+  // The lifetime's identifier ("a" for `'a`), empty when none is written.
+  std::string_view reference_lifetime() const;
+};
+
+// ---------------------------------------------------------------------------
+// Attributes.
+
+struct Attribute {
+  TokenTree pound;    // `#`
+  TokenTree bracket;  // the `[...]` group, kept whole with its contents
+
+  // View of the bracket's contents, set by the parser and kept valid by
+  // anyone who edits `bracket.children` (only list contents are ever edited).
+  enum class Shape : std::uint8_t { Path, List, NameValue };
+  Shape shape = Shape::Path;
+  Path path;
+  std::size_t path_end = 0;  // index in bracket.children after the path
+
+  // True when the path is exactly the single identifier `name`.
+  bool path_is(std::string_view name) const { return path.is_ident(name); }
+  // Shape::List: the delimited group after the path.
+  const TokenTree* list() const;
+  TokenTree* list_mut();
+  // The span of the attribute's contents (`name = ...`, `name(...)`).
+  SpanRange contents_span() const;
+  // The span of the whole attribute, `#` to `]`.
+  SpanRange span() const { return {pound.span, bracket.span}; }
+};
+
+// ---------------------------------------------------------------------------
+// Generics.
+
+struct GenericParam {
+  enum class Kind : std::uint8_t { Lifetime, Type, Const };
+  Kind kind = Kind::Type;
+  TokenStream attrs;     // outer attributes as written
+  TokenStream const_kw;  // Const: `const`
+  TokenStream name;      // Lifetime: `'`, ident; Type and Const: the ident
+  TokenStream bounds;    // `: ...` with the colon (Const: `: Type`), or empty
+  TokenStream default_value;  // `= ...` with the `=`, or empty
+};
+
+struct WherePredicate {
+  TokenStream tokens;
+};
+
+struct WhereClause {
+  TokenTree where_kw;
+  std::vector<WherePredicate> predicates;
+  std::vector<TokenTree> commas;  // predicates.size() - 1 or .size()
+};
+
+struct Generics {
+  std::optional<TokenTree> lt;  // `<` when a parameter list is written
+  std::vector<GenericParam> params;
+  std::vector<TokenTree> commas;
+  TokenTree gt;
+  std::optional<WhereClause> where_clause;
+};
+
+// ---------------------------------------------------------------------------
+// Items.
+
+struct Field {
+  std::vector<Attribute> attrs;
+  TokenStream vis;                 // visibility as written, or empty
+  std::optional<TokenTree> ident;  // absent in tuple fields
+  TokenTree colon;                 // named fields only
+  Type ty;
+};
+
+struct Fields {
+  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
+  Kind kind = Kind::Unit;
+  TokenTree group;  // Named: the brace group; Unnamed: the parenthesis group
+  std::vector<Field> fields;
+  std::vector<TokenTree> commas;
+};
+
+struct Variant {
+  std::vector<Attribute> attrs;
+  TokenTree ident;
+  Fields fields;
+  TokenStream discriminant;  // `= expr` with the `=`, or empty
+};
+
+struct ItemStruct {
+  std::vector<Attribute> attrs;
+  TokenStream vis;
+  TokenTree struct_kw;
+  TokenTree ident;
+  Generics generics;  // the where clause lives here
+  Fields fields;
+  std::optional<TokenTree> semi;  // tuple and unit structs
+};
+
+struct ItemEnum {
+  std::vector<Attribute> attrs;
+  TokenStream vis;
+  TokenTree enum_kw;
+  TokenTree ident;
+  Generics generics;
+  TokenTree brace;
+  std::vector<Variant> variants;
+  std::vector<TokenTree> commas;
+};
+
+// The input of a derive: any struct, enum or union. The body after the
+// generics (fields, variants, where clause placement) is kept as written;
+// the where clause itself is parsed into `generics`.
+struct DeriveInput {
+  std::vector<Attribute> attrs;
+  TokenStream vis;
+  TokenTree keyword;  // struct, enum or union
+  TokenTree ident;
+  Generics generics;
+};
+
+// ---------------------------------------------------------------------------
+// Meta items: the contents of attribute argument lists.
+
+struct MetaItem {
+  enum class Kind : std::uint8_t { Literal, Path, List, NameValue };
+  Kind kind = Kind::Path;
+  TokenTree literal;  // Literal; `true`/`false` count as literals here
+  Path path;          // Path, List, NameValue
+  TokenTree list;     // List: the delimited group, contents included
+  TokenTree eq;       // NameValue
+  Expr value;         // NameValue
+  SpanRange span;     // the whole item
+
+  // The path's identifiers joined by "::" (Literal: empty).
+  std::string name() const { return path.to_name(); }
+};
+
+}  // namespace quillon

@@ -1,0 +1,139 @@
+// Cursor over a token stream, and the parse error value shared by every
+// parser of the syntax facility.
+//
+// Parsers have the shape `bool parse_x(Cursor&, X& out)`: on failure they
+// record the first error in the cursor's shared context and return false.
+// Nothing throws. A cursor over a group's contents shares the context of the
+// cursor it was made from, so one error slot and one depth counter serve a
+// whole parse.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+struct ParseError {
+  std::string message;
+  SpanRange span;
+  // Set when parsing stopped because the input nests deeper than
+  // `kMaxNesting`. Callers that normally discard syntax errors still report
+  // this one, so hostile input yields a clear message.
+  bool too_deep = false;
+};
+
+struct ParseContext {
+  bool failed = false;
+  ParseError error;
+  int depth = 0;
+};
+
+class Cursor {
+ public:
+  // `end_span` is where "unexpected end of input" errors point: the span of
+  // the enclosing group, or the call site at top level.
+  Cursor(const TokenStream& tokens, ParseContext& context,
+         SpanId end_span = kCallSite)
+      : tokens_(&tokens), context_(&context), end_span_(end_span) {}
+
+  // A cursor over the children of `group`, sharing this cursor's context.
+  Cursor enter(const TokenTree& group) const {
+    return Cursor(group.children, *context_, group.span);
+  }
+
+  bool at_end() const { return pos_ >= tokens_->size(); }
+  std::size_t position() const { return pos_; }
+  void reset(std::size_t position) { pos_ = position; }
+  std::size_t remaining() const {
+    return at_end() ? 0 : tokens_->size() - pos_;
+  }
+  const TokenStream& tokens() const { return *tokens_; }
+  SpanId end_span() const { return end_span_; }
+  ParseContext& context() const { return *context_; }
+
+  // The token `ahead` places after the current one, or nullptr past the end.
+  const TokenTree* peek(std::size_t ahead = 0) const {
+    std::size_t i = pos_ + ahead;
+    return i < tokens_->size() ? &(*tokens_)[i] : nullptr;
+  }
+  // Consumes and returns the current token. Call only when !at_end().
+  const TokenTree& next() { return (*tokens_)[pos_++]; }
+
+  bool peek_ident(std::size_t ahead = 0) const {
+    const TokenTree* t = peek(ahead);
+    return t && t->is_ident();
+  }
+  bool peek_ident(std::string_view name, std::size_t ahead = 0) const {
+    const TokenTree* t = peek(ahead);
+    return t && t->is_ident(name);
+  }
+  bool peek_punct(char c, std::size_t ahead = 0) const {
+    const TokenTree* t = peek(ahead);
+    return t && t->is_punct(c);
+  }
+  bool peek_group(Delimiter d, std::size_t ahead = 0) const {
+    const TokenTree* t = peek(ahead);
+    return t && t->is_group(d);
+  }
+  bool peek_literal(std::size_t ahead = 0) const {
+    const TokenTree* t = peek(ahead);
+    return t && t->is_literal();
+  }
+  // A multi-character operator such as "::", "->", "=>", "..=": the puncts
+  // must follow each other with joint spacing on all but the last.
+  bool peek_op(std::string_view op, std::size_t ahead = 0) const;
+  // A lifetime `'a`: a joint `'` followed by an identifier.
+  bool peek_lifetime(std::size_t ahead = 0) const;
+
+  // Consumes the operator when it is next; appends its tokens to `out` when
+  // given.
+  bool eat_op(std::string_view op, TokenStream* out = nullptr);
+  bool eat_punct(char c, TokenStream* out = nullptr);
+  bool eat_ident(std::string_view name, TokenStream* out = nullptr);
+
+  // Copies tokens [from, to) of this cursor's stream.
+  TokenStream copy_range(std::size_t from, std::size_t to) const;
+
+  // The span of the current token, or the end span when at the end.
+  SpanRange current_span() const;
+
+  // Records `message` at the current token ("unexpected end of input, ..."
+  // forms are the caller's choice) and returns false. Only the first error
+  // of a parse is kept.
+  bool fail(std::string_view message) const;
+  bool fail_at(std::string_view message, SpanRange span) const;
+  // Fails with "expected `op`" at the current token, or with
+  // "unexpected end of input, expected `op`" at the end.
+  bool fail_expected(std::string_view what) const;
+
+ private:
+  const TokenStream* tokens_;
+  ParseContext* context_;
+  SpanId end_span_;
+  std::size_t pos_ = 0;
+};
+
+// Bounds recursion: construct at the start of every recursive parse step and
+// check `ok()`; when the nesting limit is exceeded the guard records a
+// too-deep error at the current token.
+class DepthGuard {
+ public:
+  explicit DepthGuard(const Cursor& cursor);
+  ~DepthGuard() { --context_->depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  ParseContext* context_;
+  bool ok_;
+};
+
+// The message of the too-deep error.
+inline constexpr std::string_view kTooDeepMessage =
+    "this input nests too deeply for the macro to read";
+
+}  // namespace quillon

@@ -1,0 +1,107 @@
+// Parsers and printers of the syntax facility.
+//
+// Parsers consume from a cursor and return false after recording the first
+// error in the cursor's context (see cursor.hpp). Every recursive parser
+// holds a DepthGuard. Printers append a node's tokens to `out`; printing a
+// parsed node gives back its input tokens with their spans.
+#pragma once
+
+#include <optional>
+
+#include "syntax/ast.hpp"
+#include "syntax/cursor.hpp"
+
+namespace quillon {
+
+// --- expressions (expr.cpp) ------------------------------------------------
+
+// A full Rust expression, including struct literals.
+bool parse_expr(Cursor& cursor, Expr& out);
+// An expression where a struct literal is not allowed (`if`, `match`,
+// `while` heads).
+bool parse_expr_no_struct(Cursor& cursor, Expr& out);
+
+// --- paths and types (type.cpp) ----------------------------------------------
+
+// A path in type position: generic arguments without turbofish allowed.
+bool parse_type_path(Cursor& cursor, Path& out);
+// A path in expression position: generic arguments only after `::`.
+bool parse_expr_path(Cursor& cursor, Path& out);
+// A path of identifiers joined by `::` with no arguments; keywords are
+// accepted as segments (attribute and meta paths).
+bool parse_mod_style_path(Cursor& cursor, Path& out);
+
+bool parse_type(Cursor& cursor, Type& out);
+// A type in a position where `+` does not continue it (after `&`, `*`, `as`).
+bool parse_type_no_plus(Cursor& cursor, Type& out);
+// Parses `tokens` as exactly one type, reporting "unexpected token" style
+// errors for leftovers. Used for types written inside string literals.
+bool parse_type_from(const TokenStream& tokens, Type& out, ParseError* error,
+                     SpanId end_span = kCallSite);
+bool parse_path_from(const TokenStream& tokens, Path& out, ParseError* error,
+                     SpanId end_span = kCallSite);
+// Bounds after `:` or `impl`/`dyn`: `Trait + 'a + ?Sized + for<'b> Fn(&'b)`.
+// The tokens are consumed; nothing is kept.
+bool skip_type_bounds(Cursor& cursor, bool allow_plus);
+
+void print_type(const Type& type, TokenStream& out);
+void print_path(const Path& path, TokenStream& out);
+TokenStream type_tokens(const Type& type);
+TokenStream path_tokens(const Path& path);
+
+// Structural equality of two types: same tokens in the same nesting, spans
+// and spacing ignored.
+bool types_equal(const Type& a, const Type& b);
+
+// --- attributes and meta items (attr.cpp) ------------------------------------
+
+// Zero or more outer attributes `#[...]`.
+bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out);
+bool parse_outer_attribute(Cursor& cursor, Attribute& out);
+void print_attribute(const Attribute& attr, TokenStream& out);
+void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out);
+// Builds `#[contents]` from tokens (for generated attributes).
+Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
+
+// A comma-separated list of meta items with an optional trailing comma.
+// Items: a literal; a path (keywords allowed) alone, followed by `= expr`, or
+// followed by a delimited group. "expected identifier or literal" for an item
+// that starts otherwise, "expected `,`" between items.
+bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out);
+bool parse_meta_item(Cursor& cursor, MetaItem& out);
+bool parse_meta_list_from(const TokenStream& tokens, std::vector<MetaItem>& out,
+                          ParseError* error, SpanId end_span = kCallSite);
+
+// --- generics and items (item.cpp) -------------------------------------------
+
+// `<...>` if present (no where clause).
+bool parse_generics(Cursor& cursor, Generics& out);
+// `where ...` if present, into generics.where_clause. Stops before `{`, `;`
+// or `=` at top level.
+bool parse_where_clause(Cursor& cursor, Generics& generics);
+// The parameter list `<...>` as written (nothing when none is written).
+void print_generics_params(const Generics& generics, TokenStream& out);
+void print_where_clause(const Generics& generics, TokenStream& out);
+
+// Visibility: `pub`, `pub(crate)`, `pub(self)`, `pub(super)`,
+// `pub(in path)`, or an invisible group holding one. Nothing for inherited.
+bool parse_visibility(Cursor& cursor, TokenStream& out);
+
+// Exactly one struct (or enum) definition filling the whole stream.
+bool parse_item_struct(const TokenStream& tokens, ItemStruct& out,
+                       ParseError* error);
+bool parse_item_enum(const TokenStream& tokens, ItemEnum& out,
+                     ParseError* error);
+// A struct, enum or union definition filling the whole stream.
+bool parse_derive_input(const TokenStream& tokens, DeriveInput& out,
+                        ParseError* error);
+
+void print_field(const Field& field, TokenStream& out);
+void print_fields(const Fields& fields, TokenStream& out);
+void print_item_struct(const ItemStruct& item, TokenStream& out);
+void print_item_enum(const ItemEnum& item, TokenStream& out);
+
+// The span of a field as it now stands: its first token to its last.
+SpanRange field_span(const Field& field);
+
+}  // namespace quillon

@@ -1,0 +1,59 @@
+// Rust source text to tokens, as the compiler would hand them to a macro:
+// comments dropped, doc comments turned into `#[doc = "..."]` attributes,
+// multi-character operators split into joint single-character puncts,
+// lifetimes as a joint `'` followed by an identifier.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+// 1-based line and column (the column counts characters, like rustc).
+struct SourceLocation {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+// Where each span id the lexer assigned points in the source.
+class SourceMap {
+ public:
+  // Span ids handed out start at `first_id` (id 0 is the call site).
+  explicit SourceMap(SpanId first_id = 1) : first_id_(first_id) {}
+  SpanId add(SourceLocation start, SourceLocation end);
+  // False for ids this map did not hand out.
+  bool lookup(SpanId id, SourceLocation& start, SourceLocation& end) const;
+  SpanId next_id() const {
+    return first_id_ + static_cast<SpanId>(ranges_.size());
+  }
+
+ private:
+  struct Range {
+    SourceLocation start, end;
+  };
+  SpanId first_id_;
+  std::vector<Range> ranges_;
+};
+
+struct LexError {
+  std::string message;
+  SourceLocation at;
+};
+
+// Lexes `source`. Each token gets a fresh span id from `spans`; a group's
+// span covers its delimiters. Returns false on malformed input (unterminated
+// literal or comment, unbalanced delimiter, unknown character, nesting deeper
+// than kMaxNesting).
+bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
+         LexError* error = nullptr);
+
+// Lexes `source` giving every token the span `span` (used for the contents
+// of string literals, whose tokens point at the literal).
+bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
+                   LexError* error = nullptr);
+
+}  // namespace quillon

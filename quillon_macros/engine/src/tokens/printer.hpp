@@ -1,0 +1,21 @@
+// Tokens to text. The output lexes back to the same tokens (spacing
+// included: a joint punct is followed directly by the next token).
+#pragma once
+
+#include <string>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+// One space between tokens, none after a joint punct; groups print their
+// delimiters (invisible groups print only their contents).
+std::string print_tokens(const TokenStream& tokens);
+void print_tokens(const TokenStream& tokens, std::string& out);
+
+// As print_tokens, but without the spaces that are not needed to lex the text
+// back: `::quillon::As::<Vec<::quillon::Same>>`. Used for types and paths
+// written into string literals.
+std::string print_tokens_compact(const TokenStream& tokens);
+
+}  // namespace quillon

@@ -1,0 +1,130 @@
+// The engine's model of Rust tokens.
+//
+// A token stream is a vector of token trees; a group owns its children. This
+// mirrors what the compiler hands a procedural macro: identifiers (raw ones
+// keep their `r#` prefix in the text), single-character punctuation with
+// joint/alone spacing, literals kept exactly as written, and delimited groups
+// (including the invisible delimiter that macro expansion produces).
+//
+// Every token carries a span id. Id 0 is the call site; other ids are
+// assigned by whoever produced the tokens (the bridge or the lexer) and are
+// opaque to the rest of the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+using SpanId = std::uint32_t;
+inline constexpr SpanId kCallSite = 0;
+
+// Deepest nesting of groups, types, paths or expressions the engine accepts.
+// Anything deeper is reported as a compile error instead of recursing on.
+inline constexpr int kMaxNesting = 256;
+
+// A source range from the start of one token to the end of another. The host
+// cannot join spans on stable, so diagnostics carry both ends.
+struct SpanRange {
+  SpanId start = kCallSite;
+  SpanId end = kCallSite;
+
+  static SpanRange of(SpanId span) { return {span, span}; }
+};
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+enum class Spacing : std::uint8_t { Alone, Joint };
+
+enum class LiteralKind : std::uint8_t {
+  Str,
+  RawStr,
+  ByteStr,
+  RawByteStr,
+  CStr,
+  RawCStr,
+  Byte,
+  Char,
+  Int,
+  Float,
+  Unknown,
+};
+
+struct TokenTree;
+using TokenStream = std::vector<TokenTree>;
+
+struct TokenTree {
+  TokenKind kind = TokenKind::Punct;
+  Spacing spacing = Spacing::Alone;        // Punct only
+  Delimiter delimiter = Delimiter::None;   // Group only
+  SpanId span = kCallSite;
+  // Group only: index of the input group this group was decoded from, or -1.
+  // The output encoder hands the host its own group back when the subtree is
+  // still identical to that input group.
+  std::int32_t origin = -1;
+  std::string text;  // identifier, punctuation character or literal as written
+  TokenStream children;  // Group only
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_ident(std::string_view name) const {
+    return kind == TokenKind::Ident && text == name;
+  }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_punct(char c) const {
+    return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
+  }
+  bool is_joint() const { return spacing == Spacing::Joint; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+  bool is_group(Delimiter d) const {
+    return kind == TokenKind::Group && delimiter == d;
+  }
+  char punct_char() const { return text.empty() ? '\0' : text[0]; }
+};
+
+// Constructors. Generated tokens default to the call-site span.
+TokenTree make_ident(std::string_view text, SpanId span = kCallSite);
+TokenTree make_punct(char c, Spacing spacing = Spacing::Alone,
+                     SpanId span = kCallSite);
+TokenTree make_literal(std::string_view text, SpanId span = kCallSite);
+TokenTree make_group(Delimiter delimiter, TokenStream children,
+                     SpanId span = kCallSite);
+// A string literal token whose value is `value`, escaped as Rust requires.
+TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
+// Appends a multi-character operator such as "::" or "=>" as joint puncts
+// (the last one alone).
+void append_punct(TokenStream& out, std::string_view op,
+                  SpanId span = kCallSite);
+
+// Identifiers that are Rust keywords (strict and reserved, 2021 edition).
+bool is_keyword(std::string_view ident);
+
+// Literal classification from the literal's written text. `true` and `false`
+// are identifiers, not literal tokens.
+LiteralKind literal_kind(std::string_view literal_text);
+
+// The value of a string literal (plain or raw, not byte or C strings) with
+// escapes resolved. Returns false when `literal_text` is not such a literal or
+// its escapes are malformed.
+bool string_literal_value(std::string_view literal_text, std::string& value);
+
+// Structural equality: same kinds, texts and delimiters in the same nesting.
+// Spans, spacing and origins are ignored.
+bool tokens_equal(const TokenTree& a, const TokenTree& b);
+bool tokens_equal(const TokenStream& a, const TokenStream& b);
+
+// Exact identity, spans and spacing included (origins ignored).
+bool tokens_identical(const TokenTree& a, const TokenTree& b);
+
+// The span range from the first to the last token of `tokens`, looking
+// through nothing (a group counts as one token with its own span). An empty
+// stream gives the call site.
+SpanRange span_range_of(const TokenStream& tokens);
+
+// Deepest group nesting of a stream (1 for a stream without groups, 0 for an
+// empty one), capped just above `kMaxNesting`.
+int nesting_depth(const TokenStream& tokens);
+
+}  // namespace quillon
