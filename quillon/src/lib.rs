@@ -1,0 +1,2 @@
+//! quillon: serde helpers.
+pub use quillon_macros::*;

@@ -1,0 +1,1 @@
+//! Procedural macros of quillon. Use them through the `quillon` crate.
