@@ -1,0 +1,124 @@
+// The common reading procedure of option records, and the value readers the
+// records use for their keys.
+//
+// A record reader declares its keys as a table of KeySpec, each naming the
+// key's text and the function that reads the key's value into the record:
+//
+//   std::optional<Type> as;
+//   std::optional<SpanRange> no_default;
+//   const KeySpec keys[] = {type_key("r#as", as),
+//                           flag_key("no_default", no_default)};
+//   ErrorCollector errors;
+//   std::vector<bool> seen;
+//   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
+//                          errors);
+//   if (auto error = std::move(errors).finish()) return *error;
+//
+// Value readers return nullopt on success (having filled `out`) or the error
+// of the rejected form. Errors about a literal or an expression are placed at
+// it; word and list errors are left unplaced so the procedure places them at
+// the whole item.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_error.hpp"
+#include "syntax/ast.hpp"
+
+namespace quillon {
+
+// --- turning attributes into items -------------------------------------------
+
+// `#[name(...)]` (any delimiter) gives its items, `#[name]` an empty list.
+// `#[name = ...]` records "Name-value arguments are not supported. Use
+// #[name(...)]" at the attribute's contents; contents that do not parse as
+// items record the parse error. Returns false after recording an error.
+bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
+                          ErrorCollector& errors);
+
+// Parses the contents of a delimited group (or of macro arguments, with
+// `end_span` the call site) as items; a failure records the parse error and
+// returns false.
+bool meta_items_from_tokens(const TokenStream& tokens, SpanId end_span,
+                            std::vector<MetaItem>& items,
+                            ErrorCollector& errors);
+
+// --- value readers
+// -------------------------------------------------------------
+
+// A string literal (plain or raw) whose contents parse as exactly one type.
+// The type's tokens carry the literal's span. Contents that do not parse give
+// "Unknown literal value `contents`" at the literal.
+std::optional<OptionError> read_type_value(const MetaItem& item, Type& out);
+// A string literal holding a path, or a bare path expression (kept with its
+// own tokens).
+std::optional<OptionError> read_path_value(const MetaItem& item, Path& out);
+// The bare word (true), `true`/`false`, or a string "true"/"false".
+std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out);
+// A string literal's contents, escapes resolved.
+std::optional<OptionError> read_string_value(const MetaItem& item,
+                                             std::string& out);
+// The bare word only; `out` gets the word's span.
+std::optional<OptionError> read_flag_value(const MetaItem& item,
+                                           SpanRange& out);
+
+// The value of a key written either as a bare word or with a string.
+struct WordOrString {
+  enum class Form : std::uint8_t { Word, String };
+  Form form = Form::Word;
+  std::string text;  // String: the literal's contents
+  SpanRange span;    // the word, or the string literal
+
+  bool is_word() const { return form == Form::Word; }
+};
+std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
+                                                     WordOrString& out);
+
+// --- the common reading procedure
+// ----------------------------------------------
+
+// Reads one key's value from `item` into whatever `out` points at.
+using ValueReader = std::optional<OptionError> (*)(const MetaItem& item,
+                                                   void* out);
+
+struct KeySpec {
+  std::string_view key;  // as compared with the item's name ("r#as")
+  ValueReader read = nullptr;
+  void* out = nullptr;
+};
+
+// Key specs for the common value forms; the optional is set on success.
+KeySpec type_key(std::string_view key, std::optional<Type>& out);
+KeySpec path_key(std::string_view key, std::optional<Path>& out);
+KeySpec bool_key(std::string_view key, std::optional<bool>& out);
+KeySpec string_key(std::string_view key, std::optional<std::string>& out);
+KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out);
+KeySpec word_or_string_key(std::string_view key,
+                           std::optional<WordOrString>& out);
+
+// Reads `items` against `keys`: a literal item is an unsupported-format
+// "literal" error at the literal; an unknown name an unknown-field error
+// with all keys as candidates, at the item (skipped silently when
+// `ignore_unknown`); a key already in `seen` a duplicate-field error at the
+// item, its value not read. Otherwise the value is read; its error is placed
+// at the item if unplaced and located under the key. A key counts as seen
+// even when its value failed. `seen` is indexed like `keys` (resized when
+// shorter) and can be shared by several calls for one record.
+void read_record_items(const std::vector<MetaItem>& items,
+                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       std::vector<bool>& seen, ErrorCollector& errors);
+
+// Reads every attribute of `attrs` whose path is exactly `name`, in order,
+// with one `seen` state: attribute_meta_items, then read_record_items.
+// Other attributes are passed over.
+void read_record_attributes(const std::vector<Attribute>& attrs,
+                            std::string_view name,
+                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            std::vector<bool>& seen, ErrorCollector& errors);
+
+}  // namespace quillon
