@@ -1,0 +1,12 @@
+// Placeholder until this macro is built.
+#include "lib/diagnostic.hpp"
+#include "lib/entries.hpp"
+
+namespace quillon {
+
+TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
+  return render_diagnostic(
+      Diagnostic::single("this macro is not built yet", SpanRange{}));
+}
+
+}  // namespace quillon

@@ -1,0 +1,271 @@
+// quillon-expand: shows what the macros generate.
+//
+//   quillon-expand FILE      (or source on standard input)
+//
+// Reads Rust source, expands quillon's attribute macros and derives on each
+// top-level item and prints the result. Attribute macros run outermost
+// first, each with its own attribute as the call site; derives then append
+// their impls after the item. Compile errors are printed to stderr as
+// FILE:LINE:COL: error: MESSAGE and the exit status is 1.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lib/entries.hpp"
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+#include "tokens/token.hpp"
+
+namespace quillon {
+namespace {
+
+constexpr int kMaxExpansions = 64;
+
+struct Options {
+  std::string file_name = "<stdin>";
+  std::string source;
+};
+
+// Splits a top-level token stream into items: an item ends with a `;` or
+// with a brace group (and a `;` right after it, as in `use a::{b};`).
+std::vector<TokenStream> split_items(const TokenStream& tokens) {
+  std::vector<TokenStream> items;
+  TokenStream current;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const TokenTree& token = tokens[i];
+    current.push_back(token);
+    bool ends = token.is_punct(';');
+    if (token.is_group(Delimiter::Brace)) {
+      // A brace group right after `=` or inside an expression does not end
+      // the item; the `;` that follows will.
+      bool after_eq =
+          current.size() >= 2 && current[current.size() - 2].is_punct('=');
+      if (!after_eq) {
+        if (i + 1 < tokens.size() && tokens[i + 1].is_punct(';')) {
+          current.push_back(tokens[++i]);
+        }
+        ends = true;
+      }
+    }
+    // `#[...]` and `#![...]` never end an item on their own.
+    if (ends) {
+      items.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  if (!current.empty()) items.push_back(std::move(current));
+  return items;
+}
+
+// The last identifier of an attribute path such as `quillon::serde_as`.
+std::string last_path_ident(const TokenStream& contents,
+                            std::size_t& path_end) {
+  std::string last;
+  std::size_t i = 0;
+  while (i < contents.size()) {
+    const TokenTree& t = contents[i];
+    if (t.is_ident()) {
+      last = t.text;
+      ++i;
+    } else if (t.is_punct(':')) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  path_end = i;
+  return last;
+}
+
+bool attribute_macro_id(const std::string& name, MacroId& id) {
+  if (name == "skip_serializing_none") {
+    id = MacroId::SkipSerializingNone;
+  } else if (name == "serde_as") {
+    id = MacroId::SerdeAs;
+  } else if (name == "apply") {
+    id = MacroId::Apply;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Gives every call-site token the span of the invoking attribute.
+void assign_call_site(TokenStream& tokens, SpanId call_site) {
+  for (TokenTree& token : tokens) {
+    if (token.span == kCallSite) token.span = call_site;
+    if (token.is_group()) assign_call_site(token.children, call_site);
+  }
+}
+
+struct Expander {
+  const SourceMap& spans;
+  std::string file_name;
+  std::vector<std::string> errors;
+  std::string output;
+
+  void expand_item(TokenStream item, int budget) {
+    if (budget <= 0) {
+      output += print_tokens(item);
+      output += "\n";
+      return;
+    }
+    // Outer attributes are `#` followed by a bracket group.
+    for (std::size_t i = 0; i + 1 < item.size(); i += 2) {
+      if (!item[i].is_punct('#') || !item[i + 1].is_group(Delimiter::Bracket)) {
+        break;
+      }
+      const TokenStream& contents = item[i + 1].children;
+      std::size_t path_end = 0;
+      MacroId id;
+      if (!attribute_macro_id(last_path_ident(contents, path_end), id))
+        continue;
+      TokenStream args;
+      if (path_end < contents.size() &&
+          contents[path_end].is_group(Delimiter::Parenthesis)) {
+        args = contents[path_end].children;
+      }
+      SpanId call_site = item[i].span;
+      TokenStream rest = item;
+      rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i),
+                 rest.begin() + static_cast<std::ptrdiff_t>(i + 2));
+      TokenStream result = expand_macro(id, args, rest);
+      assign_call_site(result, call_site);
+      for (TokenStream& next : split_items(result)) {
+        expand_item(std::move(next), budget - 1);
+      }
+      return;
+    }
+    collect_errors(item);
+    output += print_tokens(item);
+    output += "\n";
+    expand_derives(item);
+  }
+
+  void expand_derives(const TokenStream& item) {
+    for (std::size_t i = 0; i + 1 < item.size(); i += 2) {
+      if (!item[i].is_punct('#') || !item[i + 1].is_group(Delimiter::Bracket)) {
+        break;
+      }
+      const TokenStream& contents = item[i + 1].children;
+      if (contents.size() != 2 || !contents[0].is_ident("derive") ||
+          !contents[1].is_group(Delimiter::Parenthesis)) {
+        continue;
+      }
+      // Each comma-separated path in the derive list; its last identifier
+      // names the derive.
+      std::string last;
+      auto run = [&](const std::string& name) {
+        MacroId id;
+        if (name == "DeserializeFromStr") {
+          id = MacroId::DeserializeFromStr;
+        } else if (name == "SerializeDisplay") {
+          id = MacroId::SerializeDisplay;
+        } else {
+          return;
+        }
+        TokenStream result = expand_macro(id, {}, item);
+        assign_call_site(result, item[i].span);
+        collect_errors(result);
+        output += print_tokens(result);
+        output += "\n";
+      };
+      for (const TokenTree& t : contents[1].children) {
+        if (t.is_ident()) last = t.text;
+        if (t.is_punct(',')) {
+          run(last);
+          last.clear();
+        }
+      }
+      if (!last.empty()) run(last);
+    }
+  }
+
+  // Finds `::core::compile_error! { "..." }` invocations and reports them.
+  void collect_errors(const TokenStream& tokens) {
+    for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
+      if (!tokens[i].is_punct(':') || !tokens[i + 2].is_ident("core") ||
+          !tokens[i + 5].is_ident("compile_error") ||
+          !tokens[i + 6].is_punct('!') ||
+          !tokens[i + 7].is_group(Delimiter::Brace) ||
+          tokens[i + 7].children.size() != 1) {
+        continue;
+      }
+      std::string message;
+      if (!string_literal_value(tokens[i + 7].children[0].text, message))
+        continue;
+      SourceLocation start, end;
+      std::ostringstream line;
+      line << file_name << ":";
+      if (spans.lookup(tokens[i].span, start, end)) {
+        line << start.line << ":" << start.column;
+      } else {
+        line << "1:1";
+      }
+      line << ": error: " << message;
+      errors.push_back(line.str());
+    }
+  }
+};
+
+int run(int argc, char** argv) {
+  Options options;
+  if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
+    std::fprintf(stderr, "usage: quillon-expand [FILE]\n");
+    return argc == 2 ? 0 : 2;
+  }
+  if (argc == 2) {
+    options.file_name = argv[1];
+    std::FILE* file = std::fopen(argv[1], "rb");
+    if (!file) {
+      std::fprintf(stderr, "quillon-expand: cannot open %s\n", argv[1]);
+      return 2;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+      options.source.append(buffer, n);
+    }
+    std::fclose(file);
+  } else {
+    options.source.assign(std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>());
+  }
+
+  SourceMap spans;
+  TokenStream tokens;
+  LexError lex_error;
+  if (!lex(options.source, spans, tokens, &lex_error)) {
+    std::fprintf(stderr, "%s:%u:%u: error: %s\n", options.file_name.c_str(),
+                 lex_error.at.line, lex_error.at.column,
+                 lex_error.message.c_str());
+    return 1;
+  }
+  Expander expander{spans, options.file_name, {}, {}};
+  for (TokenStream& item : split_items(tokens)) {
+    expander.expand_item(std::move(item), kMaxExpansions);
+  }
+  if (!expander.errors.empty()) {
+    for (const std::string& error : expander.errors) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+    }
+    return 1;
+  }
+  std::fwrite(expander.output.data(), 1, expander.output.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+}  // namespace quillon
+
+int main(int argc, char** argv) {
+  try {
+    return quillon::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quillon-expand: internal error: %s\n", error.what());
+    return 3;
+  }
+}
