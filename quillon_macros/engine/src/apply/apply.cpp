@@ -1,12 +1,112 @@
-// Placeholder until this macro is built.
+#include "apply/apply.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+
 #include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
+#include "lib/skip_serializing_none.hpp"
+#include "options/reader.hpp"
+#include "syntax/parse.hpp"
+#include "tokens/quote.hpp"
 
 namespace quillon {
+namespace {
+
+// An option item is told from a rule by its second token: `crate = ...` is
+// an option, `Option => ...` and `Vec<u8> => ...` are rules.
+bool at_option_item(const Cursor& cursor) {
+  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1);
+}
+
+// apply's container options: only `crate`, read by the same rules as the
+// derives' `#[quillon(crate = ...)]`.
+struct SerdeContainerOptions {
+  std::optional<Path> crate_path;
+};
+
+std::optional<OptionError> read_container_options(
+    const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
+  std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
+  std::vector<bool> seen;
+  ErrorCollector errors;
+  read_record_items(items, keys, false, seen, errors);
+  return std::move(errors).finish();
+}
+
+}  // namespace
+
+bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
+  if (!parse_type(cursor, out.ty)) return false;
+  if (!cursor.eat_op("=>")) return cursor.fail_expected("`=>`");
+  while (cursor.peek_punct('#')) {
+    Attribute attr;
+    if (!parse_outer_attribute(cursor, attr)) return false;
+    out.attrs.push_back(std::move(attr));
+  }
+  return true;
+}
+
+bool parse_apply_input(const TokenStream& args, ApplyInput& out,
+                       ParseError& error) {
+  ParseContext context;
+  Cursor cursor(args, context);
+  bool ok = true;
+  while (ok && at_option_item(cursor)) {
+    MetaItem item;
+    ok = parse_meta_item(cursor, item);
+    if (!ok) break;
+    out.options.push_back(std::move(item));
+    if (!cursor.eat_punct(',')) break;
+  }
+  while (ok && !cursor.at_end()) {
+    AddAttributesRule rule;
+    ok = parse_add_attributes_rule(cursor, rule);
+    if (!ok) break;
+    out.rules.push_back(std::move(rule));
+    if (cursor.at_end()) break;
+    if (!cursor.eat_punct(',')) ok = cursor.fail_expected("`,`");
+  }
+  if (!ok) error = context.error;
+  return ok;
+}
+
+std::optional<OptionError> ApplyFieldStep::run(Field& field) {
+  if (field_has_attribute(field, "quillon", "skip_apply")) return std::nullopt;
+  for (const AddAttributesRule& rule : rules_) {
+    if (!ty_pattern_matches_ty(rule.ty, field.ty)) continue;
+    for (const Attribute& attr : rule.attrs) field.attrs.push_back(attr);
+  }
+  return std::nullopt;
+}
+
+ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
+  return ApplyFieldStep(std::move(input.rules));
+}
 
 TokenStream apply(const TokenStream& args, const TokenStream& item) {
-  return render_diagnostic(
-      Diagnostic::single("this macro is not built yet", SpanRange{}));
+  ApplyInput input;
+  ParseError parse_error;
+  if (!parse_apply_input(args, input, parse_error)) {
+    return render_diagnostic(
+        Diagnostic::single(parse_error.message, parse_error.span));
+  }
+  SerdeContainerOptions options;
+  if (std::optional<OptionError> error =
+          read_container_options(input.options, options)) {
+    return render_diagnostic(error->to_diagnostic());
+  }
+  TokenStream runtime_path = options.crate_path
+                                 ? path_tokens(*options.crate_path)
+                                 : quote("::quillon");
+  ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
+  OptionWalkResult result =
+      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
+                                                            step);
+  if (result.ok) return std::move(result.tokens);
+  return render_diagnostic(result.error.to_diagnostic());
 }
 
 }  // namespace quillon
