@@ -1,0 +1,207 @@
+#include "options/option_error.hpp"
+
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+OptionError make(OptionError::Kind kind, std::string text) {
+  OptionError error;
+  error.kind = kind;
+  error.text = std::move(text);
+  return error;
+}
+
+std::string_view literal_kind_word(const TokenTree& literal) {
+  if (literal.is_ident("true") || literal.is_ident("false")) return "bool";
+  if (!literal.is_literal()) return "verbatim";
+  switch (literal_kind(literal.text)) {
+    case LiteralKind::Str:
+    case LiteralKind::RawStr:
+      return "string";
+    case LiteralKind::ByteStr:
+    case LiteralKind::RawByteStr:
+      return "byte string";
+    case LiteralKind::CStr:
+    case LiteralKind::RawCStr:
+      return "unknown";
+    case LiteralKind::Byte:
+      return "byte";
+    case LiteralKind::Char:
+      return "char";
+    case LiteralKind::Int:
+      return "int";
+    case LiteralKind::Float:
+      return "float";
+    case LiteralKind::Unknown:
+      break;
+  }
+  return "verbatim";
+}
+
+std::string backticked(std::string_view prefix, std::string_view text) {
+  std::string out;
+  out.reserve(prefix.size() + text.size() + 2);
+  out.append(prefix);
+  out.push_back('`');
+  out.append(text);
+  out.push_back('`');
+  return out;
+}
+
+}  // namespace
+
+OptionError OptionError::custom(std::string message) {
+  return make(Kind::Custom, std::move(message));
+}
+
+OptionError OptionError::duplicate_field(std::string key) {
+  return make(Kind::DuplicateField, std::move(key));
+}
+
+OptionError OptionError::unknown_field(std::string name) {
+  return make(Kind::UnknownField, std::move(name));
+}
+
+OptionError OptionError::unknown_field_with_candidates(
+    std::string name, const std::vector<std::string_view>& candidates) {
+  OptionError error = make(Kind::UnknownField, std::move(name));
+  error.suggestion = std::string(best_suggestion(error.text, candidates));
+  return error;
+}
+
+OptionError OptionError::unsupported_format(std::string_view format) {
+  return make(Kind::UnsupportedFormat, std::string(format));
+}
+
+OptionError OptionError::unexpected_type(std::string_view kind_word) {
+  return make(Kind::UnexpectedType, std::string(kind_word));
+}
+
+OptionError OptionError::unexpected_literal_type(const TokenTree& literal) {
+  OptionError error =
+      make(Kind::UnexpectedType, std::string(literal_kind_word(literal)));
+  error.span = SpanRange::of(literal.span);
+  return error;
+}
+
+OptionError OptionError::unexpected_expr_type(const Expr& expr) {
+  OptionError error =
+      make(Kind::UnexpectedType, std::string(expr_kind_word(expr.kind)));
+  error.span = span_range_of(expr.tokens);
+  return error;
+}
+
+OptionError OptionError::unknown_value_from_string(const TokenTree& literal) {
+  std::string value;
+  if (!string_literal_value(literal.text, value)) value = literal.text;
+  OptionError error = make(Kind::UnknownValue, std::move(value));
+  error.span = SpanRange::of(literal.span);
+  return error;
+}
+
+OptionError OptionError::from_parse_error(const ParseError& error) {
+  OptionError out = make(Kind::Custom, error.message);
+  out.span = error.span;
+  return out;
+}
+
+OptionError OptionError::combine(std::vector<OptionError> errors) {
+  if (errors.size() == 1) return std::move(errors.front());
+  OptionError out;
+  out.kind = Kind::Multiple;
+  out.members = std::move(errors);
+  return out;
+}
+
+OptionError&& OptionError::with_span(SpanRange at) && {
+  place(at);
+  return std::move(*this);
+}
+
+OptionError&& OptionError::at_location(std::string key) && {
+  locations.insert(locations.begin(), std::move(key));
+  return std::move(*this);
+}
+
+std::string OptionError::message() const {
+  switch (kind) {
+    case Kind::Custom:
+      return text;
+    case Kind::DuplicateField:
+      return backticked("Duplicate field ", text);
+    case Kind::UnknownField: {
+      std::string out = backticked("Unknown field: ", text);
+      if (!suggestion.empty()) {
+        out += backticked(". Did you mean ", suggestion);
+        out.push_back('?');
+      }
+      return out;
+    }
+    case Kind::UnsupportedFormat:
+      return backticked("Unexpected meta-item format ", text);
+    case Kind::UnexpectedType:
+      return backticked("Unexpected type ", text);
+    case Kind::UnknownValue:
+      return backticked("Unknown literal value ", text);
+    case Kind::Multiple:
+      break;
+  }
+  // A combined error has no message of its own; its members' messages are
+  // listed one per line.
+  std::string out;
+  for (const DiagnosticMessage& m : to_diagnostic().messages) {
+    if (!out.empty()) out.push_back('\n');
+    out += m.text;
+  }
+  return out;
+}
+
+Diagnostic OptionError::to_diagnostic() const {
+  // Depth-first over the combined errors, with an explicit stack so that
+  // deeply combined errors cannot exhaust the call stack. Each entry carries
+  // the locations inherited from the combined errors above it.
+  struct Pending {
+    const OptionError* error;
+    std::vector<std::string> prefix;
+  };
+  Diagnostic out;
+  std::vector<Pending> stack;
+  stack.push_back({this, {}});
+  while (!stack.empty()) {
+    Pending top = std::move(stack.back());
+    stack.pop_back();
+    const OptionError& error = *top.error;
+    std::vector<std::string> locations = std::move(top.prefix);
+    locations.insert(locations.end(), error.locations.begin(),
+                     error.locations.end());
+    if (error.kind == Kind::Multiple) {
+      for (auto it = error.members.rbegin(); it != error.members.rend(); ++it) {
+        stack.push_back({&*it, locations});
+      }
+      continue;
+    }
+    if (error.span) {
+      out.messages.push_back({error.message(), *error.span});
+      continue;
+    }
+    std::string text = error.message();
+    if (!locations.empty()) {
+      text += " at ";
+      for (std::size_t i = 0; i < locations.size(); ++i) {
+        if (i > 0) text.push_back('/');
+        text += locations[i];
+      }
+    }
+    out.messages.push_back({std::move(text), SpanRange::of(kCallSite)});
+  }
+  return out;
+}
+
+std::optional<OptionError> ErrorCollector::finish() && {
+  if (errors_.empty()) return std::nullopt;
+  return OptionError::combine(std::move(errors_));
+}
+
+}  // namespace quillon

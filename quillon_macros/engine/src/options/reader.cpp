@@ -1,0 +1,368 @@
+#include "options/reader.hpp"
+
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+
+namespace quillon {
+
+namespace {
+
+using MaybeError = std::optional<OptionError>;
+
+// The error of an item form that a value reader does not accept, for every
+// form other than name-value. A list's contents are parsed first so that a
+// malformed list is reported as such.
+OptionError rejected_form(const MetaItem& item) {
+  switch (item.kind) {
+    case MetaItem::Kind::Literal:
+      return OptionError::unsupported_format("literal").with_span(
+          SpanRange::of(item.literal.span));
+    case MetaItem::Kind::List: {
+      std::vector<MetaItem> inner;
+      ParseError error;
+      if (!parse_meta_list_from(item.list.children, inner, &error,
+                                item.list.span)) {
+        return OptionError::from_parse_error(error);
+      }
+      return OptionError::unsupported_format("list");
+    }
+    case MetaItem::Kind::Path:
+    case MetaItem::Kind::NameValue:
+      break;
+  }
+  return OptionError::unsupported_format("word");
+}
+
+// The value of a name-value item, with invisible groups around it unwrapped
+// (macro expansion wraps substituted fragments in them).
+MaybeError unwrapped_value(const MetaItem& item, Expr& out) {
+  out = item.value;
+  while (out.tokens.size() == 1 && out.tokens[0].is_group(Delimiter::None)) {
+    const TokenTree group = std::move(out.tokens[0]);
+    ParseContext context;
+    Cursor cursor(group.children, context, group.span);
+    Expr inner;
+    if (!parse_expr(cursor, inner)) {
+      return OptionError::from_parse_error(context.error);
+    }
+    if (!cursor.at_end()) {
+      cursor.fail("unexpected token");
+      return OptionError::from_parse_error(context.error);
+    }
+    out = std::move(inner);
+  }
+  return std::nullopt;
+}
+
+// The literal token of a literal expression (`true` and `false` included),
+// or nullptr.
+const TokenTree* literal_of(const Expr& expr) {
+  if (expr.tokens.size() != 1) return nullptr;
+  const TokenTree& token = expr.tokens[0];
+  if (token.is_literal() || token.is_ident("true") || token.is_ident("false")) {
+    return &token;
+  }
+  return nullptr;
+}
+
+bool is_string_literal(const TokenTree& literal) {
+  if (!literal.is_literal()) return false;
+  LiteralKind kind = literal_kind(literal.text);
+  return kind == LiteralKind::Str || kind == LiteralKind::RawStr;
+}
+
+// The value of a name-value item as a literal token; any other expression
+// is an unexpected-expression-type error at the expression.
+MaybeError literal_value(const MetaItem& item, Expr& storage,
+                         const TokenTree*& literal) {
+  if (MaybeError error = unwrapped_value(item, storage)) return error;
+  literal = literal_of(storage);
+  if (!literal) return OptionError::unexpected_expr_type(storage);
+  return std::nullopt;
+}
+
+template <class Node>
+using StringParser = bool (*)(const TokenStream&, Node&, ParseError*, SpanId);
+
+// Parses a string literal's contents as a node whose tokens all carry the
+// literal's span. Contents that do not parse name the whole string; only a
+// too-deep failure keeps the parser's message.
+template <class Node>
+MaybeError parse_string_contents(const TokenTree& literal, Node& out,
+                                 StringParser<Node> parse) {
+  std::string contents;
+  if (!string_literal_value(literal.text, contents)) {
+    return OptionError::unknown_value_from_string(literal);
+  }
+  TokenStream tokens;
+  if (!lex_with_span(contents, literal.span, tokens)) {
+    return OptionError::unknown_value_from_string(literal);
+  }
+  ParseError error;
+  Node parsed;
+  if (!parse(tokens, parsed, &error, literal.span)) {
+    if (error.too_deep) {
+      return OptionError::from_parse_error(error).with_span(
+          SpanRange::of(literal.span));
+    }
+    return OptionError::unknown_value_from_string(literal);
+  }
+  out = std::move(parsed);
+  return std::nullopt;
+}
+
+template <class T, MaybeError (*Read)(const MetaItem&, T&)>
+MaybeError read_into(const MetaItem& item, void* out) {
+  T value;
+  if (MaybeError error = Read(item, value)) return error;
+  static_cast<std::optional<T>*>(out)->emplace(std::move(value));
+  return std::nullopt;
+}
+
+}  // namespace
+
+// --- turning attributes into items -------------------------------------------
+
+bool meta_items_from_tokens(const TokenStream& tokens, SpanId end_span,
+                            std::vector<MetaItem>& items,
+                            ErrorCollector& errors) {
+  items.clear();
+  ParseError error;
+  if (!parse_meta_list_from(tokens, items, &error, end_span)) {
+    items.clear();
+    errors.record(OptionError::from_parse_error(error));
+    return false;
+  }
+  return true;
+}
+
+bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
+                          ErrorCollector& errors) {
+  items.clear();
+  switch (attr.shape) {
+    case Attribute::Shape::Path:
+      return true;
+    case Attribute::Shape::NameValue: {
+      std::string message = "Name-value arguments are not supported. Use #[";
+      message += print_tokens_compact(path_tokens(attr.path));
+      message += "(...)]";
+      errors.record(OptionError::custom(std::move(message))
+                        .with_span(attr.contents_span()));
+      return false;
+    }
+    case Attribute::Shape::List:
+      break;
+  }
+  const TokenTree* list = attr.list();
+  if (!list) return true;
+  const TokenStream& contents = attr.bracket.children;
+  if (attr.path_end + 1 < contents.size()) {
+    errors.record(
+        OptionError::custom("unexpected token")
+            .with_span(SpanRange::of(contents[attr.path_end + 1].span)));
+    return false;
+  }
+  return meta_items_from_tokens(list->children, list->span, items, errors);
+}
+
+// --- value readers
+// -------------------------------------------------------------
+
+std::optional<OptionError> read_type_value(const MetaItem& item, Type& out) {
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (!is_string_literal(*literal)) {
+    return OptionError::unexpected_literal_type(*literal);
+  }
+  return parse_string_contents<Type>(*literal, out, &parse_type_from);
+}
+
+std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr value;
+  if (MaybeError error = unwrapped_value(item, value)) return error;
+  if (const TokenTree* literal = literal_of(value)) {
+    if (!is_string_literal(*literal)) {
+      return OptionError::unexpected_literal_type(*literal);
+    }
+    return parse_string_contents<Path>(*literal, out, &parse_path_from);
+  }
+  if (value.kind != ExprKind::Path) {
+    return OptionError::unexpected_expr_type(value);
+  }
+  ParseError error;
+  Path path;
+  SpanRange at = span_range_of(value.tokens);
+  if (!parse_path_from(value.tokens, path, &error, at.end)) {
+    return OptionError::from_parse_error(error).with_span(at);
+  }
+  out = std::move(path);
+  return std::nullopt;
+}
+
+std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
+  if (item.kind == MetaItem::Kind::Path) {
+    out = true;
+    return std::nullopt;
+  }
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (literal->is_ident()) {
+    out = literal->is_ident("true");
+    return std::nullopt;
+  }
+  if (!is_string_literal(*literal)) {
+    return OptionError::unexpected_literal_type(*literal);
+  }
+  std::string contents;
+  if (string_literal_value(literal->text, contents)) {
+    if (contents == "true" || contents == "false") {
+      out = contents == "true";
+      return std::nullopt;
+    }
+  }
+  return OptionError::unknown_value_from_string(*literal);
+}
+
+std::optional<OptionError> read_string_value(const MetaItem& item,
+                                             std::string& out) {
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (!is_string_literal(*literal)) {
+    return OptionError::unexpected_literal_type(*literal);
+  }
+  if (!string_literal_value(literal->text, out)) {
+    return OptionError::unknown_value_from_string(*literal);
+  }
+  return std::nullopt;
+}
+
+std::optional<OptionError> read_flag_value(const MetaItem& item,
+                                           SpanRange& out) {
+  if (item.kind == MetaItem::Kind::Path) {
+    out = item.span;
+    return std::nullopt;
+  }
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  return OptionError::unexpected_literal_type(*literal);
+}
+
+std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
+                                                     WordOrString& out) {
+  if (item.kind == MetaItem::Kind::Path) {
+    out.form = WordOrString::Form::Word;
+    out.text.clear();
+    out.span = item.span;
+    return std::nullopt;
+  }
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (!is_string_literal(*literal)) {
+    return OptionError::unexpected_literal_type(*literal);
+  }
+  std::string text;
+  if (!string_literal_value(literal->text, text)) {
+    return OptionError::unknown_value_from_string(*literal);
+  }
+  out.form = WordOrString::Form::String;
+  out.text = std::move(text);
+  out.span = SpanRange::of(literal->span);
+  return std::nullopt;
+}
+
+// --- key specs
+// -----------------------------------------------------------------
+
+KeySpec type_key(std::string_view key, std::optional<Type>& out) {
+  return {key, &read_into<Type, read_type_value>, &out};
+}
+
+KeySpec path_key(std::string_view key, std::optional<Path>& out) {
+  return {key, &read_into<Path, read_path_value>, &out};
+}
+
+KeySpec bool_key(std::string_view key, std::optional<bool>& out) {
+  return {key, &read_into<bool, read_bool_value>, &out};
+}
+
+KeySpec string_key(std::string_view key, std::optional<std::string>& out) {
+  return {key, &read_into<std::string, read_string_value>, &out};
+}
+
+KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out) {
+  return {key, &read_into<SpanRange, read_flag_value>, &out};
+}
+
+KeySpec word_or_string_key(std::string_view key,
+                           std::optional<WordOrString>& out) {
+  return {key, &read_into<WordOrString, read_word_or_string_value>, &out};
+}
+
+// --- the common reading procedure
+// ----------------------------------------------
+
+void read_record_items(const std::vector<MetaItem>& items,
+                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       std::vector<bool>& seen, ErrorCollector& errors) {
+  if (seen.size() < keys.size()) seen.resize(keys.size(), false);
+  for (const MetaItem& item : items) {
+    if (item.kind == MetaItem::Kind::Literal) {
+      errors.record(OptionError::unsupported_format("literal").with_span(
+          SpanRange::of(item.literal.span)));
+      continue;
+    }
+    std::string name = item.name();
+    std::size_t index = 0;
+    while (index < keys.size() && keys[index].key != name) ++index;
+    if (index == keys.size()) {
+      if (ignore_unknown) continue;
+      std::vector<std::string_view> candidates;
+      candidates.reserve(keys.size());
+      for (const KeySpec& spec : keys) candidates.push_back(spec.key);
+      errors.record(OptionError::unknown_field_with_candidates(std::move(name),
+                                                               candidates)
+                        .with_span(item.span));
+      continue;
+    }
+    const KeySpec& spec = keys[index];
+    if (seen[index]) {
+      errors.record(OptionError::duplicate_field(std::string(spec.key))
+                        .with_span(item.span));
+      continue;
+    }
+    seen[index] = true;
+    if (!spec.read) continue;
+    if (MaybeError error = spec.read(item, spec.out)) {
+      errors.record(std::move(*error).with_span(item.span).at_location(
+          std::string(spec.key)));
+    }
+  }
+}
+
+void read_record_attributes(const std::vector<Attribute>& attrs,
+                            std::string_view name,
+                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            std::vector<bool>& seen, ErrorCollector& errors) {
+  std::vector<MetaItem> items;
+  for (const Attribute& attr : attrs) {
+    if (!attr.path_is(name)) continue;
+    if (!attribute_meta_items(attr, items, errors)) continue;
+    read_record_items(items, keys, ignore_unknown, seen, errors);
+  }
+}
+
+}  // namespace quillon
