@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
@@ -20,5 +21,18 @@ std::string text_of(const TokenStream& tokens);
 
 // Normalises source text: lexes and prints it back.
 std::string normalized(std::string_view source);
+
+// A `::core::compile_error! { "..." }` invocation found in macro output.
+struct CompileError {
+  std::string message;
+  SpanRange span;  // start: the first token's span; end: the literal's span
+};
+
+// Every compile-error invocation at the top level of `tokens`, in order.
+std::vector<CompileError> compile_errors_in(const TokenStream& tokens);
+
+// "line:column" of where `span` starts in `spans`, or "call site" for span 0
+// and "?" for unknown ids.
+std::string location_of(const SourceMap& spans, SpanId span);
 
 }  // namespace quillon::testing

@@ -1,0 +1,194 @@
+#include "apply/apply.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lib/entries.hpp"
+#include "syntax/parse.hpp"
+#include "testing/test_support.hpp"
+
+namespace quillon {
+namespace {
+
+using testing::compile_errors_in;
+using testing::location_of;
+using testing::normalized;
+using testing::text_of;
+using testing::tokens_of;
+
+constexpr const char* kConsume =
+    "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+
+struct GrammarCase {
+  const char* args;
+  std::size_t options;
+  std::vector<std::size_t> attrs_per_rule;
+};
+
+class ApplyGrammarTest : public ::testing::TestWithParam<GrammarCase> {};
+
+TEST_P(ApplyGrammarTest, ParsesOptionsAndRules) {
+  const GrammarCase& c = GetParam();
+  ApplyInput input;
+  ParseError error;
+  ASSERT_TRUE(parse_apply_input(tokens_of(c.args), input, error))
+      << c.args << ": " << error.message;
+  EXPECT_EQ(input.options.size(), c.options) << c.args;
+  ASSERT_EQ(input.rules.size(), c.attrs_per_rule.size()) << c.args;
+  for (std::size_t i = 0; i < input.rules.size(); ++i) {
+    EXPECT_EQ(input.rules[i].attrs.size(), c.attrs_per_rule[i]) << c.args;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyGrammarTest,
+    ::testing::Values(
+        GrammarCase{"Option => #[serde(default)]", 0, {1}},
+        GrammarCase{"crate = \"::x::quillon\", Option => #[a] #[b],", 1, {2}},
+        GrammarCase{"crate = \"::x::quillon\" Option => #[a]", 1, {1}},
+        GrammarCase{"crate = ::x::quillon, Option => #[a]", 1, {1}},
+        GrammarCase{"Option =>", 0, {0}},
+        GrammarCase{"_ => #[a], [u8; _] => #[b]", 0, {1, 1}},
+        GrammarCase{"foo = 1, Option => #[a]", 1, {1}},
+        GrammarCase{"Vec<u8> => #[a], Option<bool> => #[b] #[c],", 0, {1, 2}},
+        GrammarCase{"", 0, {}}));
+
+struct GrammarErrorCase {
+  const char* args;
+  const char* message;
+  const char* location;
+};
+
+class ApplyGrammarErrorTest
+    : public ::testing::TestWithParam<GrammarErrorCase> {};
+
+TEST_P(ApplyGrammarErrorTest, ReportsTheParseErrorOnly) {
+  const GrammarErrorCase& c = GetParam();
+  SourceMap spans;
+  TokenStream args = tokens_of(c.args, &spans);
+  TokenStream item = tokens_of("struct S { a: Option<u8> }", &spans);
+  auto errors = compile_errors_in(apply(args, item));
+  ASSERT_EQ(errors.size(), 1u) << c.args;
+  EXPECT_EQ(errors[0].message, c.message) << c.args;
+  EXPECT_EQ(location_of(spans, errors[0].span.start), c.location) << c.args;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyGrammarErrorTest,
+    ::testing::Values(
+        GrammarErrorCase{"Option #[serde(default)]", "expected `=>`", "1:8"},
+        GrammarErrorCase{"Option => #[a] Vec => #[b]", "expected `,`", "1:16"},
+        GrammarErrorCase{"Option => serde(default)", "expected `,`", "1:11"},
+        GrammarErrorCase{"(a) = 1, Option => #[a]",
+                         "expected identifier or literal", "1:1"}));
+
+std::string expand(const char* args, const char* item) {
+  return text_of(apply(tokens_of(args), tokens_of(item)));
+}
+
+TEST(Apply, AppendsMatchingRuleAttributesAfterTheFieldsOwn) {
+  EXPECT_EQ(expand("Option => #[serde(default)]",
+                   "#[derive(Serialize)] struct S { /// doc\n"
+                   "a: Option<u8>, b: u8 }"),
+            normalized(std::string("#[derive(Serialize)] ") + kConsume +
+                       " struct S { #[doc = \" doc\"] #[serde(default)] "
+                       "a: Option<u8>, b: u8 }"));
+}
+
+TEST(Apply, EveryMatchingRuleAddsItsAttributesInRuleOrder) {
+  EXPECT_EQ(expand("Option => #[a], Option<bool> => #[b] #[c]",
+                   "struct S { x: Option<bool>, y: Option<u8>, z: u8 }"),
+            normalized(std::string(kConsume) +
+                       " struct S { #[a] #[b] #[c] x: Option<bool>, "
+                       "#[a] y: Option<u8>, z: u8 }"));
+}
+
+TEST(Apply, SkipApplyOptsAFieldOutAndStays) {
+  EXPECT_EQ(
+      expand("_ => #[a]", "struct S { #[quillon(skip_apply)] x: u8, y: u8 }"),
+      normalized(std::string(kConsume) +
+                 " struct S { #[quillon(skip_apply)] x: u8, #[a] y: u8 }"));
+}
+
+TEST(Apply, TupleFieldsEnumVariantsAndUnitStructs) {
+  EXPECT_EQ(expand("u8 => #[a]", "struct T(u8, u16);"),
+            normalized(std::string(kConsume) + " struct T(#[a] u8, u16);"));
+  EXPECT_EQ(expand("u8 => #[a]", "enum E { A(u8), B { x: u8, y: i8 }, C }"),
+            normalized(std::string(kConsume) +
+                       " enum E { A(#[a] u8), B { #[a] x: u8, y: i8 }, C }"));
+  EXPECT_EQ(expand("_ => #[a]", "struct U;"),
+            normalized(std::string(kConsume) + " struct U;"));
+  EXPECT_EQ(expand("", "struct S { x: u8 }"),
+            normalized(std::string(kConsume) + " struct S { x: u8 }"));
+}
+
+TEST(Apply, CrateOptionNamesTheConsumeDerive) {
+  EXPECT_EQ(expand("crate = \"::other::quillon\", _ => #[a]", "struct S(u8);"),
+            normalized("#[derive(::other::quillon::"
+                       "__private_consume_serde_as_attributes)] "
+                       "struct S(#[a] u8);"));
+  EXPECT_EQ(expand("crate = other::quillon, _ => #[a]", "struct S(u8);"),
+            normalized("#[derive(other::quillon::"
+                       "__private_consume_serde_as_attributes)] "
+                       "struct S(#[a] u8);"));
+}
+
+struct OptionErrorCase {
+  const char* args;
+  std::vector<std::string> messages;
+};
+
+class ApplyOptionErrorTest : public ::testing::TestWithParam<OptionErrorCase> {
+};
+
+TEST_P(ApplyOptionErrorTest, OutputsOnlyTheErrors) {
+  const OptionErrorCase& c = GetParam();
+  TokenStream out = apply(tokens_of(c.args), tokens_of("struct S { a: u8 }"));
+  auto errors = compile_errors_in(out);
+  ASSERT_EQ(errors.size(), c.messages.size()) << c.args;
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    EXPECT_EQ(errors[i].message, c.messages[i]) << c.args;
+  }
+  EXPECT_EQ(out.size(), 8 * errors.size()) << "the item must not be emitted";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ApplyOptionErrorTest,
+    ::testing::Values(
+        OptionErrorCase{"crate = \"x\", crate = \"y\", _ => #[a]",
+                        {"Duplicate field `crate`"}},
+        OptionErrorCase{"foo = 1, _ => #[a]", {"Unknown field: `foo`"}},
+        OptionErrorCase{"crat = \"x\", _ => #[a]",
+                        {"Unknown field: `crat`. Did you mean `crate`?"}},
+        OptionErrorCase{"crate = 5, foo = 1,",
+                        {"Unexpected type `int`", "Unknown field: `foo`"}},
+        OptionErrorCase{"crate = \"not a path\",",
+                        {"Unknown literal value `not a path`"}}));
+
+TEST(Apply, RejectsItemsOtherThanStructsAndEnums) {
+  for (const char* item : {"fn f() {}", "union U { a: u8 }", "trait T {}"}) {
+    auto errors =
+        compile_errors_in(apply(tokens_of("_ => #[a]"), tokens_of(item)));
+    ASSERT_EQ(errors.size(), 1u) << item;
+    EXPECT_EQ(
+        errors[0].message,
+        "The attribute can only be applied to struct or enum definitions.");
+    EXPECT_EQ(errors[0].span.start, kCallSite);
+  }
+}
+
+TEST(Apply, RejectsSerdeAsOnEnumVariants) {
+  SourceMap spans;
+  TokenStream item = tokens_of(
+      "enum E {\n#[serde_as(as = \"X\")] A(u8),\n#[serde_as] B }", &spans);
+  auto errors = compile_errors_in(apply(tokens_of("_ => #[a]"), item));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].message,
+            "serde_as attribute is not allowed on enum variants");
+  EXPECT_EQ(location_of(spans, errors[0].span.start), "2:1");
+  EXPECT_EQ(location_of(spans, errors[1].span.start), "3:1");
+}
+
+}  // namespace
+}  // namespace quillon
