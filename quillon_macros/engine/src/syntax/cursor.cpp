@@ -1,0 +1,92 @@
+#include "syntax/cursor.hpp"
+
+namespace quillon {
+
+bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
+  if (op.empty()) return false;
+  for (std::size_t i = 0; i < op.size(); ++i) {
+    const TokenTree* t = peek(ahead + i);
+    if (!t || !t->is_punct(op[i])) return false;
+    if (i + 1 < op.size() && !t->is_joint()) return false;
+  }
+  return true;
+}
+
+bool Cursor::peek_lifetime(std::size_t ahead) const {
+  const TokenTree* quote = peek(ahead);
+  if (!quote || !quote->is_punct('\'') || !quote->is_joint()) return false;
+  return peek_ident(ahead + 1);
+}
+
+bool Cursor::eat_op(std::string_view op, TokenStream* out) {
+  if (!peek_op(op)) return false;
+  for (std::size_t i = 0; i < op.size(); ++i) {
+    const TokenTree& t = next();
+    if (out) out->push_back(t);
+  }
+  return true;
+}
+
+bool Cursor::eat_punct(char c, TokenStream* out) {
+  if (!peek_punct(c)) return false;
+  const TokenTree& t = next();
+  if (out) out->push_back(t);
+  return true;
+}
+
+bool Cursor::eat_ident(std::string_view name, TokenStream* out) {
+  if (!peek_ident(name)) return false;
+  const TokenTree& t = next();
+  if (out) out->push_back(t);
+  return true;
+}
+
+TokenStream Cursor::copy_range(std::size_t from, std::size_t to) const {
+  if (to > tokens_->size()) to = tokens_->size();
+  if (from >= to) return {};
+  return TokenStream(tokens_->begin() + static_cast<std::ptrdiff_t>(from),
+                     tokens_->begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+SpanRange Cursor::current_span() const {
+  if (at_end()) return SpanRange::of(end_span_);
+  return SpanRange::of((*tokens_)[pos_].span);
+}
+
+bool Cursor::fail(std::string_view message) const {
+  return fail_at(message, current_span());
+}
+
+bool Cursor::fail_at(std::string_view message, SpanRange span) const {
+  if (!context_->failed) {
+    context_->failed = true;
+    context_->error.message = std::string(message);
+    context_->error.span = span;
+    context_->error.too_deep = false;
+  }
+  return false;
+}
+
+bool Cursor::fail_expected(std::string_view what) const {
+  std::string message;
+  if (at_end()) {
+    message = "unexpected end of input, expected ";
+  } else {
+    message = "expected ";
+  }
+  message += what;
+  return fail(message);
+}
+
+DepthGuard::DepthGuard(const Cursor& cursor)
+    : context_(&cursor.context()), ok_(true) {
+  if (++context_->depth > kMaxNesting) {
+    ok_ = false;
+    if (!context_->failed) {
+      cursor.fail(kTooDeepMessage);
+      context_->error.too_deep = true;
+    }
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,396 @@
+#include "tokens/token.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace quillon {
+
+namespace {
+
+bool is_dec_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length of the raw-string prefix `r###"` starting at `pos` (pointing at the
+// `r`), with the number of hashes; 0 when there is none.
+std::size_t raw_prefix(std::string_view text, std::size_t pos,
+                       std::size_t& hashes) {
+  if (pos >= text.size() || text[pos] != 'r') return 0;
+  std::size_t i = pos + 1;
+  hashes = 0;
+  while (i < text.size() && text[i] == '#') {
+    ++i;
+    ++hashes;
+  }
+  if (i >= text.size() || text[i] != '"') return 0;
+  return i + 1 - pos;
+}
+
+// Resolves the escapes of the body of a plain string literal (between the
+// quotes). Newlines written as CR LF count as LF; a lone CR is rejected, as
+// the compiler does.
+bool unescape_str_body(std::string_view body, std::string& value) {
+  value.clear();
+  value.reserve(body.size());
+  std::size_t i = 0;
+  while (i < body.size()) {
+    char c = body[i];
+    if (c == '\r') {
+      if (i + 1 < body.size() && body[i + 1] == '\n') {
+        value.push_back('\n');
+        i += 2;
+        continue;
+      }
+      return false;
+    }
+    if (c == '"') return false;
+    if (c != '\\') {
+      value.push_back(c);
+      ++i;
+      continue;
+    }
+    if (++i >= body.size()) return false;
+    char e = body[i++];
+    switch (e) {
+      case 'n':
+        value.push_back('\n');
+        break;
+      case 'r':
+        value.push_back('\r');
+        break;
+      case 't':
+        value.push_back('\t');
+        break;
+      case '\\':
+        value.push_back('\\');
+        break;
+      case '0':
+        value.push_back('\0');
+        break;
+      case '\'':
+        value.push_back('\'');
+        break;
+      case '"':
+        value.push_back('"');
+        break;
+      case 'x': {
+        if (i + 2 > body.size()) return false;
+        int hi = hex_value(body[i]);
+        int lo = hex_value(body[i + 1]);
+        if (hi < 0 || lo < 0 || hi > 7) return false;
+        value.push_back(static_cast<char>(hi * 16 + lo));
+        i += 2;
+        break;
+      }
+      case 'u': {
+        if (i >= body.size() || body[i] != '{') return false;
+        ++i;
+        std::uint32_t cp = 0;
+        int digits = 0;
+        bool closed = false;
+        while (i < body.size()) {
+          char d = body[i++];
+          if (d == '}') {
+            closed = true;
+            break;
+          }
+          if (d == '_') {
+            if (digits == 0) return false;
+            continue;
+          }
+          int v = hex_value(d);
+          if (v < 0 || ++digits > 6) return false;
+          cp = cp * 16 + static_cast<std::uint32_t>(v);
+        }
+        if (!closed || digits == 0) return false;
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        append_utf8(value, cp);
+        break;
+      }
+      case '\n':
+      case '\r': {
+        // Line continuation: the newline and the whitespace after it go.
+        if (e == '\r') {
+          if (i >= body.size() || body[i] != '\n') return false;
+          ++i;
+        }
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t' ||
+                                   body[i] == '\n' || body[i] == '\r')) {
+          if (body[i] == '\r' &&
+              (i + 1 >= body.size() || body[i + 1] != '\n')) {
+            return false;
+          }
+          ++i;
+        }
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool is_suffix_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_dec_digit(c) ||
+         c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+int tree_depth(const TokenStream& tokens, int level) {
+  if (tokens.empty()) return level - 1;
+  int deepest = level;
+  if (level > kMaxNesting) return level;
+  for (const TokenTree& t : tokens) {
+    if (t.kind == TokenKind::Group && !t.children.empty()) {
+      deepest = std::max(deepest, tree_depth(t.children, level + 1));
+      if (deepest > kMaxNesting) return deepest;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+TokenTree make_ident(std::string_view text, SpanId span) {
+  TokenTree t;
+  t.kind = TokenKind::Ident;
+  t.span = span;
+  t.text = std::string(text);
+  return t;
+}
+
+TokenTree make_punct(char c, Spacing spacing, SpanId span) {
+  TokenTree t;
+  t.kind = TokenKind::Punct;
+  t.spacing = spacing;
+  t.span = span;
+  t.text = std::string(1, c);
+  return t;
+}
+
+TokenTree make_literal(std::string_view text, SpanId span) {
+  TokenTree t;
+  t.kind = TokenKind::Literal;
+  t.span = span;
+  t.text = std::string(text);
+  return t;
+}
+
+TokenTree make_group(Delimiter delimiter, TokenStream children, SpanId span) {
+  TokenTree t;
+  t.kind = TokenKind::Group;
+  t.delimiter = delimiter;
+  t.span = span;
+  t.children = std::move(children);
+  return t;
+}
+
+TokenTree make_string_literal(std::string_view value, SpanId span) {
+  std::string text;
+  text.reserve(value.size() + 2);
+  text.push_back('"');
+  for (char c : value) {
+    unsigned char u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        text += "\\\"";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\r':
+        text += "\\r";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\0':
+        text += "\\0";
+        break;
+      default:
+        if (u < 0x20 || u == 0x7F) {
+          static const char kHex[] = "0123456789abcdef";
+          text += "\\u{";
+          text.push_back(kHex[u >> 4]);
+          text.push_back(kHex[u & 0xF]);
+          text.push_back('}');
+        } else {
+          text.push_back(c);
+        }
+    }
+  }
+  text.push_back('"');
+  TokenTree t;
+  t.kind = TokenKind::Literal;
+  t.span = span;
+  t.text = std::move(text);
+  return t;
+}
+
+void append_punct(TokenStream& out, std::string_view op, SpanId span) {
+  for (std::size_t i = 0; i < op.size(); ++i) {
+    out.push_back(make_punct(
+        op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
+  }
+}
+
+bool is_keyword(std::string_view ident) {
+  static constexpr std::string_view kKeywords[] = {
+      "Self",  "abstract", "as",       "async",   "await", "become",  "box",
+      "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
+      "enum",  "extern",   "false",    "final",   "fn",    "for",     "if",
+      "impl",  "in",       "let",      "loop",    "macro", "match",   "mod",
+      "move",  "mut",      "override", "priv",    "pub",   "ref",     "return",
+      "self",  "static",   "struct",   "super",   "trait", "true",    "try",
+      "type",  "typeof",   "unsafe",   "unsized", "use",   "virtual", "where",
+      "while", "yield",
+  };
+  for (std::string_view k : kKeywords) {
+    if (k == ident) return true;
+  }
+  return false;
+}
+
+LiteralKind literal_kind(std::string_view text) {
+  if (text.empty()) return LiteralKind::Unknown;
+  char c = text[0];
+  std::size_t hashes = 0;
+  if (c == '"') return LiteralKind::Str;
+  if (c == '\'') return LiteralKind::Char;
+  if (c == 'r' && raw_prefix(text, 0, hashes)) return LiteralKind::RawStr;
+  if (c == 'b' && text.size() > 1) {
+    if (text[1] == '"') return LiteralKind::ByteStr;
+    if (text[1] == '\'') return LiteralKind::Byte;
+    if (raw_prefix(text, 1, hashes)) return LiteralKind::RawByteStr;
+    return LiteralKind::Unknown;
+  }
+  if (c == 'c' && text.size() > 1) {
+    if (text[1] == '"') return LiteralKind::CStr;
+    if (raw_prefix(text, 1, hashes)) return LiteralKind::RawCStr;
+    return LiteralKind::Unknown;
+  }
+  if (!is_dec_digit(c)) return LiteralKind::Unknown;
+  // Numbers. A base prefix makes an integer (hex digits include `e` and `f`).
+  if (c == '0' && text.size() > 1 &&
+      (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
+    return LiteralKind::Int;
+  }
+  std::size_t i = 0;
+  while (i < text.size() && (is_dec_digit(text[i]) || text[i] == '_')) ++i;
+  if (i < text.size() && text[i] == '.') return LiteralKind::Float;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    while (j < text.size() && text[j] == '_') ++j;
+    if (j < text.size() && is_dec_digit(text[j])) return LiteralKind::Float;
+  }
+  std::string_view suffix = text.substr(i);
+  if (suffix == "f32" || suffix == "f64" || suffix == "f16" ||
+      suffix == "f128") {
+    return LiteralKind::Float;
+  }
+  for (char s : suffix) {
+    if (!is_suffix_char(s)) return LiteralKind::Unknown;
+  }
+  return LiteralKind::Int;
+}
+
+bool string_literal_value(std::string_view text, std::string& value) {
+  value.clear();
+  if (text.size() >= 2 && text[0] == '"') {
+    // No suffix: the closing quote ends the text.
+    if (text.back() != '"') return false;
+    return unescape_str_body(text.substr(1, text.size() - 2), value);
+  }
+  std::size_t hashes = 0;
+  std::size_t prefix = raw_prefix(text, 0, hashes);
+  if (prefix == 0) return false;
+  // Closing `"` followed by exactly `hashes` hashes ends the text.
+  if (text.size() < prefix + 1 + hashes) return false;
+  std::size_t close = text.size() - hashes - 1;
+  if (text[close] != '"') return false;
+  for (std::size_t i = close + 1; i < text.size(); ++i) {
+    if (text[i] != '#') return false;
+  }
+  std::string_view body = text.substr(prefix, close - prefix);
+  value.reserve(body.size());
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    if (body[i] == '\r') {
+      if (i + 1 < body.size() && body[i + 1] == '\n') continue;
+      return false;
+    }
+    value.push_back(body[i]);
+  }
+  return true;
+}
+
+bool tokens_equal(const TokenTree& a, const TokenTree& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == TokenKind::Group) {
+    return a.delimiter == b.delimiter && tokens_equal(a.children, b.children);
+  }
+  return a.text == b.text;
+}
+
+bool tokens_equal(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!tokens_equal(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+bool tokens_identical(const TokenTree& a, const TokenTree& b) {
+  if (a.kind != b.kind || a.span != b.span) return false;
+  switch (a.kind) {
+    case TokenKind::Punct:
+      return a.spacing == b.spacing && a.text == b.text;
+    case TokenKind::Ident:
+    case TokenKind::Literal:
+      return a.text == b.text;
+    case TokenKind::Group:
+      break;
+  }
+  if (a.delimiter != b.delimiter || a.children.size() != b.children.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.children.size(); ++i) {
+    if (!tokens_identical(a.children[i], b.children[i])) return false;
+  }
+  return true;
+}
+
+SpanRange span_range_of(const TokenStream& tokens) {
+  if (tokens.empty()) return SpanRange{};
+  return SpanRange{tokens.front().span, tokens.back().span};
+}
+
+int nesting_depth(const TokenStream& tokens) { return tree_depth(tokens, 1); }
+
+}  // namespace quillon
