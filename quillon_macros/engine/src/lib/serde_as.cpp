@@ -1,12 +1,255 @@
-// Placeholder until this macro is built.
+#include "lib/serde_as.hpp"
+
+#include <utility>
+
 #include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
+#include "lib/skip_serializing_none.hpp"
+#include "lib/type_ops.hpp"
+#include "lib/walker.hpp"
+#include "syntax/parse.hpp"
+#include "tokens/printer.hpp"
+#include "tokens/quote.hpp"
 
 namespace quillon {
+namespace {
+
+// `as` is a keyword, so the key is matched in its raw spelling. Every `as`
+// directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
+// nested groups and string contents are not looked into. Returns whether the
+// field carries a `serde_as` attribute at all.
+bool respell_as_keys(Field& field) {
+  bool annotated = false;
+  for (Attribute& attr : field.attrs) {
+    if (!attr.path_is("serde_as")) continue;
+    annotated = true;
+    TokenTree* list = attr.list_mut();
+    if (!list) continue;
+    for (TokenTree& token : list->children) {
+      if (token.is_ident("as")) token.text = "r#as";
+    }
+  }
+  return annotated;
+}
+
+std::optional<OptionError> serde_as_conflicts(
+    const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
+  std::vector<OptionError> errors;
+  if (!serde_as_options.has_any_set()) {
+    errors.push_back(OptionError::custom(std::string(kEmptySerdeAsMessage)));
+  }
+  if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
+    errors.push_back(
+        OptionError::custom(std::string(kSerdeWithConflictMessage)));
+  }
+  bool has_as = serde_as_options.as.has_value();
+  if (has_as && serde_as_options.deserialize_as) {
+    errors.push_back(
+        OptionError::custom(std::string(kAsWithDeserializeAsMessage)));
+  } else if (has_as && serde_as_options.serialize_as) {
+    errors.push_back(
+        OptionError::custom(std::string(kAsWithSerializeAsMessage)));
+  }
+  if (errors.empty()) return std::nullopt;
+  return OptionError::combine(std::move(errors));
+}
+
+// `<runtime path>::Same`, the type that stands in for `_`.
+Type serde_as_identity_adapter(const TokenStream& runtime_path) {
+  TokenStream tokens = quote("#path::Same", {{"path", &runtime_path}});
+  Type type;
+  if (!parse_type_from(tokens, type, nullptr)) {
+    // Every path the option reader accepts extends to a type; keep the
+    // tokens as they are should one ever not.
+    type = Type{};
+    type.kind = TypeKind::Verbatim;
+    type.tokens = std::move(tokens);
+  }
+  return type;
+}
+
+// Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
+// `conversion` with `_` replaced by `same`. `function` is empty or names the
+// function of `As` to call (`deserialize`, `serialize`).
+void append_serde_with_attribute(Field& field, std::string_view key,
+                                 const TokenStream& runtime_path,
+                                 const Type& conversion, const Type& same,
+                                 std::string_view function) {
+  TokenStream adapter =
+      type_tokens(replace_infer_type_with_type(conversion, same));
+  TokenStream target = quote("#path::As::<#adapter>",
+                             {{"path", &runtime_path}, {"adapter", &adapter}});
+  if (!function.empty()) {
+    append_punct(target, "::");
+    target.push_back(make_ident(function));
+  }
+  TokenStream contents;
+  contents.push_back(make_ident("serde"));
+  TokenStream inner;
+  inner.push_back(make_ident(key));
+  inner.push_back(make_punct('='));
+  inner.push_back(make_string_literal(print_tokens_compact(target)));
+  contents.push_back(make_group(Delimiter::Parenthesis, std::move(inner)));
+  field.attrs.push_back(make_attribute(std::move(contents)));
+}
+
+class SerdeAsFieldStep : public OptionFieldStep {
+ public:
+  explicit SerdeAsFieldStep(const TokenStream& runtime_path)
+      : runtime_path_(runtime_path) {}
+  std::optional<OptionError> run(Field& field) override {
+    return serde_as_add_attr_to_field(field, runtime_path_);
+  }
+
+ private:
+  const TokenStream& runtime_path_;
+};
+
+}  // namespace
+
+std::optional<OptionError> SerdeContainerOptions::read(
+    const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
+  SerdeContainerOptions options;
+  const KeySpec keys[] = {path_key("crate", options.crate_path),
+                          bool_key("schemars", options.schemars)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_items(items, keys, false, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  out = std::move(options);
+  return std::nullopt;
+}
+
+bool SerdeAsOptions::has_any_set() const {
+  return as || deserialize_as || serialize_as;
+}
+
+std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
+                                                      SerdeAsOptions& out) {
+  SerdeAsOptions options;
+  const KeySpec keys[] = {type_key("r#as", options.as),
+                          type_key("deserialize_as", options.deserialize_as),
+                          type_key("serialize_as", options.serialize_as),
+                          flag_key("no_default", options.no_default)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_attributes(field.attrs, "serde_as", keys, false, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  options.ty = field.ty;
+  out = std::move(options);
+  return std::nullopt;
+}
+
+bool SerdeOptions::has_any_set() const {
+  return with || deserialize_with || serialize_with;
+}
+
+std::optional<OptionError> SerdeOptions::from_field(const Field& field,
+                                                    SerdeOptions& out) {
+  SerdeOptions options;
+  const KeySpec keys[] = {
+      string_key("with", options.with),
+      string_key("deserialize_with", options.deserialize_with),
+      string_key("serialize_with", options.serialize_with),
+      word_or_string_key("borrow", options.borrow),
+      word_or_string_key("default", options.default_value)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_attributes(field.attrs, "serde", keys, true, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  out = std::move(options);
+  return std::nullopt;
+}
+
+void emit_borrow_annotation(const SerdeOptions& serde_options,
+                            const Type& conversion, Field& field) {
+  TokenTree borrow_cow = make_ident("BorrowCow");
+  if (serde_options.borrow) return;
+  if (!has_type_embedded(conversion, borrow_cow)) return;
+  field.attrs.push_back(make_attribute(quote("serde(borrow)")));
+}
+
+void emit_default_annotation(const SerdeAsOptions& serde_as_options,
+                             const SerdeOptions& serde_options,
+                             const Type& conversion, Field& field) {
+  if (serde_as_options.no_default) return;
+  if (serde_options.default_value) return;
+  if (!is_std_option(conversion)) return;
+  if (!is_std_option(field.ty)) return;
+  field.attrs.push_back(make_attribute(quote("serde(default)")));
+}
+
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path) {
+  if (!respell_as_keys(field)) return std::nullopt;
+
+  SerdeAsOptions serde_as_options;
+  if (std::optional<OptionError> error =
+          SerdeAsOptions::from_field(field, serde_as_options)) {
+    return error;
+  }
+  SerdeOptions serde_options;
+  if (std::optional<OptionError> error =
+          SerdeOptions::from_field(field, serde_options)) {
+    return error;
+  }
+  if (std::optional<OptionError> error =
+          serde_as_conflicts(serde_as_options, serde_options)) {
+    return error;
+  }
+
+  Type same = serde_as_identity_adapter(runtime_path);
+  if (serde_as_options.as) {
+    const Type& conversion = *serde_as_options.as;
+    emit_borrow_annotation(serde_options, conversion, field);
+    emit_default_annotation(serde_as_options, serde_options, conversion, field);
+    append_serde_with_attribute(field, "with", runtime_path, conversion, same,
+                                {});
+  }
+  if (serde_as_options.deserialize_as) {
+    const Type& conversion = *serde_as_options.deserialize_as;
+    emit_borrow_annotation(serde_options, conversion, field);
+    emit_default_annotation(serde_as_options, serde_options, conversion, field);
+    append_serde_with_attribute(field, "deserialize_with", runtime_path,
+                                conversion, same, "deserialize");
+  }
+  if (serde_as_options.serialize_as) {
+    append_serde_with_attribute(field, "serialize_with", runtime_path,
+                                *serde_as_options.serialize_as, same,
+                                "serialize");
+  }
+  return std::nullopt;
+}
 
 TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
-  return render_diagnostic(
-      Diagnostic::single("this macro is not built yet", SpanRange{}));
+  std::vector<MetaItem> items;
+  ErrorCollector parse_errors;
+  if (!meta_items_from_tokens(args, kCallSite, items, parse_errors)) {
+    std::optional<OptionError> error = std::move(parse_errors).finish();
+    if (error) return render_diagnostic(error->to_diagnostic());
+  }
+
+  SerdeContainerOptions options;
+  if (std::optional<OptionError> error =
+          SerdeContainerOptions::read(items, options)) {
+    return render_diagnostic(error->to_diagnostic());
+  }
+
+  TokenStream runtime_path = options.crate_path
+                                 ? path_tokens(*options.crate_path)
+                                 : quote("::quillon");
+  SerdeAsFieldStep step(runtime_path);
+  OptionWalkResult result =
+      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
+                                                            step);
+  if (result.ok) return std::move(result.tokens);
+  return render_diagnostic(result.error.to_diagnostic());
 }
 
 }  // namespace quillon

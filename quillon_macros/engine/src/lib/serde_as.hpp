@@ -1,0 +1,91 @@
+// `serde_as`: turns `#[serde_as(as = "...")]`, `deserialize_as` and
+// `serialize_as` on fields into serde's `with`, `deserialize_with` and
+// `serialize_with` attributes routed through `<runtime path>::As`, adding
+// `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_error.hpp"
+#include "options/reader.hpp"
+#include "syntax/ast.hpp"
+
+namespace quillon {
+
+inline constexpr std::string_view kEmptySerdeAsMessage =
+    "An empty `serde_as` attribute on a field has no effect. You are missing "
+    "an `as`, `serialize_as`, or `deserialize_as` parameter.";
+inline constexpr std::string_view kSerdeWithConflictMessage =
+    "Cannot combine `serde_as` with serde's `with`, `deserialize_with`, or "
+    "`serialize_with`.";
+inline constexpr std::string_view kAsWithDeserializeAsMessage =
+    "Cannot combine `as` with `deserialize_as`. Use `serialize_as` to specify "
+    "different serialization code.";
+inline constexpr std::string_view kAsWithSerializeAsMessage =
+    "Cannot combine `as` with `serialize_as`. Use `deserialize_as` to specify "
+    "different deserialization code.";
+
+// The arguments of the container attribute `#[serde_as(...)]`.
+struct SerdeContainerOptions {
+  std::optional<Path> crate_path;  // `crate`
+  std::optional<bool> schemars;    // read and validated, otherwise unused
+
+  // Reads the items; nullopt on success, else every error found, in order.
+  static std::optional<OptionError> read(const std::vector<MetaItem>& items,
+                                         SerdeContainerOptions& out);
+};
+
+// What a field's `#[serde_as(...)]` attributes ask for.
+struct SerdeAsOptions {
+  Type ty;  // the field's declared type
+  std::optional<Type> as;
+  std::optional<Type> deserialize_as;
+  std::optional<Type> serialize_as;
+  std::optional<SpanRange> no_default;  // the span of the word
+
+  // Whether one of `as`, `deserialize_as`, `serialize_as` is given.
+  bool has_any_set() const;
+
+  // Reads every `#[serde_as(...)]` attribute of the field (the `as` keys
+  // already respelled `r#as`). Leaves `out` alone on error.
+  static std::optional<OptionError> from_field(const Field& field,
+                                               SerdeAsOptions& out);
+};
+
+// The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
+// about; every other key is ignored.
+struct SerdeOptions {
+  std::optional<std::string> with;
+  std::optional<std::string> deserialize_with;
+  std::optional<std::string> serialize_with;
+  std::optional<WordOrString> borrow;
+  std::optional<WordOrString> default_value;  // `default`
+
+  // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
+  bool has_any_set() const;
+
+  static std::optional<OptionError> from_field(const Field& field,
+                                               SerdeOptions& out);
+};
+
+// Appends `#[serde(borrow)]` when `conversion` mentions `BorrowCow` and the
+// field has no serde `borrow` key yet.
+void emit_borrow_annotation(const SerdeOptions& serde_options,
+                            const Type& conversion, Field& field);
+
+// Appends `#[serde(default)]` when `no_default` is absent, the field has no
+// serde `default` key, and both `conversion` and the field's type are
+// written as `Option`.
+void emit_default_annotation(const SerdeAsOptions& serde_as_options,
+                             const SerdeOptions& serde_options,
+                             const Type& conversion, Field& field);
+
+// The per-field step. `runtime_path` is the tokens of the path that names
+// the runtime library (`::quillon` by default).
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path);
+
+}  // namespace quillon
