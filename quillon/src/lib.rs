@@ -1,2 +1,308 @@
-//! quillon: serde helpers.
+//! Adapters and macros that take the repetition out of serde field attributes.
+//!
+//! serde lets a field pick its own serialisation code with
+//! `#[serde(with = "module")]`, but the module has to be written by hand for
+//! every combination of container and conversion: a `Vec` of numbers written
+//! as strings, an `Option` of that, a map whose keys are numbers written as
+//! strings, and so on. This crate replaces those modules with *adapter types*
+//! that compose like the types they convert:
+//!
+//! * [`SerializeAs`] and [`DeserializeAs`] are the traits an adapter
+//!   implements: "serialize a `T` the way `Self` says", "deserialize a `T` the
+//!   way `Self` says".
+//! * [`As`] turns an adapter into the `serialize` / `deserialize` pair that
+//!   serde's `with` attribute calls: `#[serde(with = "quillon::As::<X>")]`.
+//! * [`Same`] is the identity adapter: the value's own `Serialize` and
+//!   `Deserialize` impls.
+//! * [`DisplayFromStr`], [`BorrowCow`] and [`NoneAsEmptyString`] are the
+//!   adapters that do the converting.
+//! * The standard containers are adapters over adapters: `Vec<DisplayFromStr>`
+//!   converts a `Vec<u32>`, `Option<Vec<Same>>` an `Option<Vec<T>>`,
+//!   `BTreeMap<DisplayFromStr, Same>` a `BTreeMap<u64, String>`,
+//!   `[DisplayFromStr; 2]` a `[u8; 2]` and `(DisplayFromStr, Same)` a
+//!   `(u8, String)`. `Option`, `Vec`, `VecDeque`, `LinkedList`, `BinaryHeap`,
+//!   `Box`, `Rc`, `Arc`, arrays, slices, tuples of up to twelve elements,
+//!   `BTreeMap`, `HashMap`, `BTreeSet` and `HashSet` are supported.
+//!
+//! ```
+//! use std::collections::BTreeMap;
+//!
+//! use quillon::{DisplayFromStr, Same};
+//! use serde::{Deserialize, Serialize};
+//!
+//! #[derive(Serialize, Deserialize, Debug, PartialEq)]
+//! struct Prices {
+//!     #[serde(with = "quillon::As::<BTreeMap<DisplayFromStr, Vec<DisplayFromStr>>>")]
+//!     by_year: BTreeMap<u16, Vec<u64>>,
+//!     #[serde(with = "quillon::As::<Option<(DisplayFromStr, Same)>>")]
+//!     best: Option<(u64, String)>,
+//! }
+//!
+//! let prices = Prices {
+//!     by_year: BTreeMap::from([(2023, vec![10, 12]), (2024, vec![11])]),
+//!     best: Some((12, "march".to_owned())),
+//! };
+//! let json = serde_json::to_string(&prices).unwrap();
+//! assert_eq!(
+//!     json,
+//!     r#"{"by_year":{"2023":["10","12"],"2024":["11"]},"best":["12","march"]}"#
+//! );
+//! assert_eq!(serde_json::from_str::<Prices>(&json).unwrap(), prices);
+//! ```
+//!
+//! # Macros
+//!
+//! The macros re-exported at the root of this crate write such attributes for
+//! you:
+//!
+//! * `serde_as` reads `#[serde_as(as = "...")]`, `deserialize_as` and
+//!   `serialize_as` on fields and writes the matching `#[serde(with = ...)]`,
+//!   `deserialize_with` and `serialize_with` attributes naming [`As`]. The
+//!   placeholder `_` in the written type stands for [`Same`], so
+//!   `#[serde_as(as = "Vec<_>")]` becomes
+//!   `#[serde(with = "::quillon::As::<Vec<::quillon::Same>>")]`. Where the
+//!   conversion type mentions [`BorrowCow`] it adds `#[serde(borrow)]`, and
+//!   where both the field and the conversion are `Option`s it adds
+//!   `#[serde(default)]`, so the field may be missing from the input.
+//! * `skip_serializing_none` gives every `Option` field
+//!   `#[serde(skip_serializing_if = "Option::is_none")]`.
+//! * `DeserializeFromStr` and `SerializeDisplay` derive `Deserialize` through
+//!   `FromStr` and `Serialize` through `Display`.
+//! * `apply` copies attribute lists onto every field whose type matches a
+//!   pattern.
+//!
+//! What the attribute macro writes is plain serde, so the attributes can also
+//! be written by hand, as every example in this documentation does. Here is the
+//! attribute `serde_as` writes for `#[serde_as(as = "Option<DisplayFromStr>")]`
+//! on an `Option<u32>` field:
+//!
+//! ```
+//! use serde::{Deserialize, Serialize};
+//!
+//! #[derive(Serialize, Deserialize, Debug, PartialEq)]
+//! struct Config {
+//!     #[serde(default)]
+//!     #[serde(with = "::quillon::As::<Option<quillon::DisplayFromStr>>")]
+//!     port: Option<u32>,
+//! }
+//!
+//! assert_eq!(serde_json::from_str::<Config>(r#"{"port":"8080"}"#).unwrap().port, Some(8080));
+//! assert_eq!(serde_json::from_str::<Config>("{}").unwrap().port, None);
+//! ```
+//!
+//! # Writing an adapter
+//!
+//! An adapter is any type, usually an empty one, with impls of the two traits:
+//!
+//! ```
+//! use quillon::{As, DeserializeAs, SerializeAs};
+//! use serde::{Deserialize, Deserializer, Serialize, Serializer};
+//!
+//! /// Writes a `bool` as `0` or `1`.
+//! struct BoolAsInt;
+//!
+//! impl SerializeAs<bool> for BoolAsInt {
+//!     fn serialize_as<S: Serializer>(source: &bool, serializer: S) -> Result<S::Ok, S::Error> {
+//!         serializer.serialize_u8(u8::from(*source))
+//!     }
+//! }
+//!
+//! impl<'de> DeserializeAs<'de, bool> for BoolAsInt {
+//!     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<bool, D::Error> {
+//!         Ok(u8::deserialize(deserializer)? != 0)
+//!     }
+//! }
+//!
+//! // The containers compose with it like with any other adapter.
+//! let mut out = Vec::new();
+//! As::<Vec<BoolAsInt>>::serialize(&vec![true, false], &mut serde_json::Serializer::new(&mut out))
+//!     .unwrap();
+//! assert_eq!(out, b"[1,0]");
+//! ```
+#![forbid(unsafe_code)]
+#![warn(missing_docs)]
+
+mod borrow_cow;
+mod de;
+mod display_from_str;
+mod none_as_empty_string;
+mod ser;
+mod wrap;
+
+use core::marker::PhantomData;
+
+pub use crate::borrow_cow::BorrowCow;
+pub use crate::de::DeserializeAs;
+pub use crate::display_from_str::DisplayFromStr;
+pub use crate::none_as_empty_string::NoneAsEmptyString;
+pub use crate::ser::SerializeAs;
 pub use quillon_macros::*;
+
+/// The serde crate, re-exported so that generated code can name it through
+/// this crate's path without the user's crate depending on serde under that
+/// name.
+///
+/// ```
+/// use quillon::serde::Serialize;
+///
+/// fn to_json<T: Serialize>(value: &T) -> String {
+///     serde_json::to_string(value).unwrap()
+/// }
+///
+/// assert_eq!(to_json(&[1, 2]), "[1,2]");
+/// ```
+pub use serde;
+
+/// The core library, re-exported so that generated code can name it through
+/// this crate's path even where `core` is shadowed.
+///
+/// ```
+/// let text: &str = quillon::core::str::from_utf8(b"abc").unwrap();
+/// assert_eq!(text, "abc");
+/// ```
+pub use core;
+
+/// Standard items named by generated code. Not a public interface.
+///
+/// ```
+/// use quillon::__private__::{Display, FromStr, PhantomData, Result};
+///
+/// fn round_trip<T: FromStr + Display>(text: &str) -> Result<String, T::Err> {
+///     let _marker: PhantomData<T> = PhantomData;
+///     Ok(text.parse::<T>()?.to_string())
+/// }
+///
+/// assert_eq!(round_trip::<u8>("07"), Ok("7".to_owned()));
+/// ```
+#[doc(hidden)]
+pub mod __private__ {
+    pub use core::fmt::Display;
+    pub use core::marker::PhantomData;
+    pub use core::result::Result;
+    pub use core::str::FromStr;
+}
+
+/// Turns an adapter `T` into the functions that serde's field attributes call.
+///
+/// `As` is never constructed; it only carries the adapter type. Its
+/// associated functions [`As::serialize`] and [`As::deserialize`] have the
+/// signatures serde expects, so `As::<T>` can be named where serde wants a
+/// module:
+///
+/// * `#[serde(with = "quillon::As::<T>")]` uses both functions;
+/// * `#[serde(serialize_with = "quillon::As::<T>::serialize")]` and
+///   `#[serde(deserialize_with = "quillon::As::<T>::deserialize")]` use one
+///   each, so the two directions may use different adapters.
+///
+/// ```
+/// use quillon::{DisplayFromStr, Same};
+/// use serde::{Deserialize, Serialize};
+///
+/// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+/// struct Reading {
+///     // Both directions through one adapter.
+///     #[serde(with = "quillon::As::<Vec<DisplayFromStr>>")]
+///     samples: Vec<f32>,
+///     // Accept a string, write a number.
+///     #[serde(deserialize_with = "quillon::As::<DisplayFromStr>::deserialize")]
+///     #[serde(serialize_with = "quillon::As::<Same>::serialize")]
+///     sensor: u8,
+/// }
+///
+/// let reading: Reading =
+///     serde_json::from_str(r#"{"samples":["0.5","1.25"],"sensor":"3"}"#).unwrap();
+/// assert_eq!(reading, Reading { samples: vec![0.5, 1.25], sensor: 3 });
+/// assert_eq!(
+///     serde_json::to_string(&reading).unwrap(),
+///     r#"{"samples":["0.5","1.25"],"sensor":3}"#
+/// );
+/// ```
+pub struct As<T: ?Sized>(PhantomData<T>);
+
+impl<T: ?Sized> As<T> {
+    /// Serializes `value` the way the adapter `T` says.
+    ///
+    /// This is the function serde's `with` and `serialize_with` attributes
+    /// call with a reference to the field.
+    ///
+    /// ```
+    /// use quillon::{As, DisplayFromStr};
+    ///
+    /// let mut out = Vec::new();
+    /// let mut serializer = serde_json::Serializer::new(&mut out);
+    /// As::<Option<DisplayFromStr>>::serialize(&Some(42u32), &mut serializer).unwrap();
+    /// assert_eq!(out, br#""42""#);
+    /// ```
+    pub fn serialize<S, I>(value: &I, serializer: S) -> Result<S::Ok, S::Error>
+    where
+        S: serde::Serializer,
+        I: ?Sized,
+        T: SerializeAs<I>,
+    {
+        T::serialize_as(value, serializer)
+    }
+
+    /// Deserializes an `I` the way the adapter `T` says.
+    ///
+    /// This is the function serde's `with` and `deserialize_with` attributes
+    /// call; the target type `I` is the field's type.
+    ///
+    /// ```
+    /// use quillon::{As, DisplayFromStr};
+    ///
+    /// let mut deserializer = serde_json::Deserializer::from_str(r#"["1","2"]"#);
+    /// let numbers: Vec<u8> = As::<Vec<DisplayFromStr>>::deserialize(&mut deserializer).unwrap();
+    /// assert_eq!(numbers, [1, 2]);
+    /// ```
+    pub fn deserialize<'de, D, I>(deserializer: D) -> Result<I, D::Error>
+    where
+        D: serde::Deserializer<'de>,
+        T: DeserializeAs<'de, I>,
+    {
+        T::deserialize_as(deserializer)
+    }
+}
+
+/// The identity adapter: a value goes through its own `Serialize` and
+/// `Deserialize` impls.
+///
+/// On its own it changes nothing. Inside a container adapter it marks the
+/// parts that keep their usual form, such as the values of a map whose keys
+/// are converted. The `serde_as` macro writes it in place of `_`.
+///
+/// ```
+/// use std::collections::BTreeMap;
+///
+/// use quillon::{DisplayFromStr, Same};
+/// use serde::{Deserialize, Serialize};
+///
+/// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+/// struct Scores {
+///     #[serde(with = "quillon::As::<BTreeMap<Same, DisplayFromStr>>")]
+///     by_name: BTreeMap<String, u32>,
+/// }
+///
+/// let scores = Scores { by_name: BTreeMap::from([("ann".to_owned(), 7)]) };
+/// let json = serde_json::to_string(&scores).unwrap();
+/// assert_eq!(json, r#"{"by_name":{"ann":"7"}}"#);
+/// assert_eq!(serde_json::from_str::<Scores>(&json).unwrap(), scores);
+/// ```
+pub struct Same;
+
+impl<T> SerializeAs<T> for Same
+where
+    T: serde::Serialize + ?Sized,
+{
+    fn serialize_as<S: serde::Serializer>(source: &T, serializer: S) -> Result<S::Ok, S::Error> {
+        source.serialize(serializer)
+    }
+}
+
+impl<'de, T> DeserializeAs<'de, T> for Same
+where
+    T: serde::Deserialize<'de>,
+{
+    fn deserialize_as<D: serde::Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
+        T::deserialize(deserializer)
+    }
+}
