@@ -13,19 +13,25 @@
 #include "tokens/quote.hpp"
 
 namespace quillon {
-namespace {
-
-// An option item is told from a rule by its second token: `crate = ...` is
-// an option, `Option => ...` and `Vec<u8> => ...` are rules.
-bool at_option_item(const Cursor& cursor) {
-  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1);
-}
+namespace apply_macro {
 
 // apply's container options: only `crate`, read by the same rules as the
 // derives' `#[quillon(crate = ...)]`.
 struct SerdeContainerOptions {
   std::optional<Path> crate_path;
 };
+
+}  // namespace apply_macro
+
+namespace {
+
+using apply_macro::SerdeContainerOptions;
+
+// An option item is told from a rule by its second token: `crate = ...` is
+// an option, `Option => ...` and `Vec<u8> => ...` are rules.
+bool at_option_item(const Cursor& cursor) {
+  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1);
+}
 
 std::optional<OptionError> read_container_options(
     const std::vector<MetaItem>& items, SerdeContainerOptions& out) {

@@ -68,7 +68,7 @@ TEST_P(ApplyGrammarErrorTest, ReportsTheParseErrorOnly) {
   SourceMap spans;
   TokenStream args = tokens_of(c.args, &spans);
   TokenStream item = tokens_of("struct S { a: Option<u8> }", &spans);
-  auto errors = compile_errors_in(apply(args, item));
+  auto errors = compile_errors_in(quillon::apply(args, item));
   ASSERT_EQ(errors.size(), 1u) << c.args;
   EXPECT_EQ(errors[0].message, c.message) << c.args;
   EXPECT_EQ(location_of(spans, errors[0].span.start), c.location) << c.args;
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "expected identifier or literal", "1:1"}));
 
 std::string expand(const char* args, const char* item) {
-  return text_of(apply(tokens_of(args), tokens_of(item)));
+  return text_of(quillon::apply(tokens_of(args), tokens_of(item)));
 }
 
 TEST(Apply, AppendsMatchingRuleAttributesAfterTheFieldsOwn) {
@@ -144,7 +144,8 @@ class ApplyOptionErrorTest : public ::testing::TestWithParam<OptionErrorCase> {
 
 TEST_P(ApplyOptionErrorTest, OutputsOnlyTheErrors) {
   const OptionErrorCase& c = GetParam();
-  TokenStream out = apply(tokens_of(c.args), tokens_of("struct S { a: u8 }"));
+  TokenStream out =
+      quillon::apply(tokens_of(c.args), tokens_of("struct S { a: u8 }"));
   auto errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), c.messages.size()) << c.args;
   for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -168,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Apply, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "trait T {}"}) {
-    auto errors =
-        compile_errors_in(apply(tokens_of("_ => #[a]"), tokens_of(item)));
+    auto errors = compile_errors_in(
+        quillon::apply(tokens_of("_ => #[a]"), tokens_of(item)));
     ASSERT_EQ(errors.size(), 1u) << item;
     EXPECT_EQ(
         errors[0].message,
@@ -182,7 +183,7 @@ TEST(Apply, RejectsSerdeAsOnEnumVariants) {
   SourceMap spans;
   TokenStream item = tokens_of(
       "enum E {\n#[serde_as(as = \"X\")] A(u8),\n#[serde_as] B }", &spans);
-  auto errors = compile_errors_in(apply(tokens_of("_ => #[a]"), item));
+  auto errors = compile_errors_in(quillon::apply(tokens_of("_ => #[a]"), item));
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].message,
             "serde_as attribute is not allowed on enum variants");
