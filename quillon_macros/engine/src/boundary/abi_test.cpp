@@ -1,0 +1,190 @@
+// Drives the C ABI the way the proc-macro crate does, including with
+// hostile and random input: every call must return tokens, never fault.
+#include "boundary/abi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "boundary/wire.hpp"
+#include "lib/entries.hpp"
+#include "testing/test_support.hpp"
+
+namespace quillon {
+namespace {
+
+struct Output {
+  int32_t status = -1;
+  std::vector<std::uint8_t> bytes;
+};
+
+void collect(void* context, const uint8_t* data, size_t size) {
+  auto* out = static_cast<Output*>(context);
+  out->bytes.assign(data, data + size);
+}
+
+std::vector<std::uint8_t> encode(const TokenStream& tokens) {
+  std::vector<std::uint8_t> out;
+  encode_tokens(tokens, InputGroups{}, out);
+  return out;
+}
+
+Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
+            const std::vector<std::uint8_t>& item) {
+  Output out;
+  out.status = quillon_expand(id, args.data(), args.size(), item.data(),
+                              item.size(), collect, &out);
+  return out;
+}
+
+TokenStream decode(const Output& out) {
+  TokenStream tokens;
+  std::uint32_t next = 0;
+  DecodeResult result =
+      decode_tokens(out.bytes.data(), out.bytes.size(), next, tokens);
+  EXPECT_TRUE(result.ok) << result.message;
+  return tokens;
+}
+
+TEST(Abi, ExpandsThroughTheBuffers) {
+  Output out =
+      call(static_cast<std::uint32_t>(MacroId::SkipSerializingNone), {},
+           encode(testing::tokens_of("struct S { a: Option<u8> }")));
+  ASSERT_EQ(out.status, 0);
+  EXPECT_EQ(testing::text_of(decode(out)),
+            testing::normalized("struct S { #[serde(skip_serializing_if = "
+                                "\"Option::is_none\")] a: Option<u8> }"));
+}
+
+TEST(Abi, UnchangedInputGroupsComeBackAsReferences) {
+  // The attribute's bracket group is untouched, so the output refers to it
+  // instead of spelling it out again.
+  TokenStream item = testing::tokens_of("#[derive(Debug)] struct S { a: u8 }");
+  std::vector<std::uint8_t> bytes = encode(item);
+  Output out =
+      call(static_cast<std::uint32_t>(MacroId::SkipSerializingNone), {}, bytes);
+  ASSERT_EQ(out.status, 0);
+  bool has_reference = false;
+  for (std::uint8_t b : out.bytes) {
+    has_reference |= b == static_cast<std::uint8_t>(WireTag::GroupRef);
+  }
+  EXPECT_TRUE(has_reference);
+}
+
+TEST(Abi, FaultsAreReportedNotThrown) {
+  Output unknown = call(99, {}, {});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_FALSE(unknown.bytes.empty());
+  std::vector<std::uint8_t> truncated = {
+      static_cast<std::uint8_t>(WireTag::Ident), 1, 0};
+  EXPECT_EQ(call(0, {}, truncated).status, 1);
+}
+
+TEST(Abi, DeepNestingIsACompileErrorAtTheOffendingGroup) {
+  std::vector<std::uint8_t> bytes;
+  auto push_u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back((v >> (8 * i)) & 0xff);
+  };
+  for (int i = 0; i < 100000; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(WireTag::Open));
+    push_u32(static_cast<std::uint32_t>(i + 1));
+    bytes.push_back(0);
+  }
+  for (int i = 0; i < 100000; ++i) {
+    bytes.push_back(static_cast<std::uint8_t>(WireTag::Close));
+  }
+  for (std::uint32_t id = 0; id < kMacroCount; ++id) {
+    Output out = call(id, {}, bytes);
+    ASSERT_EQ(out.status, 0) << id;
+    auto errors = testing::compile_errors_in(decode(out));
+    ASSERT_EQ(errors.size(), 1u) << id;
+    EXPECT_EQ(errors[0].message, kTooDeepMessage);
+    EXPECT_NE(errors[0].span.start, kCallSite);
+  }
+}
+
+// Random token soup, biased towards the tokens the parsers care about.
+TokenStream random_tokens(std::mt19937& rng, int depth) {
+  static const char* const kWords[] = {"struct",
+                                       "enum",
+                                       "pub",
+                                       "crate",
+                                       "where",
+                                       "as",
+                                       "Option",
+                                       "u8",
+                                       "serde",
+                                       "serde_as",
+                                       "quillon",
+                                       "_",
+                                       "dyn",
+                                       "impl",
+                                       "fn",
+                                       "for",
+                                       "const",
+                                       "r#as",
+                                       "a",
+                                       "Vec",
+                                       "union",
+                                       "skip_apply",
+                                       "serialize_always",
+                                       "with",
+                                       "default",
+                                       "borrow",
+                                       "mut"};
+  static const char kPuncts[] = "#:;,=<>&*!'+-?.|";
+  static const char* const kLiterals[] = {"\"_\"", "\"Vec<_>\"", "1",
+                                          "'c'",   "b\"x\"",     "r#\"x\"#",
+                                          "2.5",   "\"Vec<\"",   "\"::x\""};
+  TokenStream out;
+  int count = std::uniform_int_distribution<int>(0, 12)(rng);
+  for (int i = 0; i < count; ++i) {
+    int pick = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (pick < 4) {
+      out.push_back(make_ident(kWords[rng() % std::size(kWords)]));
+    } else if (pick < 7) {
+      out.push_back(make_punct(kPuncts[rng() % (sizeof kPuncts - 1)],
+                               rng() % 2 ? Spacing::Joint : Spacing::Alone));
+    } else if (pick < 8) {
+      out.push_back(make_literal(kLiterals[rng() % std::size(kLiterals)]));
+    } else if (depth < 5) {
+      out.push_back(make_group(static_cast<Delimiter>(rng() % 4),
+                               random_tokens(rng, depth + 1)));
+    }
+  }
+  return out;
+}
+
+TEST(Abi, RandomInputNeverFaults) {
+  std::mt19937 rng(12345);
+  const TokenStream prefix = testing::tokens_of("#[serde_as(as = \"_\")]");
+  for (int round = 0; round < 3000; ++round) {
+    TokenStream item = random_tokens(rng, 0);
+    if (round % 3 == 0) {
+      TokenStream shaped = testing::tokens_of("struct S");
+      shaped.push_back(make_group(Delimiter::Brace, item));
+      item = shaped;
+    } else if (round % 3 == 1) {
+      TokenStream shaped = prefix;
+      TokenStream body = testing::tokens_of("enum E");
+      shaped.insert(shaped.end(), body.begin(), body.end());
+      shaped.push_back(make_group(Delimiter::Brace, item));
+      item = shaped;
+    }
+    TokenStream args = random_tokens(rng, 0);
+    for (std::uint32_t id = 0; id < kMacroCount; ++id) {
+      Output out = call(id, encode(args), encode(item));
+      ASSERT_EQ(out.status, 0)
+          << "macro " << id
+          << " faulted: " << std::string(out.bytes.begin(), out.bytes.end())
+          << "\non " << testing::text_of(item) << "\nwith "
+          << testing::text_of(args);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon
