@@ -46,7 +46,10 @@ use crate::{DeserializeAs, SerializeAs};
 pub struct BorrowCow;
 
 impl SerializeAs<Cow<'_, str>> for BorrowCow {
-    fn serialize_as<S: Serializer>(source: &Cow<'_, str>, serializer: S) -> Result<S::Ok, S::Error> {
+    fn serialize_as<S: Serializer>(
+        source: &Cow<'_, str>,
+        serializer: S,
+    ) -> Result<S::Ok, S::Error> {
         serializer.serialize_str(source)
     }
 }
@@ -106,9 +109,9 @@ impl<'de> Visitor<'de> for CowStrVisitor {
     }
 
     fn visit_byte_buf<E: Error>(self, value: Vec<u8>) -> Result<Self::Value, E> {
-        String::from_utf8(value).map(Cow::Owned).map_err(|error| {
-            E::invalid_value(Unexpected::Bytes(error.as_bytes()), &self)
-        })
+        String::from_utf8(value)
+            .map(Cow::Owned)
+            .map_err(|error| E::invalid_value(Unexpected::Bytes(error.as_bytes()), &self))
     }
 }
 

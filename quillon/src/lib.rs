@@ -136,7 +136,11 @@ pub use crate::de::DeserializeAs;
 pub use crate::display_from_str::DisplayFromStr;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
 pub use crate::ser::SerializeAs;
-pub use quillon_macros::*;
+#[doc(hidden)]
+pub use quillon_macros::__private_consume_serde_as_attributes;
+pub use quillon_macros::{
+    apply, serde_as, skip_serializing_none, DeserializeFromStr, SerializeDisplay,
+};
 
 /// The serde crate, re-exported so that generated code can name it through
 /// this crate's path without the user's crate depending on serde under that
