@@ -13,7 +13,8 @@
 
 namespace quillon {
 
-// 1-based line and column (the column counts characters, like rustc).
+// 1-based line and column (the column counts characters, like rustc). A
+// span's end is the position just past its last character.
 struct SourceLocation {
   std::uint32_t line = 0;
   std::uint32_t column = 0;
@@ -25,6 +26,9 @@ class SourceMap {
   // Span ids handed out start at `first_id` (id 0 is the call site).
   explicit SourceMap(SpanId first_id = 1) : first_id_(first_id) {}
   SpanId add(SourceLocation start, SourceLocation end);
+  // Moves the end of a span handed out earlier (a group's span is reserved
+  // at its opening delimiter, so ids follow source order).
+  void set_end(SpanId id, SourceLocation end);
   // False for ids this map did not hand out.
   bool lookup(SpanId id, SourceLocation& start, SourceLocation& end) const;
   SpanId next_id() const {

@@ -1,0 +1,853 @@
+#include "tokens/lexer.hpp"
+
+#include <cstddef>
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+struct XidRange {
+  std::uint32_t lo, hi;
+};
+#include "tokens/unicode_xid.inc"
+
+template <std::size_t N>
+bool in_ranges(const XidRange (&ranges)[N], std::uint32_t cp) {
+  std::size_t lo = 0, hi = N;
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (cp < ranges[mid].lo) {
+      hi = mid;
+    } else if (cp > ranges[mid].hi) {
+      lo = mid + 1;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool is_ascii_alpha(std::uint32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+
+bool is_ident_start(std::uint32_t c) {
+  if (c < 0x80) return is_ascii_alpha(c) || c == '_';
+  return in_ranges(kXidStart, c);
+}
+
+bool is_ident_continue(std::uint32_t c) {
+  if (c < 0x80) return is_ascii_alpha(c) || is_digit(c) || c == '_';
+  return in_ranges(kXidContinue, c);
+}
+
+bool is_whitespace(std::uint32_t c) {
+  switch (c) {
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+    case 0x0B:
+    case 0x0C:
+    case 0x85:
+    case 0x200E:
+    case 0x200F:
+    case 0x2028:
+    case 0x2029:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_punct_char(char c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int hex_value(std::uint32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+// Which quoted literal an escape sequence belongs to; each allows a
+// different set of escapes and characters.
+enum class QuoteMode { Str, Char, Byte, ByteStr, CStr };
+
+const char* quote_name(QuoteMode mode) {
+  switch (mode) {
+    case QuoteMode::Str:
+      return "string";
+    case QuoteMode::Char:
+      return "character";
+    case QuoteMode::Byte:
+      return "byte";
+    case QuoteMode::ByteStr:
+      return "byte string";
+    case QuoteMode::CStr:
+      return "C string";
+  }
+  return "string";
+}
+
+// Decodes one UTF-8 code point at `pos`; `len` receives its length. Returns
+// false on malformed UTF-8.
+bool decode_utf8(std::string_view s, std::size_t pos, std::uint32_t& cp,
+                 std::size_t& len) {
+  unsigned char b0 = static_cast<unsigned char>(s[pos]);
+  if (b0 < 0x80) {
+    cp = b0;
+    len = 1;
+    return true;
+  }
+  std::size_t n;
+  std::uint32_t min;
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    cp = b0 & 0x1F;
+    min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    cp = b0 & 0x0F;
+    min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    cp = b0 & 0x07;
+    min = 0x10000;
+  } else {
+    return false;
+  }
+  if (pos + n > s.size()) return false;
+  for (std::size_t i = 1; i < n; ++i) {
+    unsigned char b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return false;
+  }
+  len = n;
+  return true;
+}
+
+std::string describe_char(std::uint32_t cp) {
+  std::string out;
+  if (cp >= 0x21 && cp < 0x7F) {
+    out.push_back(static_cast<char>(cp));
+    return out;
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  out = "U+";
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), kHex[cp & 0xF]);
+    cp >>= 4;
+  } while (cp);
+  while (digits.size() < 4) digits.insert(digits.begin(), '0');
+  return out + digits;
+}
+
+struct Frame {
+  TokenTree group;
+  char close = '\0';
+  SourceLocation open;
+};
+
+class Lexer {
+ public:
+  Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
+        LexError* error)
+      : src_(source), map_(map), fixed_span_(fixed_span), error_(error) {}
+
+  bool run(TokenStream& out);
+
+ private:
+  // Position bookkeeping.
+  bool at_end(std::size_t i = 0) const { return pos_ + i >= src_.size(); }
+  char byte(std::size_t i = 0) const {
+    return pos_ + i < src_.size() ? src_[pos_ + i] : '\0';
+  }
+  // The code point `offset` bytes ahead, or 0 at the end or on bad UTF-8.
+  std::uint32_t cp_at(std::size_t at, std::size_t* len = nullptr) const {
+    std::uint32_t cp = 0;
+    std::size_t n = 1;
+    if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
+      if (len) *len = 1;
+      return 0;
+    }
+    if (len) *len = n;
+    return cp;
+  }
+  SourceLocation here() const { return {line_, column_}; }
+  void advance_to(std::size_t target) {
+    while (pos_ < target && pos_ < src_.size()) {
+      unsigned char b = static_cast<unsigned char>(src_[pos_++]);
+      if (b == '\n') {
+        ++line_;
+        column_ = 1;
+      } else if ((b & 0xC0) != 0x80) {
+        ++column_;
+      }
+    }
+  }
+  SpanId new_span(SourceLocation start, SourceLocation end) {
+    return map_ ? map_->add(start, end) : fixed_span_;
+  }
+  bool fail(std::string message, SourceLocation at) {
+    if (error_) {
+      error_->message = std::move(message);
+      error_->at = at;
+    }
+    return false;
+  }
+  TokenStream& current() { return stack_.back().group.children; }
+
+  // Token kinds.
+  bool lex_line_comment();
+  bool lex_block_comment();
+  void push_doc(std::string_view text, bool inner, SourceLocation start);
+  bool lex_ident_or_prefixed();
+  bool lex_plain_ident(std::size_t start_pos, SourceLocation start);
+  bool lex_number();
+  bool lex_quote();
+  bool lex_quoted(std::size_t start_pos, SourceLocation start, QuoteMode mode,
+                  char quote);
+  bool lex_raw_string(std::size_t start_pos, SourceLocation start,
+                      std::size_t hash_pos);
+  void eat_suffix();
+  bool validate_escapes(std::string_view body, QuoteMode mode,
+                        SourceLocation start);
+  void push_literal(std::size_t start_pos, SourceLocation start);
+  bool open_group(char c);
+  bool close_group(char c);
+  void lex_punct();
+
+  std::string_view src_;
+  std::size_t pos_ = 0;
+  std::uint32_t line_ = 1;
+  std::uint32_t column_ = 1;
+  SourceMap* map_;
+  SpanId fixed_span_;
+  LexError* error_;
+  std::vector<Frame> stack_;
+};
+
+bool Lexer::run(TokenStream& out) {
+  stack_.clear();
+  stack_.emplace_back();
+  // A byte order mark at the very start is not part of the text.
+  if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  while (!at_end()) {
+    char c = byte();
+    std::size_t len = 1;
+    std::uint32_t cp = cp_at(pos_, &len);
+    if (cp == 0 && c != '\0') {
+      return fail("invalid UTF-8 in source text", here());
+    }
+    if (is_whitespace(cp)) {
+      advance_to(pos_ + len);
+      continue;
+    }
+    bool ok = true;
+    if (c == '/' && byte(1) == '/') {
+      ok = lex_line_comment();
+    } else if (c == '/' && byte(1) == '*') {
+      ok = lex_block_comment();
+    } else if (is_ident_start(cp)) {
+      ok = lex_ident_or_prefixed();
+    } else if (is_digit(cp)) {
+      ok = lex_number();
+    } else if (c == '\'') {
+      ok = lex_quote();
+    } else if (c == '"') {
+      SourceLocation start = here();
+      ok = lex_quoted(pos_, start, QuoteMode::Str, '"');
+    } else if (c == '(' || c == '[' || c == '{') {
+      ok = open_group(c);
+    } else if (c == ')' || c == ']' || c == '}') {
+      ok = close_group(c);
+    } else if (is_punct_char(c)) {
+      lex_punct();
+    } else {
+      return fail("unknown start of token: " + describe_char(cp), here());
+    }
+    if (!ok) return false;
+  }
+  if (stack_.size() > 1) {
+    const Frame& open = stack_.back();
+    char opener = open.close == ')' ? '(' : open.close == ']' ? '[' : '{';
+    return fail(std::string("unclosed delimiter: `") + opener + "`", open.open);
+  }
+  TokenStream& done = stack_.front().group.children;
+  if (out.empty()) {
+    out = std::move(done);
+  } else {
+    for (TokenTree& t : done) out.push_back(std::move(t));
+  }
+  return true;
+}
+
+bool Lexer::lex_line_comment() {
+  SourceLocation start = here();
+  std::size_t begin = pos_;
+  std::size_t end = src_.find('\n', pos_);
+  if (end == std::string_view::npos) end = src_.size();
+  std::string_view text = src_.substr(begin, end - begin);
+  advance_to(end);
+  bool outer = text.size() >= 3 && text[2] == '/' &&
+               (text.size() == 3 || text[3] != '/');
+  bool inner = text.size() >= 3 && text[2] == '!';
+  if (!outer && !inner) return true;
+  std::string_view body = text.substr(3);
+  if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+  push_doc(body, inner, start);
+  return true;
+}
+
+bool Lexer::lex_block_comment() {
+  SourceLocation start = here();
+  std::size_t begin = pos_;
+  std::size_t i = pos_ + 2;
+  int depth = 1;
+  while (depth > 0) {
+    if (i + 1 >= src_.size()) {
+      return fail("unterminated block comment", start);
+    }
+    if (src_[i] == '/' && src_[i + 1] == '*') {
+      ++depth;
+      i += 2;
+    } else if (src_[i] == '*' && src_[i + 1] == '/') {
+      --depth;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  std::string_view text = src_.substr(begin, i - begin);
+  advance_to(i);
+  // `/**/` and `/***...*/` are plain comments.
+  bool outer = text.size() > 4 && text[2] == '*' && text[3] != '*';
+  bool inner = text.size() >= 5 && text[2] == '!';
+  if (!outer && !inner) return true;
+  push_doc(text.substr(3, text.size() - 5), inner, start);
+  return true;
+}
+
+void Lexer::push_doc(std::string_view text, bool inner, SourceLocation start) {
+  // The compiler gives every token of the desugared attribute the comment's
+  // span.
+  SpanId span = new_span(start, here());
+  TokenStream& out = current();
+  out.push_back(make_punct('#', Spacing::Alone, span));
+  if (inner) out.push_back(make_punct('!', Spacing::Alone, span));
+  TokenStream body;
+  body.push_back(make_ident("doc", span));
+  body.push_back(make_punct('=', Spacing::Alone, span));
+  body.push_back(make_string_literal(text, span));
+  out.push_back(make_group(Delimiter::Bracket, std::move(body), span));
+}
+
+bool Lexer::lex_ident_or_prefixed() {
+  SourceLocation start = here();
+  std::size_t begin = pos_;
+  char c = byte();
+  // Literal prefixes: r"..", r#"..", b'x', b"..", br"..", c"..", cr"..",
+  // and raw identifiers r#name.
+  if (c == 'r') {
+    if (byte(1) == '"' ||
+        (byte(1) == '#' && (byte(2) == '#' || byte(2) == '"'))) {
+      return lex_raw_string(begin, start, pos_ + 1);
+    }
+    if (byte(1) == '#') {
+      std::size_t len = 1;
+      std::uint32_t next = cp_at(pos_ + 2, &len);
+      if (!is_ident_start(next)) {
+        return fail(
+            "found invalid character; only `#` is allowed in raw string "
+            "delimitation",
+            start);
+      }
+      std::size_t i = pos_ + 2;
+      while (i < src_.size()) {
+        std::uint32_t cp = cp_at(i, &len);
+        if (!is_ident_continue(cp)) break;
+        i += len;
+      }
+      std::string_view name = src_.substr(pos_ + 2, i - pos_ - 2);
+      if (name == "_" || name == "crate" || name == "self" || name == "super" ||
+          name == "Self") {
+        return fail("`" + std::string(name) + "` cannot be a raw identifier",
+                    start);
+      }
+      advance_to(i);
+      current().push_back(
+          make_ident(src_.substr(begin, i - begin), new_span(start, here())));
+      return true;
+    }
+  } else if (c == 'b' || c == 'c') {
+    QuoteMode mode = c == 'b' ? QuoteMode::ByteStr : QuoteMode::CStr;
+    if (byte(1) == '"') return lex_quoted(begin, start, mode, '"');
+    if (c == 'b' && byte(1) == '\'') {
+      return lex_quoted(begin, start, QuoteMode::Byte, '\'');
+    }
+    if (byte(1) == 'r' &&
+        (byte(2) == '"' ||
+         (byte(2) == '#' && (byte(3) == '#' || byte(3) == '"')))) {
+      return lex_raw_string(begin, start, pos_ + 2);
+    }
+  }
+  return lex_plain_ident(begin, start);
+}
+
+bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
+  std::size_t i = begin;
+  std::size_t len = 1;
+  while (i < src_.size()) {
+    std::uint32_t cp = cp_at(i, &len);
+    if (!is_ident_continue(cp)) break;
+    i += len;
+  }
+  std::string_view name = src_.substr(begin, i - begin);
+  advance_to(i);
+  char next = byte();
+  if (next == '"' || next == '\'' || next == '#') {
+    return fail("prefix `" + std::string(name) + "` is unknown", start);
+  }
+  current().push_back(make_ident(name, new_span(start, here())));
+  return true;
+}
+
+void Lexer::eat_suffix() {
+  std::size_t len = 1;
+  if (!is_ident_start(cp_at(pos_, &len))) return;
+  std::size_t i = pos_;
+  while (i < src_.size()) {
+    std::uint32_t cp = cp_at(i, &len);
+    if (!is_ident_continue(cp)) break;
+    i += len;
+  }
+  advance_to(i);
+}
+
+void Lexer::push_literal(std::size_t begin, SourceLocation start) {
+  current().push_back(
+      make_literal(src_.substr(begin, pos_ - begin), new_span(start, here())));
+}
+
+bool Lexer::lex_number() {
+  SourceLocation start = here();
+  std::size_t begin = pos_;
+  std::size_t i = pos_;
+  auto eat_digits = [&](bool hex, bool& any) {
+    while (i < src_.size()) {
+      char d = src_[i];
+      if (d == '_') {
+        ++i;
+      } else if (is_digit(static_cast<unsigned char>(d)) ||
+                 (hex && hex_value(static_cast<unsigned char>(d)) >= 0)) {
+        any = true;
+        ++i;
+      } else {
+        break;
+      }
+    }
+  };
+  int base = 10;
+  if (src_[i] == '0' && i + 1 < src_.size() &&
+      (src_[i + 1] == 'x' || src_[i + 1] == 'o' || src_[i + 1] == 'b')) {
+    base = src_[i + 1] == 'x' ? 16 : src_[i + 1] == 'o' ? 8 : 2;
+    i += 2;
+    std::size_t digits_from = i;
+    bool any = false;
+    eat_digits(base == 16, any);
+    if (!any) return fail("no valid digits found for number", start);
+    if (base != 16) {
+      for (std::size_t k = digits_from; k < i; ++k) {
+        if (src_[k] != '_' && src_[k] - '0' >= base) {
+          return fail(
+              "invalid digit for a base " + std::to_string(base) + " literal",
+              start);
+        }
+      }
+    }
+  } else {
+    bool any = false;
+    eat_digits(false, any);
+  }
+  bool is_float = false;
+  bool empty_exponent = false;
+  auto eat_exponent = [&]() {
+    ++i;  // e or E
+    if (i < src_.size() && (src_[i] == '+' || src_[i] == '-')) ++i;
+    bool any = false;
+    eat_digits(false, any);
+    empty_exponent = !any;
+  };
+  if (i < src_.size() && src_[i] == '.') {
+    std::uint32_t after = cp_at(i + 1);
+    bool after_is_dot = i + 1 < src_.size() && src_[i + 1] == '.';
+    if (!after_is_dot && !is_ident_start(after)) {
+      is_float = true;
+      ++i;
+      if (i < src_.size() && is_digit(static_cast<unsigned char>(src_[i]))) {
+        bool any = false;
+        eat_digits(false, any);
+        if (i < src_.size() && (src_[i] == 'e' || src_[i] == 'E')) {
+          eat_exponent();
+        }
+      }
+    }
+  } else if (base != 16 && i < src_.size() &&
+             (src_[i] == 'e' || src_[i] == 'E')) {
+    is_float = true;
+    eat_exponent();
+  }
+  if (is_float && base != 10) {
+    return fail(std::string(base == 16  ? "hexadecimal"
+                            : base == 8 ? "octal"
+                                        : "binary") +
+                    " float literal is not supported",
+                start);
+  }
+  if (empty_exponent) {
+    return fail("expected at least one digit in exponent", start);
+  }
+  advance_to(i);
+  eat_suffix();
+  push_literal(begin, start);
+  return true;
+}
+
+bool Lexer::lex_quote() {
+  SourceLocation start = here();
+  std::size_t begin = pos_;
+  if (at_end(1)) return fail("unterminated character literal", start);
+  if (byte(1) == '\\') return lex_quoted(begin, start, QuoteMode::Char, '\'');
+  std::size_t len = 1;
+  std::uint32_t cp = cp_at(pos_ + 1, &len);
+  if (cp == 0 && byte(1) != '\0') {
+    return fail("invalid UTF-8 in source text", start);
+  }
+  if (cp == '\'') return fail("empty character literal", start);
+  if (byte(1 + len) == '\'') {
+    return lex_quoted(begin, start, QuoteMode::Char, '\'');
+  }
+  if (is_digit(cp)) return fail("lifetimes cannot start with a number", start);
+  if (!is_ident_start(cp)) {
+    return fail("unterminated character literal", start);
+  }
+  // A lifetime or label: a joint `'` and the name (which may be raw).
+  advance_to(pos_ + 1);
+  SpanId quote_span = new_span(start, here());
+  SourceLocation name_start = here();
+  std::size_t name_begin = pos_;
+  std::size_t i = pos_;
+  if (byte() == 'r' && byte(1) == '#' && is_ident_start(cp_at(pos_ + 2))) {
+    i += 2;
+  }
+  while (i < src_.size()) {
+    std::uint32_t c = cp_at(i, &len);
+    if (!is_ident_continue(c)) break;
+    i += len;
+  }
+  advance_to(i);
+  if (byte() == '\'') {
+    return fail("character literal may only contain one codepoint", start);
+  }
+  current().push_back(make_punct('\'', Spacing::Joint, quote_span));
+  current().push_back(make_ident(src_.substr(name_begin, i - name_begin),
+                                 new_span(name_start, here())));
+  return true;
+}
+
+bool Lexer::lex_quoted(std::size_t begin, SourceLocation start, QuoteMode mode,
+                       char quote) {
+  std::size_t open = src_.find(quote, begin);
+  std::size_t i = open + 1;
+  bool single_line = quote == '\'';
+  while (true) {
+    if (i >= src_.size() || (single_line && src_[i] == '\n')) {
+      return fail(
+          std::string("unterminated ") + (single_line ? "" : "double quote ") +
+              quote_name(mode) +
+              (mode == QuoteMode::Char || mode == QuoteMode::Byte ? " literal"
+                                                                  : ""),
+          start);
+    }
+    char c = src_[i];
+    if (c == quote) break;
+    i += c == '\\' ? 2 : 1;
+  }
+  std::string_view body = src_.substr(open + 1, i - open - 1);
+  if (!validate_escapes(body, mode, start)) return false;
+  advance_to(i + 1);
+  eat_suffix();
+  push_literal(begin, start);
+  return true;
+}
+
+bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
+                             SourceLocation start) {
+  bool bytes = mode == QuoteMode::Byte || mode == QuoteMode::ByteStr;
+  bool single = mode == QuoteMode::Char || mode == QuoteMode::Byte;
+  std::size_t units = 0;
+  std::size_t i = 0;
+  std::string what = quote_name(mode);
+  while (i < body.size()) {
+    ++units;
+    char c = body[i];
+    if (c == '\r' && !(i + 1 < body.size() && body[i + 1] == '\n')) {
+      return fail("bare CR not allowed in " + what, start);
+    }
+    if (c != '\\') {
+      std::size_t len = 1;
+      std::uint32_t cp = 0;
+      if (!decode_utf8(body, i, cp, len)) {
+        return fail("invalid UTF-8 in source text", start);
+      }
+      if (bytes && cp >= 0x80) {
+        return fail("non-ASCII character in " + what + " literal", start);
+      }
+      if (single && (cp == '\n' || cp == '\r' || cp == '\t')) {
+        return fail(what + " constant must be escaped", start);
+      }
+      i += len;
+      continue;
+    }
+    if (i + 1 >= body.size()) return fail("unknown character escape", start);
+    char e = body[i + 1];
+    i += 2;
+    switch (e) {
+      case 'n':
+      case 'r':
+      case 't':
+      case '\\':
+      case '0':
+      case '\'':
+      case '"':
+        break;
+      case 'x': {
+        if (i + 2 > body.size() ||
+            hex_value(static_cast<unsigned char>(body[i])) < 0 ||
+            hex_value(static_cast<unsigned char>(body[i + 1])) < 0) {
+          return fail("invalid character in numeric character escape", start);
+        }
+        if (!bytes && mode != QuoteMode::CStr &&
+            hex_value(static_cast<unsigned char>(body[i])) > 7) {
+          return fail("out of range hex escape", start);
+        }
+        i += 2;
+        break;
+      }
+      case 'u': {
+        if (bytes) {
+          return fail("unicode escape in " + what, start);
+        }
+        if (i >= body.size() || body[i] != '{') {
+          return fail("incorrect unicode escape sequence", start);
+        }
+        ++i;
+        std::uint32_t cp = 0;
+        int digits = 0;
+        bool closed = false;
+        while (i < body.size()) {
+          char d = body[i++];
+          if (d == '}') {
+            closed = true;
+            break;
+          }
+          if (d == '_' && digits > 0) continue;
+          int v = hex_value(static_cast<unsigned char>(d));
+          if (v < 0 || ++digits > 6) {
+            return fail("invalid unicode character escape", start);
+          }
+          cp = cp * 16 + static_cast<std::uint32_t>(v);
+        }
+        if (!closed || digits == 0) {
+          return fail("invalid unicode character escape", start);
+        }
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+          return fail("invalid unicode character escape", start);
+        }
+        break;
+      }
+      case '\n':
+      case '\r':
+        if (single) return fail("unknown character escape", start);
+        while (i < body.size() && (body[i] == ' ' || body[i] == '\t' ||
+                                   body[i] == '\n' || body[i] == '\r')) {
+          ++i;
+        }
+        --units;
+        break;
+      default:
+        return fail("unknown character escape", start);
+    }
+  }
+  if (single && units != 1) {
+    return fail(units == 0 ? "empty " + what + " literal"
+                           : what + " literal may only contain one codepoint",
+                start);
+  }
+  return true;
+}
+
+bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
+                           std::size_t hash_pos) {
+  std::size_t i = hash_pos;
+  std::size_t hashes = 0;
+  while (i < src_.size() && src_[i] == '#') {
+    ++hashes;
+    ++i;
+  }
+  if (hashes > 255) {
+    return fail(
+        "too many `#` symbols: raw strings may be delimited by up to 255 "
+        "`#` symbols",
+        start);
+  }
+  if (i >= src_.size() || src_[i] != '"') {
+    return fail(
+        "found invalid character; only `#` is allowed in raw string "
+        "delimitation",
+        start);
+  }
+  ++i;
+  while (true) {
+    std::size_t close = src_.find('"', i);
+    if (close == std::string_view::npos) {
+      return fail("unterminated raw string", start);
+    }
+    std::size_t k = close + 1;
+    std::size_t seen = 0;
+    while (seen < hashes && k < src_.size() && src_[k] == '#') {
+      ++seen;
+      ++k;
+    }
+    if (seen == hashes) {
+      for (std::size_t j = i; j < close; ++j) {
+        if (src_[j] == '\r' && (j + 1 >= close || src_[j + 1] != '\n')) {
+          return fail("bare CR not allowed in raw string", start);
+        }
+      }
+      advance_to(k);
+      eat_suffix();
+      push_literal(begin, start);
+      return true;
+    }
+    i = close + 1;
+  }
+}
+
+bool Lexer::open_group(char c) {
+  if (stack_.size() > static_cast<std::size_t>(kMaxNesting)) {
+    return fail("delimiters nest more than " + std::to_string(kMaxNesting) +
+                    " levels deep",
+                here());
+  }
+  Frame frame;
+  frame.open = here();
+  frame.close = c == '(' ? ')' : c == '[' ? ']' : '}';
+  frame.group.kind = TokenKind::Group;
+  frame.group.delimiter = c == '('   ? Delimiter::Parenthesis
+                          : c == '[' ? Delimiter::Bracket
+                                     : Delimiter::Brace;
+  advance_to(pos_ + 1);
+  frame.group.span = new_span(frame.open, here());
+  stack_.push_back(std::move(frame));
+  return true;
+}
+
+bool Lexer::close_group(char c) {
+  if (stack_.size() <= 1) {
+    return fail(std::string("unexpected closing delimiter: `") + c + "`",
+                here());
+  }
+  if (stack_.back().close != c) {
+    return fail(std::string("mismatched closing delimiter: `") + c + "`",
+                here());
+  }
+  advance_to(pos_ + 1);
+  TokenTree group = std::move(stack_.back().group);
+  stack_.pop_back();
+  if (map_) map_->set_end(group.span, here());
+  current().push_back(std::move(group));
+  return true;
+}
+
+void Lexer::lex_punct() {
+  SourceLocation start = here();
+  char c = byte();
+  char next = byte(1);
+  // Joint when another operator character follows directly; the start of a
+  // comment counts as whitespace.
+  bool joint = !at_end(1) && is_punct_char(next) &&
+               !(next == '/' && (byte(2) == '/' || byte(2) == '*'));
+  advance_to(pos_ + 1);
+  current().push_back(make_punct(c, joint ? Spacing::Joint : Spacing::Alone,
+                                 new_span(start, here())));
+}
+
+}  // namespace
+
+SpanId SourceMap::add(SourceLocation start, SourceLocation end) {
+  SpanId id = next_id();
+  ranges_.push_back({start, end});
+  return id;
+}
+
+void SourceMap::set_end(SpanId id, SourceLocation end) {
+  if (id < first_id_ || id >= next_id()) return;
+  ranges_[id - first_id_].end = end;
+}
+
+bool SourceMap::lookup(SpanId id, SourceLocation& start,
+                       SourceLocation& end) const {
+  if (id < first_id_ || id >= next_id()) return false;
+  const Range& r = ranges_[id - first_id_];
+  start = r.start;
+  end = r.end;
+  return true;
+}
+
+bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
+         LexError* error) {
+  Lexer lexer(source, &spans, kCallSite, error);
+  return lexer.run(out);
+}
+
+bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
+                   LexError* error) {
+  Lexer lexer(source, nullptr, span, error);
+  return lexer.run(out);
+}
+
+}  // namespace quillon
