@@ -4,7 +4,7 @@
 
 namespace quillon {
 
-namespace {
+namespace option_error_detail {
 
 OptionError make(OptionError::Kind kind, std::string text) {
   OptionError error;
@@ -50,45 +50,49 @@ std::string backticked(std::string_view prefix, std::string_view text) {
   return out;
 }
 
-}  // namespace
+}  // namespace option_error_detail
 
 OptionError OptionError::custom(std::string message) {
-  return make(Kind::Custom, std::move(message));
+  return option_error_detail::make(Kind::Custom, std::move(message));
 }
 
 OptionError OptionError::duplicate_field(std::string key) {
-  return make(Kind::DuplicateField, std::move(key));
+  return option_error_detail::make(Kind::DuplicateField, std::move(key));
 }
 
 OptionError OptionError::unknown_field(std::string name) {
-  return make(Kind::UnknownField, std::move(name));
+  return option_error_detail::make(Kind::UnknownField, std::move(name));
 }
 
 OptionError OptionError::unknown_field_with_candidates(
     std::string name, const std::vector<std::string_view>& candidates) {
-  OptionError error = make(Kind::UnknownField, std::move(name));
+  OptionError error =
+      option_error_detail::make(Kind::UnknownField, std::move(name));
   error.suggestion = std::string(best_suggestion(error.text, candidates));
   return error;
 }
 
 OptionError OptionError::unsupported_format(std::string_view format) {
-  return make(Kind::UnsupportedFormat, std::string(format));
+  return option_error_detail::make(Kind::UnsupportedFormat,
+                                   std::string(format));
 }
 
 OptionError OptionError::unexpected_type(std::string_view kind_word) {
-  return make(Kind::UnexpectedType, std::string(kind_word));
+  return option_error_detail::make(Kind::UnexpectedType,
+                                   std::string(kind_word));
 }
 
 OptionError OptionError::unexpected_literal_type(const TokenTree& literal) {
-  OptionError error =
-      make(Kind::UnexpectedType, std::string(literal_kind_word(literal)));
+  OptionError error = option_error_detail::make(
+      Kind::UnexpectedType,
+      std::string(option_error_detail::literal_kind_word(literal)));
   error.span = SpanRange::of(literal.span);
   return error;
 }
 
 OptionError OptionError::unexpected_expr_type(const Expr& expr) {
-  OptionError error =
-      make(Kind::UnexpectedType, std::string(expr_kind_word(expr.kind)));
+  OptionError error = option_error_detail::make(
+      Kind::UnexpectedType, std::string(expr_kind_word(expr.kind)));
   error.span = span_range_of(expr.tokens);
   return error;
 }
@@ -96,13 +100,14 @@ OptionError OptionError::unexpected_expr_type(const Expr& expr) {
 OptionError OptionError::unknown_value_from_string(const TokenTree& literal) {
   std::string value;
   if (!string_literal_value(literal.text, value)) value = literal.text;
-  OptionError error = make(Kind::UnknownValue, std::move(value));
+  OptionError error =
+      option_error_detail::make(Kind::UnknownValue, std::move(value));
   error.span = SpanRange::of(literal.span);
   return error;
 }
 
 OptionError OptionError::from_parse_error(const ParseError& error) {
-  OptionError out = make(Kind::Custom, error.message);
+  OptionError out = option_error_detail::make(Kind::Custom, error.message);
   out.span = error.span;
   return out;
 }
@@ -130,21 +135,23 @@ std::string OptionError::message() const {
     case Kind::Custom:
       return text;
     case Kind::DuplicateField:
-      return backticked("Duplicate field ", text);
+      return option_error_detail::backticked("Duplicate field ", text);
     case Kind::UnknownField: {
-      std::string out = backticked("Unknown field: ", text);
+      std::string out =
+          option_error_detail::backticked("Unknown field: ", text);
       if (!suggestion.empty()) {
-        out += backticked(". Did you mean ", suggestion);
+        out += option_error_detail::backticked(". Did you mean ", suggestion);
         out.push_back('?');
       }
       return out;
     }
     case Kind::UnsupportedFormat:
-      return backticked("Unexpected meta-item format ", text);
+      return option_error_detail::backticked("Unexpected meta-item format ",
+                                             text);
     case Kind::UnexpectedType:
-      return backticked("Unexpected type ", text);
+      return option_error_detail::backticked("Unexpected type ", text);
     case Kind::UnknownValue:
-      return backticked("Unknown literal value ", text);
+      return option_error_detail::backticked("Unknown literal value ", text);
     case Kind::Multiple:
       break;
   }

@@ -8,7 +8,7 @@
 
 namespace quillon {
 
-namespace {
+namespace reader_detail {
 
 using MaybeError = std::optional<OptionError>;
 
@@ -122,7 +122,7 @@ MaybeError read_into(const MetaItem& item, void* out) {
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace reader_detail
 
 // --- turning attributes into items -------------------------------------------
 
@@ -158,13 +158,6 @@ bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
   }
   const TokenTree* list = attr.list();
   if (!list) return true;
-  const TokenStream& contents = attr.bracket.children;
-  if (attr.path_end + 1 < contents.size()) {
-    errors.record(
-        OptionError::custom("unexpected token")
-            .with_span(SpanRange::of(contents[attr.path_end + 1].span)));
-    return false;
-  }
   return meta_items_from_tokens(list->children, list->span, items, errors);
 }
 
@@ -172,25 +165,33 @@ bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
 // -------------------------------------------------------------
 
 std::optional<OptionError> read_type_value(const MetaItem& item, Type& out) {
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (MaybeError error = literal_value(item, storage, literal)) return error;
-  if (!is_string_literal(*literal)) {
+  if (std::optional<OptionError> error =
+          reader_detail::literal_value(item, storage, literal))
+    return error;
+  if (!reader_detail::is_string_literal(*literal)) {
     return OptionError::unexpected_literal_type(*literal);
   }
-  return parse_string_contents<Type>(*literal, out, &parse_type_from);
+  return reader_detail::parse_string_contents<Type>(*literal, out,
+                                                    &parse_type_from);
 }
 
 std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr value;
-  if (MaybeError error = unwrapped_value(item, value)) return error;
-  if (const TokenTree* literal = literal_of(value)) {
-    if (!is_string_literal(*literal)) {
+  if (std::optional<OptionError> error =
+          reader_detail::unwrapped_value(item, value))
+    return error;
+  if (const TokenTree* literal = reader_detail::literal_of(value)) {
+    if (!reader_detail::is_string_literal(*literal)) {
       return OptionError::unexpected_literal_type(*literal);
     }
-    return parse_string_contents<Path>(*literal, out, &parse_path_from);
+    return reader_detail::parse_string_contents<Path>(*literal, out,
+                                                      &parse_path_from);
   }
   if (value.kind != ExprKind::Path) {
     return OptionError::unexpected_expr_type(value);
@@ -210,15 +211,18 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
     out = true;
     return std::nullopt;
   }
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (std::optional<OptionError> error =
+          reader_detail::literal_value(item, storage, literal))
+    return error;
   if (literal->is_ident()) {
     out = literal->is_ident("true");
     return std::nullopt;
   }
-  if (!is_string_literal(*literal)) {
+  if (!reader_detail::is_string_literal(*literal)) {
     return OptionError::unexpected_literal_type(*literal);
   }
   std::string contents;
@@ -233,11 +237,14 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
 
 std::optional<OptionError> read_string_value(const MetaItem& item,
                                              std::string& out) {
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (MaybeError error = literal_value(item, storage, literal)) return error;
-  if (!is_string_literal(*literal)) {
+  if (std::optional<OptionError> error =
+          reader_detail::literal_value(item, storage, literal))
+    return error;
+  if (!reader_detail::is_string_literal(*literal)) {
     return OptionError::unexpected_literal_type(*literal);
   }
   if (!string_literal_value(literal->text, out)) {
@@ -252,10 +259,13 @@ std::optional<OptionError> read_flag_value(const MetaItem& item,
     out = item.span;
     return std::nullopt;
   }
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (std::optional<OptionError> error =
+          reader_detail::literal_value(item, storage, literal))
+    return error;
   return OptionError::unexpected_literal_type(*literal);
 }
 
@@ -267,11 +277,14 @@ std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
     out.span = item.span;
     return std::nullopt;
   }
-  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (item.kind != MetaItem::Kind::NameValue)
+    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (MaybeError error = literal_value(item, storage, literal)) return error;
-  if (!is_string_literal(*literal)) {
+  if (std::optional<OptionError> error =
+          reader_detail::literal_value(item, storage, literal))
+    return error;
+  if (!reader_detail::is_string_literal(*literal)) {
     return OptionError::unexpected_literal_type(*literal);
   }
   std::string text;
@@ -288,28 +301,30 @@ std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
 // -----------------------------------------------------------------
 
 KeySpec type_key(std::string_view key, std::optional<Type>& out) {
-  return {key, &read_into<Type, read_type_value>, &out};
+  return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
 KeySpec path_key(std::string_view key, std::optional<Path>& out) {
-  return {key, &read_into<Path, read_path_value>, &out};
+  return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
 KeySpec bool_key(std::string_view key, std::optional<bool>& out) {
-  return {key, &read_into<bool, read_bool_value>, &out};
+  return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
 KeySpec string_key(std::string_view key, std::optional<std::string>& out) {
-  return {key, &read_into<std::string, read_string_value>, &out};
+  return {key, &reader_detail::read_into<std::string, read_string_value>, &out};
 }
 
 KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out) {
-  return {key, &read_into<SpanRange, read_flag_value>, &out};
+  return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
 KeySpec word_or_string_key(std::string_view key,
                            std::optional<WordOrString>& out) {
-  return {key, &read_into<WordOrString, read_word_or_string_value>, &out};
+  return {key,
+          &reader_detail::read_into<WordOrString, read_word_or_string_value>,
+          &out};
 }
 
 // --- the common reading procedure
@@ -346,7 +361,7 @@ void read_record_items(const std::vector<MetaItem>& items,
     }
     seen[index] = true;
     if (!spec.read) continue;
-    if (MaybeError error = spec.read(item, spec.out)) {
+    if (std::optional<OptionError> error = spec.read(item, spec.out)) {
       errors.record(std::move(*error).with_span(item.span).at_location(
           std::string(spec.key)));
     }

@@ -10,7 +10,7 @@
 
 namespace quillon {
 
-namespace {
+namespace suggestion_detail {
 
 // Decodes UTF-8 into scalar values. A byte that does not start a well-formed
 // sequence stands for itself, so malformed input still compares
@@ -92,15 +92,15 @@ double jaro(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
          3.0;
 }
 
-}  // namespace
+}  // namespace suggestion_detail
 
 double jaro_winkler(std::string_view a, std::string_view b) {
-  std::vector<char32_t> first = decode_utf8(a);
-  std::vector<char32_t> second = decode_utf8(b);
+  std::vector<char32_t> first = suggestion_detail::decode_utf8(a);
+  std::vector<char32_t> second = suggestion_detail::decode_utf8(b);
   if (first.empty() && second.empty()) return 1.0;
   if (first.empty() || second.empty()) return 0.0;
 
-  double similarity = jaro(first, second);
+  double similarity = suggestion_detail::jaro(first, second);
   if (similarity <= 0.7) return similarity;
   std::size_t prefix = 0;
   while (prefix < 4 && prefix < first.size() && prefix < second.size() &&
