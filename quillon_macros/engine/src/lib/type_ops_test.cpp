@@ -23,6 +23,17 @@ Type type_of(const TokenStream& tokens) {
 
 Type type_of(const char* source) { return type_of(tokens_of(source)); }
 
+// Token-for-token equality, spacing ignored (a copied replacement keeps its
+// own spacing, which differs from the spacing of the expected text).
+::testing::AssertionResult same_tokens(const TokenStream& actual,
+                                       const char* expected) {
+  if (tokens_equal(actual, tokens_of(expected))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << text_of(actual) << " is not " << normalized(expected);
+}
+
 struct ReplaceCase {
   const char* input;
   const char* expected;
@@ -34,7 +45,7 @@ TEST_P(ReplaceInferTest, ReplacesPlaceholdersInVisitedPositionsOnly) {
   const ReplaceCase& c = GetParam();
   Type result =
       replace_infer_type_with_type(type_of(c.input), type_of("::q::Same"));
-  EXPECT_EQ(text_of(type_tokens(result)), normalized(c.expected)) << c.input;
+  EXPECT_TRUE(same_tokens(type_tokens(result), c.expected)) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +100,7 @@ TEST(ReplaceInfer, TheCopyKeepsTheReplacementsSpans) {
   Type result =
       replace_infer_type_with_type(type_of("Vec<_>"), type_of(replacement));
   TokenStream out = type_tokens(result);
-  ASSERT_EQ(text_of(out), normalized("Vec<::q::Same>"));
+  ASSERT_TRUE(same_tokens(out, "Vec<::q::Same>"));
   for (std::size_t i = 2; i + 1 < out.size(); ++i) {
     EXPECT_EQ(out[i].span, 77u) << i;
   }
@@ -98,7 +109,8 @@ TEST(ReplaceInfer, TheCopyKeepsTheReplacementsSpans) {
 TEST(ReplaceInfer, LooksIntoInvisibleGroups) {
   TokenStream grouped{make_group(Delimiter::None, tokens_of("Vec<_>"))};
   Type result = replace_infer_type_with_type(type_of(grouped), type_of("R"));
-  EXPECT_EQ(text_of(type_tokens(result)), normalized("Vec<R>"));
+  TokenStream expected{make_group(Delimiter::None, tokens_of("Vec<R>"))};
+  EXPECT_TRUE(tokens_equal(type_tokens(result), expected));
 }
 
 struct SearchCase {
