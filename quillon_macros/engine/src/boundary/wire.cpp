@@ -1,0 +1,241 @@
+#include "boundary/wire.hpp"
+
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// Bounds-checked reading of a buffer that comes from the other side of the
+// ABI. Every read checks the remaining size first.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size)
+      : data_(data), size_(data ? size : 0) {}
+
+  bool done() const { return pos_ >= size_; }
+  std::size_t offset() const { return pos_; }
+
+  bool u8(std::uint8_t& v) {
+    if (size_ - pos_ < 1) return false;
+    v = data_[pos_++];
+    return true;
+  }
+  bool u32(std::uint32_t& v) {
+    if (size_ - pos_ < 4) return false;
+    v = static_cast<std::uint32_t>(data_[pos_]) |
+        static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
+        static_cast<std::uint32_t>(data_[pos_ + 2]) << 16 |
+        static_cast<std::uint32_t>(data_[pos_ + 3]) << 24;
+    pos_ += 4;
+    return true;
+  }
+  bool text(std::string& out) {
+    std::uint32_t len = 0;
+    if (!u32(len)) return false;
+    if (size_ - pos_ < len) return false;
+    out.assign(reinterpret_cast<const char*>(data_ + pos_), len);
+    pos_ += len;
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t pos_ = 0;
+};
+
+bool valid_punct(std::uint8_t c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
+
+DecodeResult malformed(const char* what, std::size_t offset) {
+  DecodeResult r;
+  r.ok = false;
+  r.message = std::string("malformed token buffer: ") + what + " at byte " +
+              std::to_string(offset);
+  return r;
+}
+
+void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
+  out.push_back(v);
+}
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  out.push_back(static_cast<std::uint8_t>(v));
+  out.push_back(static_cast<std::uint8_t>(v >> 8));
+  out.push_back(static_cast<std::uint8_t>(v >> 16));
+  out.push_back(static_cast<std::uint8_t>(v >> 24));
+}
+
+void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
+  put_u32(out, static_cast<std::uint32_t>(text.size()));
+  out.insert(out.end(), text.begin(), text.end());
+}
+
+void index_groups(const TokenStream& tokens, InputGroups& groups) {
+  for (const TokenTree& t : tokens) {
+    if (!t.is_group()) continue;
+    if (t.origin >= 0) {
+      std::size_t i = static_cast<std::size_t>(t.origin);
+      if (groups.by_index.size() <= i) groups.by_index.resize(i + 1, nullptr);
+      groups.by_index[i] = &t;
+    }
+    index_groups(t.children, groups);
+  }
+}
+
+bool reusable(const TokenTree& g, const InputGroups& groups) {
+  if (g.origin < 0) return false;
+  std::size_t i = static_cast<std::size_t>(g.origin);
+  if (i >= groups.by_index.size() || !groups.by_index[i]) return false;
+  const TokenTree* input = groups.by_index[i];
+  return input == &g || tokens_identical(g, *input);
+}
+
+void encode(const TokenStream& tokens, const InputGroups& groups,
+            std::vector<std::uint8_t>& out) {
+  for (const TokenTree& t : tokens) {
+    switch (t.kind) {
+      case TokenKind::Ident:
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
+        put_u32(out, t.span);
+        put_text(out, t.text);
+        break;
+      case TokenKind::Punct:
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Punct));
+        put_u32(out, t.span);
+        put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
+        put_u8(out, t.is_joint() ? 1 : 0);
+        break;
+      case TokenKind::Literal:
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
+        put_u32(out, t.span);
+        put_text(out, t.text);
+        break;
+      case TokenKind::Group:
+        if (reusable(t, groups)) {
+          put_u8(out, static_cast<std::uint8_t>(WireTag::GroupRef));
+          put_u32(out, static_cast<std::uint32_t>(t.origin));
+          break;
+        }
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Open));
+        put_u32(out, t.span);
+        put_u8(out, static_cast<std::uint8_t>(t.delimiter));
+        encode(t.children, groups, out);
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
+                           std::uint32_t& next_group_index, TokenStream& out) {
+  Reader in(data, size);
+  // stack[0] collects the top level; every open group adds one entry, so
+  // nesting never recurses.
+  std::vector<TokenTree> stack(1);
+  while (!in.done()) {
+    std::size_t at = in.offset();
+    std::uint8_t tag = 0;
+    in.u8(tag);
+    TokenTree t;
+    switch (static_cast<WireTag>(tag)) {
+      case WireTag::Ident:
+      case WireTag::Literal: {
+        t.kind = tag == 0 ? TokenKind::Ident : TokenKind::Literal;
+        if (!in.u32(t.span) || !in.text(t.text)) {
+          return malformed("truncated record", at);
+        }
+        if (t.text.empty()) return malformed("empty token text", at);
+        break;
+      }
+      case WireTag::Punct: {
+        std::uint8_t c = 0, spacing = 0;
+        if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
+          return malformed("truncated record", at);
+        }
+        if (!valid_punct(c)) return malformed("bad punctuation", at);
+        if (spacing > 1) return malformed("bad spacing", at);
+        t.kind = TokenKind::Punct;
+        t.text = std::string(1, static_cast<char>(c));
+        t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
+        break;
+      }
+      case WireTag::Open: {
+        std::uint8_t delimiter = 0;
+        if (!in.u32(t.span) || !in.u8(delimiter)) {
+          return malformed("truncated record", at);
+        }
+        if (delimiter > 3) return malformed("bad delimiter", at);
+        if (stack.size() > static_cast<std::size_t>(kMaxNesting)) {
+          DecodeResult r;
+          r.ok = false;
+          r.too_deep = true;
+          r.deep_span = t.span;
+          r.message = "token groups nest more than " +
+                      std::to_string(kMaxNesting) + " levels deep";
+          return r;
+        }
+        t.kind = TokenKind::Group;
+        t.delimiter = static_cast<Delimiter>(delimiter);
+        t.origin = static_cast<std::int32_t>(next_group_index++);
+        stack.push_back(std::move(t));
+        continue;
+      }
+      case WireTag::Close: {
+        if (stack.size() < 2) return malformed("unbalanced close", at);
+        t = std::move(stack.back());
+        stack.pop_back();
+        break;
+      }
+      case WireTag::GroupRef:
+        return malformed("group reference in input", at);
+      default:
+        return malformed("unknown record tag", at);
+    }
+    stack.back().children.push_back(std::move(t));
+  }
+  if (stack.size() != 1) return malformed("unclosed group", size);
+  out = std::move(stack.front().children);
+  return DecodeResult{};
+}
+
+void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
+  index_groups(tokens, groups);
+}
+
+void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
+                   std::vector<std::uint8_t>& out) {
+  encode(tokens, groups, out);
+}
+
+}  // namespace quillon
