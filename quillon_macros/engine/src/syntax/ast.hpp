@@ -317,6 +317,7 @@ struct DeriveInput {
   TokenTree keyword;  // struct, enum or union
   TokenTree ident;
   Generics generics;
+  TokenStream body;  // every token after the parameter list, as written
 };
 
 // ---------------------------------------------------------------------------

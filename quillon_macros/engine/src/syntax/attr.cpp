@@ -1,0 +1,165 @@
+// Outer attributes and meta item lists.
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "syntax/parse_support.hpp"
+
+namespace quillon {
+
+namespace syntax_detail {
+
+// Reads the contents of an attribute's brackets into the path view:
+// `path`, `path = expr` or `path(...)` (any delimiter).
+bool parse_attribute_contents(Cursor& inner, Attribute& out) {
+  out.path = Path();
+  out.shape = Attribute::Shape::Path;
+  if (!parse_mod_style_path(inner, out.path)) return false;
+  out.path_end = inner.position();
+  if (inner.at_end()) return true;
+  if (peek_eq(inner)) {
+    inner.next();
+    Expr value;
+    if (!parse_expr(inner, value)) return false;
+    out.shape = Attribute::Shape::NameValue;
+  } else {
+    const TokenTree* t = inner.peek();
+    if (!t->is_group() || t->delimiter == Delimiter::None) {
+      return inner.fail("unexpected token");
+    }
+    inner.next();
+    out.shape = Attribute::Shape::List;
+  }
+  return inner.at_end() || inner.fail("unexpected token");
+}
+
+SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
+  const TokenStream& tokens = cursor.tokens();
+  std::size_t end = cursor.position();
+  if (end <= start) return SpanRange::of(cursor.end_span());
+  return {tokens[start].span, tokens[end - 1].span};
+}
+
+}  // namespace syntax_detail
+
+const TokenTree* Attribute::list() const {
+  if (shape != Shape::List || path_end >= bracket.children.size()) {
+    return nullptr;
+  }
+  return &bracket.children[path_end];
+}
+
+TokenTree* Attribute::list_mut() {
+  if (shape != Shape::List || path_end >= bracket.children.size()) {
+    return nullptr;
+  }
+  return &bracket.children[path_end];
+}
+
+SpanRange Attribute::contents_span() const {
+  if (bracket.children.empty()) return SpanRange::of(bracket.span);
+  return span_range_of(bracket.children);
+}
+
+bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
+  if (!cursor.peek_punct('#')) return cursor.fail_expected("#");
+  if (!cursor.peek_group(Delimiter::Bracket, 1)) {
+    cursor.next();
+    return cursor.fail_expected("[");
+  }
+  out.pound = cursor.next();
+  const TokenTree& bracket = cursor.next();
+  out.bracket = bracket;
+  Cursor inner = cursor.enter(bracket);
+  return syntax_detail::parse_attribute_contents(inner, out);
+}
+
+bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out) {
+  while (cursor.peek_punct('#')) {
+    Attribute attr;
+    if (!parse_outer_attribute(cursor, attr)) return false;
+    out.push_back(std::move(attr));
+  }
+  return true;
+}
+
+void print_attribute(const Attribute& attr, TokenStream& out) {
+  out.push_back(attr.pound);
+  out.push_back(attr.bracket);
+}
+
+void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out) {
+  for (const Attribute& attr : attrs) print_attribute(attr, out);
+}
+
+Attribute make_attribute(TokenStream contents, SpanId span) {
+  Attribute attr;
+  attr.pound = make_punct('#', Spacing::Alone, span);
+  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  ParseContext context;
+  Cursor inner(attr.bracket.children, context, span);
+  if (!syntax_detail::parse_attribute_contents(inner, attr)) {
+    // Generated attributes are well formed; keep an inert view otherwise.
+    attr.shape = Attribute::Shape::Path;
+    attr.path_end = 0;
+    attr.path = Path();
+  }
+  return attr;
+}
+
+bool parse_meta_item(Cursor& cursor, MetaItem& out) {
+  std::size_t start = cursor.position();
+  const TokenTree* t = cursor.peek();
+  bool bool_literal = t && (t->is_ident("true") || t->is_ident("false"));
+  if (bool_literal) {
+    // `true` alone is a literal; `true = ...` is a name-value item.
+    Cursor probe = cursor;
+    probe.next();
+    bool_literal = !syntax_detail::peek_eq(probe);
+  }
+  if (t && (t->is_literal() || bool_literal)) {
+    out.kind = MetaItem::Kind::Literal;
+    out.literal = cursor.next();
+    out.span = SpanRange::of(out.literal.span);
+    return true;
+  }
+  if (!(cursor.peek_op("::") || (t && t->is_ident()))) {
+    return syntax_detail::fail_expected_text(cursor, "identifier or literal");
+  }
+  if (!parse_mod_style_path(cursor, out.path)) return false;
+  out.kind = MetaItem::Kind::Path;
+  if (syntax_detail::peek_eq(cursor)) {
+    out.eq = cursor.next();
+    if (!parse_expr(cursor, out.value)) return false;
+    out.kind = MetaItem::Kind::NameValue;
+  } else {
+    const TokenTree* next = cursor.peek();
+    if (next && next->is_group() && next->delimiter != Delimiter::None) {
+      out.list = cursor.next();
+      out.kind = MetaItem::Kind::List;
+    }
+  }
+  out.span = syntax_detail::consumed_span(cursor, start);
+  return true;
+}
+
+bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
+  while (!cursor.at_end()) {
+    MetaItem item;
+    if (!parse_meta_item(cursor, item)) return false;
+    out.push_back(std::move(item));
+    if (cursor.at_end()) break;
+    if (!cursor.eat_punct(',')) return cursor.fail_expected(",");
+  }
+  return true;
+}
+
+bool parse_meta_list_from(const TokenStream& tokens, std::vector<MetaItem>& out,
+                          ParseError* error, SpanId end_span) {
+  ParseContext context;
+  Cursor cursor(tokens, context, end_span);
+  bool ok = parse_meta_list(cursor, out);
+  if (!ok && error) *error = context.error;
+  return ok;
+}
+
+}  // namespace quillon

@@ -1,0 +1,471 @@
+// Generics, visibility, fields, struct and enum definitions, derive input.
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "syntax/parse_support.hpp"
+
+namespace quillon {
+
+namespace syntax_detail {
+
+// Lifetime bounds after `'a:`: `'b + 'c`, possibly none, trailing `+` ok.
+void skip_lifetime_bounds(Cursor& cursor) {
+  while (cursor.peek_lifetime()) {
+    cursor.next();
+    cursor.next();
+    if (!cursor.eat_punct('+')) return;
+  }
+}
+
+// Type bounds after `T:`, which may be empty.
+bool skip_optional_bounds(Cursor& cursor) {
+  if (cursor.at_end() || cursor.peek_punct(',') || cursor.peek_punct('>') ||
+      cursor.peek_punct(';') || peek_eq(cursor) ||
+      cursor.peek_group(Delimiter::Brace)) {
+    return true;
+  }
+  return skip_type_bounds(cursor, true);
+}
+
+bool parse_generic_param(Cursor& cursor, GenericParam& out) {
+  std::size_t start = cursor.position();
+  std::vector<Attribute> attrs;
+  if (!parse_outer_attributes(cursor, attrs)) return false;
+  out.attrs = cursor.copy_range(start, cursor.position());
+  if (cursor.peek_lifetime()) {
+    out.kind = GenericParam::Kind::Lifetime;
+    out.name.push_back(cursor.next());
+    out.name.push_back(cursor.next());
+    if (peek_colon(cursor)) {
+      std::size_t bounds = cursor.position();
+      cursor.next();
+      skip_lifetime_bounds(cursor);
+      out.bounds = cursor.copy_range(bounds, cursor.position());
+    }
+    return true;
+  }
+  if (cursor.peek_ident("const")) {
+    out.kind = GenericParam::Kind::Const;
+    out.const_kw.push_back(cursor.next());
+    TokenTree name;
+    if (!parse_plain_ident(cursor, name)) return false;
+    out.name.push_back(std::move(name));
+    std::size_t bounds = cursor.position();
+    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    cursor.next();
+    Type ty;
+    if (!parse_type(cursor, ty)) return false;
+    out.bounds = cursor.copy_range(bounds, cursor.position());
+    if (peek_eq(cursor)) {
+      std::size_t value = cursor.position();
+      cursor.next();
+      if (peek_const_arg(cursor)) {
+        skip_const_arg(cursor);
+      } else {
+        Path path;
+        if (!parse_expr_path(cursor, path)) return false;
+      }
+      out.default_value = cursor.copy_range(value, cursor.position());
+    }
+    return true;
+  }
+  out.kind = GenericParam::Kind::Type;
+  TokenTree name;
+  if (!parse_plain_ident(cursor, name)) return false;
+  out.name.push_back(std::move(name));
+  if (peek_colon(cursor)) {
+    std::size_t bounds = cursor.position();
+    cursor.next();
+    if (!skip_optional_bounds(cursor)) return false;
+    out.bounds = cursor.copy_range(bounds, cursor.position());
+  }
+  if (peek_eq(cursor)) {
+    std::size_t value = cursor.position();
+    cursor.next();
+    Type ty;
+    if (!parse_type(cursor, ty)) return false;
+    out.default_value = cursor.copy_range(value, cursor.position());
+  }
+  return true;
+}
+
+bool at_where_end(const Cursor& cursor) {
+  return cursor.at_end() || cursor.peek_group(Delimiter::Brace) ||
+         cursor.peek_punct(';') || peek_eq(cursor);
+}
+
+bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
+  std::size_t start = cursor.position();
+  if (cursor.peek_lifetime()) {
+    cursor.next();
+    cursor.next();
+    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    cursor.next();
+    skip_lifetime_bounds(cursor);
+  } else {
+    if (cursor.eat_ident("for") && !skip_bound_lifetimes(cursor)) return false;
+    Type bounded;
+    if (!parse_type(cursor, bounded)) return false;
+    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    cursor.next();
+    if (!skip_optional_bounds(cursor)) return false;
+  }
+  out.tokens = cursor.copy_range(start, cursor.position());
+  return true;
+}
+
+// `crate`, `self`, `super` or `in path` inside `pub(...)`.
+bool is_visibility_restriction(const TokenTree& group) {
+  const TokenStream& inner = group.children;
+  if (inner.size() == 1) {
+    return inner[0].is_ident("crate") || inner[0].is_ident("self") ||
+           inner[0].is_ident("super");
+  }
+  if (inner.size() < 2 || !inner[0].is_ident("in")) return false;
+  TokenStream rest(inner.begin() + 1, inner.end());
+  Path path;
+  ParseError ignored;
+  return parse_path_from(rest, path, &ignored, group.span);
+}
+
+// An invisible group holding a visibility (or nothing), as `$vis` expands.
+bool is_visibility_group(const TokenTree& group) {
+  const TokenStream& inner = group.children;
+  if (inner.empty()) return true;
+  if (!inner[0].is_ident("pub")) return false;
+  if (inner.size() == 1) return true;
+  if (inner.size() == 2 && inner[1].is_group(Delimiter::Parenthesis)) {
+    return is_visibility_restriction(inner[1]);
+  }
+  if (inner.size() == 2 && inner[1].is_group(Delimiter::None)) {
+    return is_visibility_group(inner[1]);
+  }
+  return false;
+}
+
+bool parse_field(Cursor& cursor, Field& out, bool named) {
+  if (!parse_outer_attributes(cursor, out.attrs)) return false;
+  if (!parse_visibility(cursor, out.vis)) return false;
+  if (named) {
+    TokenTree ident;
+    if (!parse_plain_ident(cursor, ident)) return false;
+    out.ident = std::move(ident);
+    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    out.colon = cursor.next();
+  }
+  return parse_type(cursor, out.ty);
+}
+
+// At the brace or parenthesis group of a field list.
+bool parse_fields(Cursor& cursor, Fields& out) {
+  const TokenTree& group = cursor.next();
+  bool named = group.delimiter == Delimiter::Brace;
+  out.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
+  out.group = group_shell(group);
+  Cursor inner = cursor.enter(group);
+  while (!inner.at_end()) {
+    Field field;
+    if (!parse_field(inner, field, named)) return false;
+    out.fields.push_back(std::move(field));
+    if (inner.at_end()) break;
+    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    out.commas.push_back(inner.next());
+  }
+  return true;
+}
+
+bool parse_variant(Cursor& cursor, Variant& out) {
+  if (!parse_outer_attributes(cursor, out.attrs)) return false;
+  if (!parse_plain_ident(cursor, out.ident)) return false;
+  if (cursor.peek_group(Delimiter::Brace) ||
+      cursor.peek_group(Delimiter::Parenthesis)) {
+    if (!parse_fields(cursor, out.fields)) return false;
+  }
+  if (peek_eq(cursor)) {
+    std::size_t start = cursor.position();
+    cursor.next();
+    Expr value;
+    if (!parse_expr(cursor, value)) return false;
+    out.discriminant = cursor.copy_range(start, cursor.position());
+  }
+  return true;
+}
+
+// Attributes, visibility, the keyword (one of `keywords`), name, generics.
+bool parse_item_head(Cursor& cursor, std::vector<Attribute>& attrs,
+                     TokenStream& vis, std::string_view keyword,
+                     TokenTree& keyword_out, TokenTree& ident,
+                     Generics& generics) {
+  if (!parse_outer_attributes(cursor, attrs)) return false;
+  if (!parse_visibility(cursor, vis)) return false;
+  if (!cursor.peek_ident(keyword)) return cursor.fail_expected(keyword);
+  keyword_out = cursor.next();
+  if (!parse_plain_ident(cursor, ident)) return false;
+  return parse_generics(cursor, generics);
+}
+
+bool parse_struct(Cursor& cursor, ItemStruct& out) {
+  if (!parse_item_head(cursor, out.attrs, out.vis, "struct", out.struct_kw,
+                       out.ident, out.generics)) {
+    return false;
+  }
+  if (cursor.peek_group(Delimiter::Parenthesis)) {
+    if (!parse_fields(cursor, out.fields)) return false;
+    if (!parse_where_clause(cursor, out.generics)) return false;
+    if (!cursor.peek_punct(';')) return cursor.fail_expected(";");
+    out.semi = cursor.next();
+    return true;
+  }
+  if (!parse_where_clause(cursor, out.generics)) return false;
+  if (cursor.peek_group(Delimiter::Brace)) {
+    return parse_fields(cursor, out.fields);
+  }
+  if (cursor.peek_punct(';')) {
+    out.fields.kind = Fields::Kind::Unit;
+    out.semi = cursor.next();
+    return true;
+  }
+  return fail_expected_text(cursor, "`{`, `(` or `;`");
+}
+
+bool parse_enum(Cursor& cursor, ItemEnum& out) {
+  if (!parse_item_head(cursor, out.attrs, out.vis, "enum", out.enum_kw,
+                       out.ident, out.generics)) {
+    return false;
+  }
+  if (!parse_where_clause(cursor, out.generics)) return false;
+  if (!cursor.peek_group(Delimiter::Brace)) return cursor.fail_expected("{");
+  const TokenTree& brace = cursor.next();
+  out.brace = group_shell(brace);
+  Cursor inner = cursor.enter(brace);
+  while (!inner.at_end()) {
+    Variant variant;
+    if (!parse_variant(inner, variant)) return false;
+    out.variants.push_back(std::move(variant));
+    if (inner.at_end()) break;
+    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    out.commas.push_back(inner.next());
+  }
+  return true;
+}
+
+template <class Item, class Parse>
+bool parse_whole(const TokenStream& tokens, Item& out, ParseError* error,
+                 Parse parse) {
+  ParseContext context;
+  Cursor cursor(tokens, context);
+  bool ok = parse(cursor, out) &&
+            (cursor.at_end() || cursor.fail("unexpected token"));
+  if (!ok && error) *error = context.error;
+  return ok;
+}
+
+bool parse_derive(Cursor& cursor, DeriveInput& out) {
+  if (!parse_outer_attributes(cursor, out.attrs)) return false;
+  if (!parse_visibility(cursor, out.vis)) return false;
+  bool known = cursor.peek_ident("struct") || cursor.peek_ident("enum") ||
+               (cursor.peek_ident("union") && cursor.peek_ident(1));
+  if (!known) return fail_expected_text(cursor, "`struct`, `enum` or `union`");
+  out.keyword = cursor.next();
+  if (!parse_plain_ident(cursor, out.ident)) return false;
+  if (!parse_generics(cursor, out.generics)) return false;
+  std::size_t body = cursor.position();
+  if (out.keyword.is_ident("struct") &&
+      cursor.peek_group(Delimiter::Parenthesis)) {
+    cursor.next();
+    if (!parse_where_clause(cursor, out.generics)) return false;
+    if (!cursor.eat_punct(';')) return cursor.fail_expected(";");
+  } else {
+    if (!parse_where_clause(cursor, out.generics)) return false;
+    bool unit = out.keyword.is_ident("struct") && cursor.peek_punct(';');
+    if (!unit && !cursor.peek_group(Delimiter::Brace)) {
+      return cursor.fail_expected("{");
+    }
+    cursor.next();
+  }
+  out.body = cursor.copy_range(body, cursor.position());
+  return true;
+}
+
+}  // namespace syntax_detail
+
+bool parse_generics(Cursor& cursor, Generics& out) {
+  if (!cursor.peek_punct('<')) return true;
+  out.lt = cursor.next();
+  for (;;) {
+    if (cursor.peek_punct('>')) {
+      out.gt = cursor.next();
+      return true;
+    }
+    GenericParam param;
+    if (!syntax_detail::parse_generic_param(cursor, param)) return false;
+    out.params.push_back(std::move(param));
+    if (cursor.peek_punct(',')) {
+      out.commas.push_back(cursor.next());
+      continue;
+    }
+    if (cursor.peek_punct('>')) {
+      out.gt = cursor.next();
+      return true;
+    }
+    return cursor.fail_expected(",");
+  }
+}
+
+bool parse_where_clause(Cursor& cursor, Generics& generics) {
+  if (!cursor.peek_ident("where")) return true;
+  WhereClause clause;
+  clause.where_kw = cursor.next();
+  while (!syntax_detail::at_where_end(cursor)) {
+    WherePredicate predicate;
+    if (!syntax_detail::parse_where_predicate(cursor, predicate)) return false;
+    clause.predicates.push_back(std::move(predicate));
+    if (cursor.peek_punct(',')) {
+      clause.commas.push_back(cursor.next());
+      continue;
+    }
+    if (!syntax_detail::at_where_end(cursor)) return cursor.fail_expected(",");
+  }
+  generics.where_clause = std::move(clause);
+  return true;
+}
+
+void print_generics_params(const Generics& generics, TokenStream& out) {
+  if (!generics.lt) return;
+  out.push_back(*generics.lt);
+  for (std::size_t i = 0; i < generics.params.size(); ++i) {
+    const GenericParam& param = generics.params[i];
+    syntax_detail::append_tokens(out, param.attrs);
+    syntax_detail::append_tokens(out, param.const_kw);
+    syntax_detail::append_tokens(out, param.name);
+    syntax_detail::append_tokens(out, param.bounds);
+    syntax_detail::append_tokens(out, param.default_value);
+    if (i < generics.commas.size()) {
+      out.push_back(generics.commas[i]);
+    } else if (i + 1 < generics.params.size()) {
+      out.push_back(make_punct(','));
+    }
+  }
+  out.push_back(generics.gt);
+}
+
+void print_where_clause(const Generics& generics, TokenStream& out) {
+  if (!generics.where_clause) return;
+  const WhereClause& clause = *generics.where_clause;
+  out.push_back(clause.where_kw);
+  for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
+    syntax_detail::append_tokens(out, clause.predicates[i].tokens);
+    if (i < clause.commas.size()) {
+      out.push_back(clause.commas[i]);
+    } else if (i + 1 < clause.predicates.size()) {
+      out.push_back(make_punct(','));
+    }
+  }
+}
+
+bool parse_visibility(Cursor& cursor, TokenStream& out) {
+  const TokenTree* t = cursor.peek();
+  if (!t) return true;
+  if (t->is_ident("pub")) {
+    out.push_back(cursor.next());
+    const TokenTree* group = cursor.peek();
+    if (group && group->is_group(Delimiter::Parenthesis) &&
+        syntax_detail::is_visibility_restriction(*group)) {
+      out.push_back(cursor.next());
+    }
+    return true;
+  }
+  if (t->is_group(Delimiter::None) && syntax_detail::is_visibility_group(*t)) {
+    out.push_back(cursor.next());
+  }
+  return true;
+}
+
+bool parse_item_struct(const TokenStream& tokens, ItemStruct& out,
+                       ParseError* error) {
+  return syntax_detail::parse_whole(tokens, out, error,
+                                    syntax_detail::parse_struct);
+}
+
+bool parse_item_enum(const TokenStream& tokens, ItemEnum& out,
+                     ParseError* error) {
+  return syntax_detail::parse_whole(tokens, out, error,
+                                    syntax_detail::parse_enum);
+}
+
+bool parse_derive_input(const TokenStream& tokens, DeriveInput& out,
+                        ParseError* error) {
+  return syntax_detail::parse_whole(tokens, out, error,
+                                    syntax_detail::parse_derive);
+}
+
+void print_field(const Field& field, TokenStream& out) {
+  print_attributes(field.attrs, out);
+  syntax_detail::append_tokens(out, field.vis);
+  if (field.ident) {
+    out.push_back(*field.ident);
+    out.push_back(field.colon);
+  }
+  print_type(field.ty, out);
+}
+
+void print_fields(const Fields& fields, TokenStream& out) {
+  if (fields.kind == Fields::Kind::Unit) return;
+  TokenStream inner;
+  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+    print_field(fields.fields[i], inner);
+    if (i < fields.commas.size()) {
+      inner.push_back(fields.commas[i]);
+    } else if (i + 1 < fields.fields.size()) {
+      inner.push_back(make_punct(','));
+    }
+  }
+  out.push_back(syntax_detail::group_filled(fields.group, std::move(inner)));
+}
+
+void print_item_struct(const ItemStruct& item, TokenStream& out) {
+  print_attributes(item.attrs, out);
+  syntax_detail::append_tokens(out, item.vis);
+  out.push_back(item.struct_kw);
+  out.push_back(item.ident);
+  print_generics_params(item.generics, out);
+  if (item.fields.kind == Fields::Kind::Named) {
+    print_where_clause(item.generics, out);
+    print_fields(item.fields, out);
+  } else {
+    print_fields(item.fields, out);
+    print_where_clause(item.generics, out);
+  }
+  if (item.semi) out.push_back(*item.semi);
+}
+
+void print_item_enum(const ItemEnum& item, TokenStream& out) {
+  print_attributes(item.attrs, out);
+  syntax_detail::append_tokens(out, item.vis);
+  out.push_back(item.enum_kw);
+  out.push_back(item.ident);
+  print_generics_params(item.generics, out);
+  print_where_clause(item.generics, out);
+  TokenStream inner;
+  for (std::size_t i = 0; i < item.variants.size(); ++i) {
+    const Variant& variant = item.variants[i];
+    print_attributes(variant.attrs, inner);
+    inner.push_back(variant.ident);
+    print_fields(variant.fields, inner);
+    syntax_detail::append_tokens(inner, variant.discriminant);
+    if (i < item.commas.size()) {
+      inner.push_back(item.commas[i]);
+    } else if (i + 1 < item.variants.size()) {
+      inner.push_back(make_punct(','));
+    }
+  }
+  out.push_back(syntax_detail::group_filled(item.brace, std::move(inner)));
+}
+
+SpanRange field_span(const Field& field) {
+  TokenStream tokens;
+  print_field(field, tokens);
+  return span_range_of(tokens);
+}
+
+}  // namespace quillon

@@ -1,0 +1,800 @@
+// Paths and types: parsing, printing, comparison.
+#include <string>
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "syntax/parse_support.hpp"
+
+namespace quillon {
+
+namespace syntax_detail {
+
+bool fail_expected_text(const Cursor& cursor, std::string_view what) {
+  std::string message =
+      cursor.at_end() ? "unexpected end of input, expected " : "expected ";
+  message += what;
+  return cursor.fail(message);
+}
+
+TokenTree group_shell(const TokenTree& group) {
+  TokenTree shell;
+  shell.kind = group.kind;
+  shell.spacing = group.spacing;
+  shell.delimiter = group.delimiter;
+  shell.span = group.span;
+  shell.origin = group.origin;
+  shell.text = group.text;
+  return shell;
+}
+
+TokenTree group_filled(const TokenTree& shell, TokenStream children) {
+  TokenTree group = group_shell(shell);
+  group.children = std::move(children);
+  return group;
+}
+
+bool peek_eq(const Cursor& cursor) {
+  return cursor.peek_punct('=') && !cursor.peek_op("==") &&
+         !cursor.peek_op("=>");
+}
+
+bool peek_colon(const Cursor& cursor) {
+  return cursor.peek_punct(':') && !cursor.peek_op("::");
+}
+
+bool is_path_segment_ident(std::string_view text) {
+  if (text == "_") return false;
+  if (text == "self" || text == "Self" || text == "super" || text == "crate") {
+    return true;
+  }
+  return !is_keyword(text);
+}
+
+bool peek_const_arg(const Cursor& cursor) {
+  if (cursor.peek_literal()) return true;
+  if (cursor.peek_punct('-') && cursor.peek_literal(1)) return true;
+  if (cursor.peek_ident("true") || cursor.peek_ident("false")) return true;
+  return cursor.peek_group(Delimiter::Brace);
+}
+
+void skip_const_arg(Cursor& cursor) {
+  if (cursor.peek_punct('-')) cursor.next();
+  cursor.next();
+}
+
+bool skip_bound_lifetimes(Cursor& cursor) {
+  if (!cursor.eat_punct('<')) return cursor.fail_expected("<");
+  for (;;) {
+    if (cursor.eat_punct('>')) return true;
+    if (!cursor.peek_lifetime()) return fail_expected_text(cursor, "lifetime");
+    cursor.next();
+    cursor.next();
+    if (peek_colon(cursor)) {
+      cursor.next();
+      while (cursor.peek_lifetime()) {
+        cursor.next();
+        cursor.next();
+        if (!cursor.eat_punct('+')) break;
+      }
+    }
+    if (cursor.eat_punct(',')) continue;
+    if (cursor.eat_punct('>')) return true;
+    return cursor.fail_expected(",");
+  }
+}
+
+bool parse_plain_ident(Cursor& cursor, TokenTree& out) {
+  const TokenTree* t = cursor.peek();
+  if (!t || !t->is_ident() || t->text == "_" || is_keyword(t->text)) {
+    return fail_expected_text(cursor, "identifier");
+  }
+  out = cursor.next();
+  return true;
+}
+
+enum class PathStyle : std::uint8_t { Type, Expr, Mod };
+
+bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus);
+bool parse_bound(Cursor& cursor);
+
+bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
+  std::size_t start = cursor.position();
+  if (cursor.peek_lifetime()) {
+    out.kind = GenericArgument::Kind::Lifetime;
+    out.tokens.push_back(cursor.next());
+    out.tokens.push_back(cursor.next());
+    return true;
+  }
+  if (peek_const_arg(cursor)) {
+    skip_const_arg(cursor);
+    out.kind = GenericArgument::Kind::Const;
+    out.tokens = cursor.copy_range(start, cursor.position());
+    return true;
+  }
+  Type ty;
+  if (!parse_type(cursor, ty)) return false;
+  // `Item = T`, `Item<'a> = T`, `N = 3` and `Item: Bound` begin like a type;
+  // they are told apart by what follows a plain one-segment path.
+  bool plain = ty.kind == TypeKind::Path && !ty.qself &&
+               !ty.path.has_leading_colon() && ty.path.segments.size() == 1;
+  if (plain) {
+    const PathArguments& args = ty.path.segments[0].args;
+    plain = args.kind == PathArguments::Kind::None ||
+            (args.kind == PathArguments::Kind::AngleBracketed &&
+             args.colon2.empty());
+  }
+  if (plain && peek_eq(cursor)) {
+    cursor.next();
+    if (peek_const_arg(cursor)) {
+      skip_const_arg(cursor);
+      out.kind = GenericArgument::Kind::AssocConst;
+    } else {
+      Type value;
+      if (!parse_type(cursor, value)) return false;
+      out.kind = GenericArgument::Kind::AssocType;
+    }
+    out.tokens = cursor.copy_range(start, cursor.position());
+    return true;
+  }
+  if (plain && peek_colon(cursor)) {
+    cursor.next();
+    if (!skip_type_bounds(cursor, true)) return false;
+    out.kind = GenericArgument::Kind::Constraint;
+    out.tokens = cursor.copy_range(start, cursor.position());
+    return true;
+  }
+  out.kind = GenericArgument::Kind::Type;
+  out.ty = Box<Type>(std::move(ty));
+  return true;
+}
+
+// At `<`.
+bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
+  out.kind = PathArguments::Kind::AngleBracketed;
+  out.lt = cursor.next();
+  for (;;) {
+    if (cursor.peek_punct('>')) {
+      out.gt = cursor.next();
+      return true;
+    }
+    GenericArgument arg;
+    if (!parse_generic_argument(cursor, arg)) return false;
+    out.args.push_back(std::move(arg));
+    if (cursor.peek_punct(',')) {
+      out.commas.push_back(cursor.next());
+      continue;
+    }
+    if (cursor.peek_punct('>')) {
+      out.gt = cursor.next();
+      return true;
+    }
+    return cursor.fail_expected(",");
+  }
+}
+
+// At the parenthesis group of `Fn(A, B) -> R`.
+bool parse_paren_arguments(Cursor& cursor, PathArguments& out) {
+  const TokenTree& group = cursor.next();
+  out.kind = PathArguments::Kind::Parenthesized;
+  out.group = group_shell(group);
+  Cursor inner = cursor.enter(group);
+  while (!inner.at_end()) {
+    Type input;
+    if (!parse_type(inner, input)) return false;
+    out.inputs.push_back(std::move(input));
+    if (inner.at_end()) break;
+    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    out.input_commas.push_back(inner.next());
+  }
+  if (cursor.peek_op("->")) {
+    cursor.eat_op("->", &out.arrow);
+    Type output;
+    if (!parse_type_inner(cursor, output, false)) return false;
+    out.output = Box<Type>(std::move(output));
+  }
+  return true;
+}
+
+bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
+  for (;;) {
+    const TokenTree* t = cursor.peek();
+    bool ident_ok = t && t->is_ident() &&
+                    (style == PathStyle::Mod || is_path_segment_ident(t->text));
+    if (!ident_ok) return fail_expected_text(cursor, "identifier");
+    PathSegment segment;
+    segment.ident = cursor.next();
+    bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
+    if (style == PathStyle::Type) {
+      if (cursor.peek_punct('<')) {
+        if (!parse_angle_arguments(cursor, segment.args)) return false;
+      } else if (turbofish) {
+        cursor.eat_op("::", &segment.args.colon2);
+        if (!parse_angle_arguments(cursor, segment.args)) return false;
+      } else if (cursor.peek_group(Delimiter::Parenthesis)) {
+        if (!parse_paren_arguments(cursor, segment.args)) return false;
+      }
+    } else if (style == PathStyle::Expr && turbofish) {
+      cursor.eat_op("::", &segment.args.colon2);
+      if (!parse_angle_arguments(cursor, segment.args)) return false;
+    }
+    out.segments.push_back(std::move(segment));
+    if (!(cursor.peek_op("::") && cursor.peek_ident(2))) return true;
+    TokenStream separator;
+    cursor.eat_op("::", &separator);
+    out.separators.push_back(std::move(separator));
+  }
+}
+
+bool parse_path(Cursor& cursor, Path& out, PathStyle style) {
+  if (cursor.peek_op("::")) cursor.eat_op("::", &out.leading_colon);
+  return parse_path_segments(cursor, out, style);
+}
+
+bool peek_bound_start(const Cursor& cursor) {
+  if (cursor.peek_lifetime() || cursor.peek_punct('?') ||
+      cursor.peek_punct('~') || cursor.peek_group(Delimiter::Parenthesis) ||
+      cursor.peek_op("::")) {
+    return true;
+  }
+  const TokenTree* t = cursor.peek();
+  if (!t || !t->is_ident()) return false;
+  return t->text == "for" || t->text == "const" || t->text == "async" ||
+         t->text == "use" || is_path_segment_ident(t->text);
+}
+
+// `use<'a, T>` in an `impl Trait` bound list, at `use`.
+bool skip_precise_capture(Cursor& cursor) {
+  cursor.next();
+  cursor.next();  // `<`
+  for (;;) {
+    if (cursor.eat_punct('>')) return true;
+    if (cursor.peek_lifetime()) {
+      cursor.next();
+      cursor.next();
+    } else if (cursor.peek_ident()) {
+      cursor.next();
+    } else {
+      return fail_expected_text(cursor, "lifetime or type parameter");
+    }
+    if (cursor.eat_punct(',')) continue;
+    if (cursor.eat_punct('>')) return true;
+    return cursor.fail_expected(",");
+  }
+}
+
+bool parse_bound(Cursor& cursor) {
+  if (cursor.peek_lifetime()) {
+    cursor.next();
+    cursor.next();
+    return true;
+  }
+  if (cursor.peek_group(Delimiter::Parenthesis)) {
+    const TokenTree& group = cursor.next();
+    Cursor inner = cursor.enter(group);
+    if (!skip_type_bounds(inner, true)) return false;
+    return inner.at_end() || inner.fail("unexpected token");
+  }
+  if (cursor.peek_ident("use") && cursor.peek_punct('<', 1)) {
+    return skip_precise_capture(cursor);
+  }
+  if (cursor.eat_punct('~')) {
+    if (!cursor.eat_ident("const")) return cursor.fail_expected("const");
+  } else {
+    cursor.eat_ident("const");
+  }
+  cursor.eat_ident("async");
+  cursor.eat_punct('?');
+  if (cursor.peek_ident("for")) {
+    cursor.next();
+    if (!skip_bound_lifetimes(cursor)) return false;
+  }
+  const TokenTree* t = cursor.peek();
+  bool path_start = cursor.peek_op("::") ||
+                    (t && t->is_ident() && is_path_segment_ident(t->text));
+  if (!path_start) return fail_expected_text(cursor, "trait bound");
+  Path path;
+  return parse_path(cursor, path, PathStyle::Type);
+}
+
+// `for<'a> unsafe extern "C" fn(A, ...) -> R`.
+bool parse_bare_fn(Cursor& cursor, Type& out) {
+  std::size_t start = cursor.position();
+  if (cursor.eat_ident("for") && !skip_bound_lifetimes(cursor)) return false;
+  cursor.eat_ident("unsafe");
+  if (cursor.eat_ident("extern") && cursor.peek_literal()) cursor.next();
+  if (!cursor.eat_ident("fn")) return cursor.fail_expected("fn");
+  if (!cursor.peek_group(Delimiter::Parenthesis)) {
+    return cursor.fail_expected("(");
+  }
+  const TokenTree& group = cursor.next();
+  Cursor inner = cursor.enter(group);
+  while (!inner.at_end()) {
+    std::vector<Attribute> attrs;
+    if (!parse_outer_attributes(inner, attrs)) return false;
+    const TokenTree* t = inner.peek();
+    if (t && t->is_ident() && inner.peek_punct(':', 1) &&
+        !inner.peek_op("::", 1) && (t->text == "_" || !is_keyword(t->text))) {
+      inner.next();
+      inner.next();
+    }
+    if (inner.peek_op("...")) {
+      inner.eat_op("...");
+    } else {
+      Type arg;
+      if (!parse_type(inner, arg)) return false;
+    }
+    if (inner.at_end()) break;
+    if (!inner.eat_punct(',')) return inner.fail_expected(",");
+  }
+  if (cursor.eat_op("->")) {
+    Type output;
+    if (!parse_type_inner(cursor, output, false)) return false;
+  }
+  out.kind = TypeKind::BareFn;
+  out.tokens = cursor.copy_range(start, cursor.position());
+  return true;
+}
+
+// True when a `for<...>` binder at the cursor is followed by a function
+// pointer rather than a bound.
+bool binder_precedes_fn(const Cursor& cursor) {
+  std::size_t i = 1;
+  if (!cursor.peek_punct('<', i)) return false;
+  while (cursor.peek(i) && !cursor.peek_punct('>', i)) ++i;
+  ++i;
+  return cursor.peek_ident("fn", i) || cursor.peek_ident("unsafe", i) ||
+         cursor.peek_ident("extern", i);
+}
+
+bool parse_bounds_type(Cursor& cursor, Type& out, TypeKind kind,
+                       std::size_t start, bool allow_plus) {
+  if (!skip_type_bounds(cursor, allow_plus)) return false;
+  out.kind = kind;
+  out.tokens = cursor.copy_range(start, cursor.position());
+  return true;
+}
+
+// The rest of a bound list after a first bound that was parsed as a type.
+bool finish_trait_object(Cursor& cursor, Type& out, std::size_t start) {
+  while (cursor.eat_punct('+')) {
+    if (!peek_bound_start(cursor)) break;
+    if (!parse_bound(cursor)) return false;
+  }
+  out = Type();
+  out.kind = TypeKind::TraitObject;
+  out.tokens = cursor.copy_range(start, cursor.position());
+  return true;
+}
+
+bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
+  std::size_t start = cursor.position();
+  const TokenTree& group = cursor.next();
+  out.delim = group_shell(group);
+  Cursor inner = cursor.enter(group);
+  switch (group.delimiter) {
+    case Delimiter::Bracket: {
+      Type elem;
+      if (!parse_type(inner, elem)) return false;
+      out.elems.push_back(std::move(elem));
+      if (inner.at_end()) {
+        out.kind = TypeKind::Slice;
+        return true;
+      }
+      if (!inner.peek_punct(';')) return inner.fail_expected(";");
+      out.tokens.push_back(inner.next());
+      if (!parse_expr(inner, out.len)) return false;
+      if (!inner.at_end()) return inner.fail("unexpected token");
+      out.kind = TypeKind::Array;
+      return true;
+    }
+    case Delimiter::Parenthesis: {
+      out.kind = TypeKind::Tuple;
+      if (inner.at_end()) return true;
+      Type first;
+      if (!parse_type(inner, first)) return false;
+      out.elems.push_back(std::move(first));
+      if (inner.at_end()) {
+        out.kind = TypeKind::Paren;
+        if (allow_plus && cursor.peek_punct('+')) {
+          return finish_trait_object(cursor, out, start);
+        }
+        return true;
+      }
+      for (;;) {
+        if (!inner.peek_punct(',')) return inner.fail_expected(",");
+        out.commas.push_back(inner.next());
+        if (inner.at_end()) return true;
+        Type elem;
+        if (!parse_type(inner, elem)) return false;
+        out.elems.push_back(std::move(elem));
+        if (inner.at_end()) return true;
+      }
+    }
+    case Delimiter::None: {
+      Type elem;
+      if (!parse_type(inner, elem)) return false;
+      if (!inner.at_end()) return inner.fail("unexpected token");
+      out.kind = TypeKind::Group;
+      out.elems.push_back(std::move(elem));
+      return true;
+    }
+    case Delimiter::Brace:
+      break;
+  }
+  cursor.reset(start);
+  return fail_expected_text(cursor, "type");
+}
+
+// `<Q as Trait>::Name` or `<Q>::Name`, at `<`.
+bool parse_qself_path(Cursor& cursor, Type& out) {
+  QSelf qself;
+  qself.lt = cursor.next();
+  if (!parse_type(cursor, *qself.ty)) return false;
+  if (cursor.peek_ident("as")) {
+    qself.as_kw = cursor.next();
+    Path trait_path;
+    if (!parse_path(cursor, trait_path, PathStyle::Type)) return false;
+    qself.trait_path = std::move(trait_path);
+  }
+  if (!cursor.peek_punct('>')) return cursor.fail_expected(">");
+  qself.gt = cursor.next();
+  if (!cursor.peek_op("::")) return cursor.fail_expected("::");
+  cursor.eat_op("::", &out.path.leading_colon);
+  if (!parse_path_segments(cursor, out.path, PathStyle::Type)) return false;
+  out.kind = TypeKind::Path;
+  out.qself = std::move(qself);
+  return true;
+}
+
+bool parse_path_type(Cursor& cursor, Type& out, bool allow_plus) {
+  std::size_t start = cursor.position();
+  if (!parse_path(cursor, out.path, PathStyle::Type)) return false;
+  out.kind = TypeKind::Path;
+  if (cursor.peek_punct('!')) {
+    bool plain = true;
+    for (const PathSegment& segment : out.path.segments) {
+      plain = plain && segment.args.kind == PathArguments::Kind::None;
+    }
+    if (plain) {
+      cursor.next();
+      const TokenTree* body = cursor.peek();
+      if (!body || !body->is_group() || body->delimiter == Delimiter::None) {
+        return fail_expected_text(cursor, "`(`, `[` or `{`");
+      }
+      cursor.next();
+      out = Type();
+      out.kind = TypeKind::Macro;
+      out.tokens = cursor.copy_range(start, cursor.position());
+      return true;
+    }
+  }
+  if (allow_plus && cursor.peek_punct('+')) {
+    return finish_trait_object(cursor, out, start);
+  }
+  return true;
+}
+
+bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
+  DepthGuard guard(cursor);
+  if (!guard.ok()) return false;
+  const TokenTree* t = cursor.peek();
+  if (!t) return fail_expected_text(cursor, "type");
+  std::size_t start = cursor.position();
+  switch (t->kind) {
+    case TokenKind::Group:
+      return parse_group_type(cursor, out, allow_plus);
+    case TokenKind::Literal:
+      return fail_expected_text(cursor, "type");
+    case TokenKind::Punct:
+      break;
+    case TokenKind::Ident: {
+      const std::string& word = t->text;
+      if (word == "_") {
+        out.kind = TypeKind::Infer;
+        out.tokens.push_back(cursor.next());
+        return true;
+      }
+      if (word == "fn" || word == "unsafe" || word == "extern" ||
+          (word == "for" && binder_precedes_fn(cursor))) {
+        return parse_bare_fn(cursor, out);
+      }
+      if (word == "for") {
+        return parse_bounds_type(cursor, out, TypeKind::TraitObject, start,
+                                 allow_plus);
+      }
+      if (word == "impl" || word == "dyn") {
+        cursor.next();
+        return parse_bounds_type(
+            cursor, out,
+            word == "impl" ? TypeKind::ImplTrait : TypeKind::TraitObject, start,
+            allow_plus);
+      }
+      if (is_path_segment_ident(word)) {
+        return parse_path_type(cursor, out, allow_plus);
+      }
+      return fail_expected_text(cursor, "type");
+    }
+  }
+  switch (t->punct_char()) {
+    case '_':
+      out.kind = TypeKind::Infer;
+      out.tokens.push_back(cursor.next());
+      return true;
+    case '!':
+      out.kind = TypeKind::Never;
+      out.tokens.push_back(cursor.next());
+      return true;
+    case '&':
+    case '*': {
+      bool reference = t->punct_char() == '&';
+      out.kind = reference ? TypeKind::Reference : TypeKind::Ptr;
+      out.tokens.push_back(cursor.next());
+      if (reference) {
+        if (cursor.peek_lifetime()) {
+          out.tokens.push_back(cursor.next());
+          out.tokens.push_back(cursor.next());
+        }
+        if (cursor.peek_ident("mut")) out.tokens.push_back(cursor.next());
+      } else {
+        if (!cursor.peek_ident("const") && !cursor.peek_ident("mut")) {
+          return fail_expected_text(cursor, "`const` or `mut`");
+        }
+        out.tokens.push_back(cursor.next());
+      }
+      Type elem;
+      if (!parse_type_inner(cursor, elem, false)) return false;
+      out.elems.push_back(std::move(elem));
+      return true;
+    }
+    case '<':
+      return parse_qself_path(cursor, out);
+    case ':':
+      if (cursor.peek_op("::")) return parse_path_type(cursor, out, allow_plus);
+      break;
+    case '?':
+      return parse_bounds_type(cursor, out, TypeKind::TraitObject, start,
+                               allow_plus);
+    default:
+      break;
+  }
+  return fail_expected_text(cursor, "type");
+}
+
+bool parse_path_from_tokens(const TokenStream& tokens, Path& out,
+                            ParseError* error, SpanId end_span,
+                            PathStyle style) {
+  ParseContext context;
+  Cursor cursor(tokens, context, end_span);
+  bool ok = parse_path(cursor, out, style) &&
+            (cursor.at_end() || cursor.fail("unexpected token"));
+  if (!ok && error) *error = context.error;
+  return ok;
+}
+
+void append_tokens(TokenStream& out, const TokenStream& tokens) {
+  out.insert(out.end(), tokens.begin(), tokens.end());
+}
+
+void print_path_arguments(const PathArguments& args, TokenStream& out) {
+  switch (args.kind) {
+    case PathArguments::Kind::None:
+      return;
+    case PathArguments::Kind::AngleBracketed:
+      append_tokens(out, args.colon2);
+      out.push_back(args.lt);
+      for (std::size_t i = 0; i < args.args.size(); ++i) {
+        if (i > 0) {
+          if (i - 1 < args.commas.size()) {
+            out.push_back(args.commas[i - 1]);
+          } else {
+            out.push_back(make_punct(','));
+          }
+        }
+        const GenericArgument& arg = args.args[i];
+        if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
+          print_type(**arg.ty, out);
+        } else {
+          append_tokens(out, arg.tokens);
+        }
+      }
+      if (!args.args.empty() && args.commas.size() >= args.args.size()) {
+        out.push_back(args.commas[args.args.size() - 1]);
+      }
+      out.push_back(args.gt);
+      return;
+    case PathArguments::Kind::Parenthesized: {
+      TokenStream inner;
+      for (std::size_t i = 0; i < args.inputs.size(); ++i) {
+        print_type(args.inputs[i], inner);
+        if (i < args.input_commas.size()) {
+          inner.push_back(args.input_commas[i]);
+        } else if (i + 1 < args.inputs.size()) {
+          inner.push_back(make_punct(','));
+        }
+      }
+      out.push_back(group_filled(args.group, std::move(inner)));
+      if (args.output) {
+        append_tokens(out, args.arrow);
+        print_type(**args.output, out);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace syntax_detail
+
+bool parse_type_path(Cursor& cursor, Path& out) {
+  return syntax_detail::parse_path(cursor, out, syntax_detail::PathStyle::Type);
+}
+
+bool parse_expr_path(Cursor& cursor, Path& out) {
+  return syntax_detail::parse_path(cursor, out, syntax_detail::PathStyle::Expr);
+}
+
+bool parse_mod_style_path(Cursor& cursor, Path& out) {
+  return syntax_detail::parse_path(cursor, out, syntax_detail::PathStyle::Mod);
+}
+
+bool parse_type(Cursor& cursor, Type& out) {
+  return syntax_detail::parse_type_inner(cursor, out, true);
+}
+
+bool parse_type_no_plus(Cursor& cursor, Type& out) {
+  return syntax_detail::parse_type_inner(cursor, out, false);
+}
+
+bool parse_type_from(const TokenStream& tokens, Type& out, ParseError* error,
+                     SpanId end_span) {
+  ParseContext context;
+  Cursor cursor(tokens, context, end_span);
+  bool ok = parse_type(cursor, out) &&
+            (cursor.at_end() || cursor.fail("unexpected token"));
+  if (!ok && error) *error = context.error;
+  return ok;
+}
+
+bool parse_path_from(const TokenStream& tokens, Path& out, ParseError* error,
+                     SpanId end_span) {
+  return syntax_detail::parse_path_from_tokens(tokens, out, error, end_span,
+                                               syntax_detail::PathStyle::Type);
+}
+
+bool skip_type_bounds(Cursor& cursor, bool allow_plus) {
+  DepthGuard guard(cursor);
+  if (!guard.ok()) return false;
+  if (!syntax_detail::parse_bound(cursor)) return false;
+  while (allow_plus && cursor.peek_punct('+')) {
+    cursor.next();
+    if (!syntax_detail::peek_bound_start(cursor)) break;
+    if (!syntax_detail::parse_bound(cursor)) return false;
+  }
+  return true;
+}
+
+void print_path(const Path& path, TokenStream& out) {
+  syntax_detail::append_tokens(out, path.leading_colon);
+  for (std::size_t i = 0; i < path.segments.size(); ++i) {
+    if (i > 0) {
+      if (i - 1 < path.separators.size()) {
+        syntax_detail::append_tokens(out, path.separators[i - 1]);
+      } else {
+        append_punct(out, "::");
+      }
+    }
+    out.push_back(path.segments[i].ident);
+    syntax_detail::print_path_arguments(path.segments[i].args, out);
+  }
+}
+
+void print_type(const Type& type, TokenStream& out) {
+  switch (type.kind) {
+    case TypeKind::Array: {
+      TokenStream inner;
+      if (!type.elems.empty()) print_type(type.elems[0], inner);
+      if (type.tokens.empty()) {
+        inner.push_back(make_punct(';'));
+      } else {
+        syntax_detail::append_tokens(inner, type.tokens);
+      }
+      syntax_detail::append_tokens(inner, type.len.tokens);
+      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Slice:
+    case TypeKind::Paren:
+    case TypeKind::Group: {
+      TokenStream inner;
+      if (!type.elems.empty()) print_type(type.elems[0], inner);
+      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Tuple: {
+      TokenStream inner;
+      for (std::size_t i = 0; i < type.elems.size(); ++i) {
+        print_type(type.elems[i], inner);
+        if (i < type.commas.size()) {
+          inner.push_back(type.commas[i]);
+        } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
+          inner.push_back(make_punct(','));
+        }
+      }
+      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Reference:
+    case TypeKind::Ptr:
+      syntax_detail::append_tokens(out, type.tokens);
+      if (!type.elems.empty()) print_type(type.elems[0], out);
+      return;
+    case TypeKind::Path:
+      if (type.qself) {
+        const QSelf& qself = *type.qself;
+        out.push_back(qself.lt);
+        print_type(*qself.ty, out);
+        if (qself.as_kw) {
+          out.push_back(*qself.as_kw);
+          if (qself.trait_path) print_path(*qself.trait_path, out);
+        }
+        out.push_back(qself.gt);
+      }
+      print_path(type.path, out);
+      return;
+    case TypeKind::Infer:
+    case TypeKind::Never:
+    case TypeKind::BareFn:
+    case TypeKind::ImplTrait:
+    case TypeKind::TraitObject:
+    case TypeKind::Macro:
+    case TypeKind::Verbatim:
+      syntax_detail::append_tokens(out, type.tokens);
+      return;
+  }
+}
+
+TokenStream type_tokens(const Type& type) {
+  TokenStream out;
+  print_type(type, out);
+  return out;
+}
+
+TokenStream path_tokens(const Path& path) {
+  TokenStream out;
+  print_path(path, out);
+  return out;
+}
+
+bool types_equal(const Type& a, const Type& b) {
+  return tokens_equal(type_tokens(a), type_tokens(b));
+}
+
+bool Path::is_ident(std::string_view name) const {
+  return leading_colon.empty() && segments.size() == 1 &&
+         segments[0].args.kind == PathArguments::Kind::None &&
+         segments[0].ident.text == name;
+}
+
+std::string Path::to_name() const {
+  std::string name;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) name += "::";
+    name += segments[i].ident.text;
+  }
+  return name;
+}
+
+bool Type::reference_is_mut() const {
+  for (const TokenTree& t : tokens) {
+    if (t.is_ident("mut")) return true;
+  }
+  return false;
+}
+
+std::string_view Type::reference_lifetime() const {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_punct('\'')) return tokens[i + 1].text;
+  }
+  return {};
+}
+
+}  // namespace quillon
