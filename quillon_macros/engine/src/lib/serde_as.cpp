@@ -68,6 +68,47 @@ Type serde_as_identity_adapter(const TokenStream& runtime_path) {
   return type;
 }
 
+// Copies `in` into `out` with invisible groups spliced into the sequence and
+// every punct that a punct follows marked joint, so that the compact printer
+// writes `Vec<::quillon::Same>>` rather than `Vec< ::quillon::Same> >`. The
+// token sequence stays the same; the printer itself keeps `/` apart from a
+// following `/` or `*`.
+void join_serde_as_puncts(TokenStream& tokens);
+
+void flatten_serde_as_text(const TokenStream& in, TokenStream& out, int depth) {
+  for (const TokenTree& token : in) {
+    if (token.is_group() && depth < kMaxNesting) {
+      if (token.delimiter == Delimiter::None) {
+        flatten_serde_as_text(token.children, out, depth + 1);
+        continue;
+      }
+      TokenTree group = token;
+      group.children.clear();
+      flatten_serde_as_text(token.children, group.children, depth + 1);
+      join_serde_as_puncts(group.children);
+      out.push_back(std::move(group));
+      continue;
+    }
+    out.push_back(token);
+  }
+}
+
+void join_serde_as_puncts(TokenStream& tokens) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_punct() && tokens[i + 1].is_punct()) {
+      tokens[i].spacing = Spacing::Joint;
+    }
+  }
+}
+
+// The text of a path or type for a serde attribute string.
+std::string serde_as_attribute_text(const TokenStream& tokens) {
+  TokenStream flat;
+  flatten_serde_as_text(tokens, flat, 0);
+  join_serde_as_puncts(flat);
+  return print_tokens_compact(flat);
+}
+
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `same`. `function` is empty or names the
 // function of `As` to call (`deserialize`, `serialize`).
@@ -88,7 +129,7 @@ void append_serde_with_attribute(Field& field, std::string_view key,
   TokenStream inner;
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(print_tokens_compact(target)));
+  inner.push_back(make_string_literal(serde_as_attribute_text(target)));
   contents.push_back(make_group(Delimiter::Parenthesis, std::move(inner)));
   field.attrs.push_back(make_attribute(std::move(contents)));
 }

@@ -146,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{
             R"(#[serde(default = "make")] #[serde_as(as = "Option<S>")] a: Option<u32>)",
             R"(#[serde(with = "::quillon::As::<Option<S>>")])"},
+        // Placeholders outside the visited positions reach serde as written.
+        RewriteCase{
+            R"(#[serde_as(as = "Box<dyn Iterator<Item = _>>")] a: u8)",
+            R"(#[serde(with = "::quillon::As::<Box<dyn Iterator<Item=_>>>")])"},
+        RewriteCase{R"(#[serde_as(as = "Vec<fn(_) -> _>")] a: u8)",
+                    R"(#[serde(with = "::quillon::As::<Vec<fn(_)->_>>")])"},
+        RewriteCase{
+            R"(#[serde_as(as = "Option<(_, [DisplayFromStr; 2], &'a _)>")] a: u8)",
+            R"(#[serde(with = "::quillon::As::<Option<(::quillon::Same,[DisplayFromStr;2],&'a::quillon::Same)>>")])"},
         // other serde keys and other attributes do not matter
         RewriteCase{R"(#[serde(rename = "x", skip_serializing_if = "f")]
                        #[serde_as(as = "_")] #[cfg_attr(x, serde_as(as = "B"))] a: u8)",
