@@ -163,9 +163,14 @@ void push_where_predicate(Generics& generics, TokenStream predicate) {
     generics.where_clause = std::move(clause);
   }
   WhereClause& clause = *generics.where_clause;
-  if (!clause.predicates.empty() &&
-      clause.commas.size() < clause.predicates.size()) {
-    clause.commas.push_back(make_punct(','));
+  if (!clause.predicates.empty()) {
+    if (clause.commas.size() < clause.predicates.size()) {
+      clause.commas.push_back(make_punct(','));
+    } else {
+      // A written trailing comma now separates; it may have been joint to
+      // whatever followed it in the source.
+      clause.commas.back().spacing = Spacing::Alone;
+    }
   }
   clause.predicates.push_back(WherePredicate{std::move(predicate)});
 }

@@ -85,7 +85,7 @@ TEST(WhereClauseTest, PushedPredicatesAreSeparatedBySingleCommas) {
       {"struct S;", "where A: X, B: Y"},
       {"struct S<T> where T: Copy;", "where T: Copy, A: X, B: Y"},
       {"struct S<T> where T: Copy, { t: T }", "where T: Copy, A: X, B: Y"},
-      {"struct S<T, U> where T: Copy, U: Clone,(T, U);",
+      {"struct S<T, U>(T, U) where T: Copy, U: Clone,;",
        "where T: Copy, U: Clone, A: X, B: Y"},
   };
   for (const Case& c : cases) {
@@ -217,14 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"#[quillon(path = \"x\")] struct S;",
                   {"Unknown field: `path` @ 1:11"}},
         ErrorCase{"#[quillon(a::crate = \"x\")] struct S;",
-                  {"Unknown field: `a::crate` @ 1:11"}},
+                  {"Unknown field: `a::crate`. Did you mean `crate`? @ 1:11"}},
         ErrorCase{"#[quillon(crate = \"a\", crate = \"b\", crate = 5)]\n"
                   "struct S;",
                   {"Duplicate field `crate` @ 1:24",
                    "Duplicate field `crate` @ 1:37"}},
         ErrorCase{"#[quillon(crate = \"a\")]\n#[derive(Debug)]\n"
                   "#[quillon(crate = \"b\")]\nstruct S;",
-                  {"Duplicate field `crate` @ 4:11"}},
+                  {"Duplicate field `crate` @ 3:11"}},
         // A bad first value still counts as the key being met.
         ErrorCase{
             "#[quillon(crate = 5)]\n#[quillon(crate = \"b\")]\nstruct S;",
