@@ -43,6 +43,10 @@ fn main() {
     }
     write_if_changed(&unity, &text);
 
+    if env::var("CARGO_CFG_TARGET_OS").as_deref() == Ok("linux") {
+        println!("cargo:rustc-link-arg=-Wl,--no-undefined");
+    }
+
     cc::Build::new()
         .cpp(true)
         .std("c++20")
