@@ -148,9 +148,9 @@ class SerdeAsFieldStep : public OptionFieldStep {
 
 }  // namespace
 
-std::optional<OptionError> SerdeContainerOptions::read(
+std::optional<OptionError> serde_as_macro::SerdeContainerOptions::read(
     const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
-  SerdeContainerOptions options;
+  serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
                           bool_key("schemars", options.schemars)};
   ErrorCollector errors;
@@ -276,9 +276,9 @@ TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
     if (error) return render_diagnostic(error->to_diagnostic());
   }
 
-  SerdeContainerOptions options;
+  serde_as_macro::SerdeContainerOptions options;
   if (std::optional<OptionError> error =
-          SerdeContainerOptions::read(items, options)) {
+          serde_as_macro::SerdeContainerOptions::read(items, options)) {
     return render_diagnostic(error->to_diagnostic());
   }
 

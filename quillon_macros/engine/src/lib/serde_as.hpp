@@ -28,7 +28,11 @@ inline constexpr std::string_view kAsWithSerializeAsMessage =
     "Cannot combine `as` with `serialize_as`. Use `deserialize_as` to specify "
     "different deserialization code.";
 
-// The arguments of the container attribute `#[serde_as(...)]`.
+namespace serde_as_macro {
+
+// The arguments of the container attribute `#[serde_as(...)]`. `apply` has
+// a record of the same name with its own keys, hence the namespace; name it
+// qualified, since the engine is also built as one translation unit.
 struct SerdeContainerOptions {
   std::optional<Path> crate_path;  // `crate`
   std::optional<bool> schemars;    // read and validated, otherwise unused
@@ -37,6 +41,8 @@ struct SerdeContainerOptions {
   static std::optional<OptionError> read(const std::vector<MetaItem>& items,
                                          SerdeContainerOptions& out);
 };
+
+}  // namespace serde_as_macro
 
 // What a field's `#[serde_as(...)]` attributes ask for.
 struct SerdeAsOptions {
