@@ -61,10 +61,10 @@ SpanRange Attribute::contents_span() const {
 }
 
 bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
-  if (!cursor.peek_punct('#')) return cursor.fail_expected("#");
+  if (!cursor.peek_punct('#')) return cursor.fail_expected("`#`");
   if (!cursor.peek_group(Delimiter::Bracket, 1)) {
     cursor.next();
-    return cursor.fail_expected("[");
+    return cursor.fail_expected("`[`");
   }
   out.pound = cursor.next();
   const TokenTree& bracket = cursor.next();
@@ -123,7 +123,7 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
     return true;
   }
   if (!(cursor.peek_op("::") || (t && t->is_ident()))) {
-    return syntax_detail::fail_expected_text(cursor, "identifier or literal");
+    return cursor.fail_expected("identifier or literal");
   }
   if (!parse_mod_style_path(cursor, out.path)) return false;
   out.kind = MetaItem::Kind::Path;
@@ -148,7 +148,7 @@ bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
     if (!parse_meta_item(cursor, item)) return false;
     out.push_back(std::move(item));
     if (cursor.at_end()) break;
-    if (!cursor.eat_punct(',')) return cursor.fail_expected(",");
+    if (!cursor.eat_punct(',')) return cursor.fail_expected("`,`");
   }
   return true;
 }

@@ -51,7 +51,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
     if (!parse_plain_ident(cursor, name)) return false;
     out.name.push_back(std::move(name));
     std::size_t bounds = cursor.position();
-    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     Type ty;
     if (!parse_type(cursor, ty)) return false;
@@ -99,14 +99,14 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
   if (cursor.peek_lifetime()) {
     cursor.next();
     cursor.next();
-    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     skip_lifetime_bounds(cursor);
   } else {
     if (cursor.eat_ident("for") && !skip_bound_lifetimes(cursor)) return false;
     Type bounded;
     if (!parse_type(cursor, bounded)) return false;
-    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     if (!skip_optional_bounds(cursor)) return false;
   }
@@ -150,7 +150,7 @@ bool parse_field(Cursor& cursor, Field& out, bool named) {
     TokenTree ident;
     if (!parse_plain_ident(cursor, ident)) return false;
     out.ident = std::move(ident);
-    if (!peek_colon(cursor)) return cursor.fail_expected(":");
+    if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     out.colon = cursor.next();
   }
   return parse_type(cursor, out.ty);
@@ -168,7 +168,7 @@ bool parse_fields(Cursor& cursor, Fields& out) {
     if (!parse_field(inner, field, named)) return false;
     out.fields.push_back(std::move(field));
     if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
     out.commas.push_back(inner.next());
   }
   return true;
@@ -198,7 +198,8 @@ bool parse_item_head(Cursor& cursor, std::vector<Attribute>& attrs,
                      Generics& generics) {
   if (!parse_outer_attributes(cursor, attrs)) return false;
   if (!parse_visibility(cursor, vis)) return false;
-  if (!cursor.peek_ident(keyword)) return cursor.fail_expected(keyword);
+  if (!cursor.peek_ident(keyword))
+    return cursor.fail_expected(keyword == "struct" ? "`struct`" : "`enum`");
   keyword_out = cursor.next();
   if (!parse_plain_ident(cursor, ident)) return false;
   return parse_generics(cursor, generics);
@@ -212,7 +213,7 @@ bool parse_struct(Cursor& cursor, ItemStruct& out) {
   if (cursor.peek_group(Delimiter::Parenthesis)) {
     if (!parse_fields(cursor, out.fields)) return false;
     if (!parse_where_clause(cursor, out.generics)) return false;
-    if (!cursor.peek_punct(';')) return cursor.fail_expected(";");
+    if (!cursor.peek_punct(';')) return cursor.fail_expected("`;`");
     out.semi = cursor.next();
     return true;
   }
@@ -225,7 +226,7 @@ bool parse_struct(Cursor& cursor, ItemStruct& out) {
     out.semi = cursor.next();
     return true;
   }
-  return fail_expected_text(cursor, "`{`, `(` or `;`");
+  return cursor.fail_expected("`{`, `(` or `;`");
 }
 
 bool parse_enum(Cursor& cursor, ItemEnum& out) {
@@ -234,7 +235,7 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
     return false;
   }
   if (!parse_where_clause(cursor, out.generics)) return false;
-  if (!cursor.peek_group(Delimiter::Brace)) return cursor.fail_expected("{");
+  if (!cursor.peek_group(Delimiter::Brace)) return cursor.fail_expected("`{`");
   const TokenTree& brace = cursor.next();
   out.brace = group_shell(brace);
   Cursor inner = cursor.enter(brace);
@@ -243,7 +244,7 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
     if (!parse_variant(inner, variant)) return false;
     out.variants.push_back(std::move(variant));
     if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
     out.commas.push_back(inner.next());
   }
   return true;
@@ -265,7 +266,7 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
   if (!parse_visibility(cursor, out.vis)) return false;
   bool known = cursor.peek_ident("struct") || cursor.peek_ident("enum") ||
                (cursor.peek_ident("union") && cursor.peek_ident(1));
-  if (!known) return fail_expected_text(cursor, "`struct`, `enum` or `union`");
+  if (!known) return cursor.fail_expected("`struct`, `enum` or `union`");
   out.keyword = cursor.next();
   if (!parse_plain_ident(cursor, out.ident)) return false;
   if (!parse_generics(cursor, out.generics)) return false;
@@ -274,12 +275,12 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
       cursor.peek_group(Delimiter::Parenthesis)) {
     cursor.next();
     if (!parse_where_clause(cursor, out.generics)) return false;
-    if (!cursor.eat_punct(';')) return cursor.fail_expected(";");
+    if (!cursor.eat_punct(';')) return cursor.fail_expected("`;`");
   } else {
     if (!parse_where_clause(cursor, out.generics)) return false;
     bool unit = out.keyword.is_ident("struct") && cursor.peek_punct(';');
     if (!unit && !cursor.peek_group(Delimiter::Brace)) {
-      return cursor.fail_expected("{");
+      return cursor.fail_expected("`{`");
     }
     cursor.next();
   }
@@ -308,7 +309,7 @@ bool parse_generics(Cursor& cursor, Generics& out) {
       out.gt = cursor.next();
       return true;
     }
-    return cursor.fail_expected(",");
+    return cursor.fail_expected("`,`");
   }
 }
 
@@ -324,7 +325,8 @@ bool parse_where_clause(Cursor& cursor, Generics& generics) {
       clause.commas.push_back(cursor.next());
       continue;
     }
-    if (!syntax_detail::at_where_end(cursor)) return cursor.fail_expected(",");
+    if (!syntax_detail::at_where_end(cursor))
+      return cursor.fail_expected("`,`");
   }
   generics.where_clause = std::move(clause);
   return true;

@@ -9,11 +9,6 @@
 
 namespace quillon::syntax_detail {
 
-// Fails with "expected <what>" at the current token, or with
-// "unexpected end of input, expected <what>" at the end. `what` is written
-// as it should appear ("type", "identifier", "`{`, `(` or `;`").
-bool fail_expected_text(const Cursor& cursor, std::string_view what);
-
 // A copy of a group token without its children, as nodes store groups.
 TokenTree group_shell(const TokenTree& group);
 // The group `shell` with `children` as its contents.

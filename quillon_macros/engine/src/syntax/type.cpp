@@ -9,13 +9,6 @@ namespace quillon {
 
 namespace syntax_detail {
 
-bool fail_expected_text(const Cursor& cursor, std::string_view what) {
-  std::string message =
-      cursor.at_end() ? "unexpected end of input, expected " : "expected ";
-  message += what;
-  return cursor.fail(message);
-}
-
 TokenTree group_shell(const TokenTree& group) {
   TokenTree shell;
   shell.kind = group.kind;
@@ -63,10 +56,10 @@ void skip_const_arg(Cursor& cursor) {
 }
 
 bool skip_bound_lifetimes(Cursor& cursor) {
-  if (!cursor.eat_punct('<')) return cursor.fail_expected("<");
+  if (!cursor.eat_punct('<')) return cursor.fail_expected("`<`");
   for (;;) {
     if (cursor.eat_punct('>')) return true;
-    if (!cursor.peek_lifetime()) return fail_expected_text(cursor, "lifetime");
+    if (!cursor.peek_lifetime()) return cursor.fail_expected("lifetime");
     cursor.next();
     cursor.next();
     if (peek_colon(cursor)) {
@@ -79,14 +72,14 @@ bool skip_bound_lifetimes(Cursor& cursor) {
     }
     if (cursor.eat_punct(',')) continue;
     if (cursor.eat_punct('>')) return true;
-    return cursor.fail_expected(",");
+    return cursor.fail_expected("`,`");
   }
 }
 
 bool parse_plain_ident(Cursor& cursor, TokenTree& out) {
   const TokenTree* t = cursor.peek();
   if (!t || !t->is_ident() || t->text == "_" || is_keyword(t->text)) {
-    return fail_expected_text(cursor, "identifier");
+    return cursor.fail_expected("identifier");
   }
   out = cursor.next();
   return true;
@@ -168,7 +161,7 @@ bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
       out.gt = cursor.next();
       return true;
     }
-    return cursor.fail_expected(",");
+    return cursor.fail_expected("`,`");
   }
 }
 
@@ -183,7 +176,7 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& out) {
     if (!parse_type(inner, input)) return false;
     out.inputs.push_back(std::move(input));
     if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected(",");
+    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
     out.input_commas.push_back(inner.next());
   }
   if (cursor.peek_op("->")) {
@@ -200,7 +193,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     const TokenTree* t = cursor.peek();
     bool ident_ok = t && t->is_ident() &&
                     (style == PathStyle::Mod || is_path_segment_ident(t->text));
-    if (!ident_ok) return fail_expected_text(cursor, "identifier");
+    if (!ident_ok) return cursor.fail_expected("identifier");
     PathSegment segment;
     segment.ident = cursor.next();
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
@@ -218,7 +211,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       if (!parse_angle_arguments(cursor, segment.args)) return false;
     }
     out.segments.push_back(std::move(segment));
-    if (!(cursor.peek_op("::") && cursor.peek_ident(2))) return true;
+    if (!cursor.peek_op("::")) return true;
     TokenStream separator;
     cursor.eat_op("::", &separator);
     out.separators.push_back(std::move(separator));
@@ -254,11 +247,11 @@ bool skip_precise_capture(Cursor& cursor) {
     } else if (cursor.peek_ident()) {
       cursor.next();
     } else {
-      return fail_expected_text(cursor, "lifetime or type parameter");
+      return cursor.fail_expected("lifetime or type parameter");
     }
     if (cursor.eat_punct(',')) continue;
     if (cursor.eat_punct('>')) return true;
-    return cursor.fail_expected(",");
+    return cursor.fail_expected("`,`");
   }
 }
 
@@ -278,7 +271,7 @@ bool parse_bound(Cursor& cursor) {
     return skip_precise_capture(cursor);
   }
   if (cursor.eat_punct('~')) {
-    if (!cursor.eat_ident("const")) return cursor.fail_expected("const");
+    if (!cursor.eat_ident("const")) return cursor.fail_expected("`const`");
   } else {
     cursor.eat_ident("const");
   }
@@ -291,7 +284,7 @@ bool parse_bound(Cursor& cursor) {
   const TokenTree* t = cursor.peek();
   bool path_start = cursor.peek_op("::") ||
                     (t && t->is_ident() && is_path_segment_ident(t->text));
-  if (!path_start) return fail_expected_text(cursor, "trait bound");
+  if (!path_start) return cursor.fail_expected("trait bound");
   Path path;
   return parse_path(cursor, path, PathStyle::Type);
 }
@@ -302,9 +295,9 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
   if (cursor.eat_ident("for") && !skip_bound_lifetimes(cursor)) return false;
   cursor.eat_ident("unsafe");
   if (cursor.eat_ident("extern") && cursor.peek_literal()) cursor.next();
-  if (!cursor.eat_ident("fn")) return cursor.fail_expected("fn");
+  if (!cursor.eat_ident("fn")) return cursor.fail_expected("`fn`");
   if (!cursor.peek_group(Delimiter::Parenthesis)) {
-    return cursor.fail_expected("(");
+    return cursor.fail_expected("`(`");
   }
   const TokenTree& group = cursor.next();
   Cursor inner = cursor.enter(group);
@@ -324,7 +317,7 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
       if (!parse_type(inner, arg)) return false;
     }
     if (inner.at_end()) break;
-    if (!inner.eat_punct(',')) return inner.fail_expected(",");
+    if (!inner.eat_punct(',')) return inner.fail_expected("`,`");
   }
   if (cursor.eat_op("->")) {
     Type output;
@@ -380,7 +373,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
         out.kind = TypeKind::Slice;
         return true;
       }
-      if (!inner.peek_punct(';')) return inner.fail_expected(";");
+      if (!inner.peek_punct(';')) return inner.fail_expected("`;`");
       out.tokens.push_back(inner.next());
       if (!parse_expr(inner, out.len)) return false;
       if (!inner.at_end()) return inner.fail("unexpected token");
@@ -401,7 +394,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
         return true;
       }
       for (;;) {
-        if (!inner.peek_punct(',')) return inner.fail_expected(",");
+        if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
         out.commas.push_back(inner.next());
         if (inner.at_end()) return true;
         Type elem;
@@ -422,7 +415,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       break;
   }
   cursor.reset(start);
-  return fail_expected_text(cursor, "type");
+  return cursor.fail_expected("type");
 }
 
 // `<Q as Trait>::Name` or `<Q>::Name`, at `<`.
@@ -436,9 +429,9 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
     if (!parse_path(cursor, trait_path, PathStyle::Type)) return false;
     qself.trait_path = std::move(trait_path);
   }
-  if (!cursor.peek_punct('>')) return cursor.fail_expected(">");
+  if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
   qself.gt = cursor.next();
-  if (!cursor.peek_op("::")) return cursor.fail_expected("::");
+  if (!cursor.peek_op("::")) return cursor.fail_expected("`::`");
   cursor.eat_op("::", &out.path.leading_colon);
   if (!parse_path_segments(cursor, out.path, PathStyle::Type)) return false;
   out.kind = TypeKind::Path;
@@ -459,7 +452,7 @@ bool parse_path_type(Cursor& cursor, Type& out, bool allow_plus) {
       cursor.next();
       const TokenTree* body = cursor.peek();
       if (!body || !body->is_group() || body->delimiter == Delimiter::None) {
-        return fail_expected_text(cursor, "`(`, `[` or `{`");
+        return cursor.fail_expected("`(`, `[` or `{`");
       }
       cursor.next();
       out = Type();
@@ -478,13 +471,13 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
   DepthGuard guard(cursor);
   if (!guard.ok()) return false;
   const TokenTree* t = cursor.peek();
-  if (!t) return fail_expected_text(cursor, "type");
+  if (!t) return cursor.fail_expected("type");
   std::size_t start = cursor.position();
   switch (t->kind) {
     case TokenKind::Group:
       return parse_group_type(cursor, out, allow_plus);
     case TokenKind::Literal:
-      return fail_expected_text(cursor, "type");
+      return cursor.fail_expected("type");
     case TokenKind::Punct:
       break;
     case TokenKind::Ident: {
@@ -512,7 +505,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
       if (is_path_segment_ident(word)) {
         return parse_path_type(cursor, out, allow_plus);
       }
-      return fail_expected_text(cursor, "type");
+      return cursor.fail_expected("type");
     }
   }
   switch (t->punct_char()) {
@@ -537,7 +530,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
         if (cursor.peek_ident("mut")) out.tokens.push_back(cursor.next());
       } else {
         if (!cursor.peek_ident("const") && !cursor.peek_ident("mut")) {
-          return fail_expected_text(cursor, "`const` or `mut`");
+          return cursor.fail_expected("`const` or `mut`");
         }
         out.tokens.push_back(cursor.next());
       }
@@ -557,7 +550,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
     default:
       break;
   }
-  return fail_expected_text(cursor, "type");
+  return cursor.fail_expected("type");
 }
 
 bool parse_path_from_tokens(const TokenStream& tokens, Path& out,
