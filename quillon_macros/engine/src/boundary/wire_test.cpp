@@ -1,0 +1,264 @@
+#include "boundary/wire.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tokens/lexer.hpp"
+
+namespace quillon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes encoded(const TokenStream& tokens) {
+  Bytes out;
+  encode_tokens(tokens, InputGroups{}, out);
+  return out;
+}
+
+TokenStream sample(std::string_view source) {
+  SourceMap spans;
+  TokenStream out;
+  EXPECT_TRUE(lex(source, spans, out)) << source;
+  return out;
+}
+
+DecodeResult decode(const Bytes& bytes, TokenStream& out,
+                    std::uint32_t first_group = 0) {
+  std::uint32_t next = first_group;
+  return decode_tokens(bytes.data(), bytes.size(), next, out);
+}
+
+// Builders for hand-written buffers.
+void put_u32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void open(Bytes& b, std::uint32_t span, std::uint8_t delimiter = 0) {
+  b.push_back(3);
+  put_u32(b, span);
+  b.push_back(delimiter);
+}
+void close(Bytes& b) { b.push_back(4); }
+void ident(Bytes& b, std::uint32_t span, std::string_view text) {
+  b.push_back(0);
+  put_u32(b, span);
+  put_u32(b, static_cast<std::uint32_t>(text.size()));
+  b.insert(b.end(), text.begin(), text.end());
+}
+
+TEST(Wire, RoundTripKeepsEverything) {
+  TokenStream tokens = sample(
+      "#[doc = \"x\"] struct S<'a> { a: &'a str, b: r#as } fn f() -> u8 { "
+      "0x1Fu8 + 'c' as u8 }");
+  tokens.push_back(make_group(Delimiter::None, {make_ident("hidden", 99)}, 98));
+  Bytes bytes = encoded(tokens);
+  TokenStream back;
+  DecodeResult r = decode(bytes, back);
+  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_EQ(back.size(), tokens.size());
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    EXPECT_TRUE(tokens_identical(tokens[i], back[i])) << i;
+  }
+  // Decoding then encoding gives the same bytes back.
+  EXPECT_EQ(encoded(back), bytes);
+}
+
+TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
+  Bytes args = encoded(sample("(a) [b]"));
+  Bytes item = encoded(sample("{ (c) } d"));
+  std::uint32_t next = 0;
+  TokenStream a, i;
+  ASSERT_TRUE(decode_tokens(args.data(), args.size(), next, a).ok);
+  EXPECT_EQ(next, 2u);
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, i).ok);
+  EXPECT_EQ(next, 4u);
+  EXPECT_EQ(a[0].origin, 0);
+  EXPECT_EQ(a[1].origin, 1);
+  EXPECT_EQ(i[0].origin, 2);
+  EXPECT_EQ(i[0].children[0].origin, 3);
+  EXPECT_EQ(i[1].origin, -1);
+
+  InputGroups groups;
+  index_input_groups(a, groups);
+  index_input_groups(i, groups);
+  ASSERT_EQ(groups.by_index.size(), 4u);
+  EXPECT_EQ(groups.by_index[1], &a[1]);
+  EXPECT_EQ(groups.by_index[3], &i[0].children[0]);
+}
+
+// The group numbers referenced by GroupRef records of an encoded buffer.
+std::vector<std::uint32_t> references(const Bytes& b) {
+  std::vector<std::uint32_t> refs;
+  auto u32_at = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(b[i]) | b[i + 1] << 8 | b[i + 2] << 16 |
+           static_cast<std::uint32_t>(b[i + 3]) << 24;
+  };
+  std::size_t i = 0;
+  while (i < b.size()) {
+    switch (b[i]) {
+      case 0:
+      case 2:
+        i += 9 + u32_at(i + 5);
+        break;
+      case 1:
+        i += 7;
+        break;
+      case 3:
+        i += 6;
+        break;
+      case 4:
+        i += 1;
+        break;
+      case 5:
+        refs.push_back(u32_at(i + 1));
+        i += 5;
+        break;
+      default:
+        ADD_FAILURE() << "bad tag in encoder output";
+        return refs;
+    }
+  }
+  return refs;
+}
+
+TEST(Wire, UnchangedInputGroupsAreSentBackByReference) {
+  // Groups: 0 the body, 1 `(u8, [u16; 2])`, 2 `[u16; 2]`, 3 `(u32)`.
+  Bytes item = encoded(sample("struct S { a: (u8, [u16; 2]), b: (u32) }"));
+  std::uint32_t next = 0;
+  TokenStream input;
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok);
+  InputGroups groups;
+  index_input_groups(input, groups);
+
+  // Unchanged: the whole body is one reference, nothing inside it is sent.
+  Bytes out;
+  encode_tokens(input, groups, out);
+  Bytes expected;
+  ident(expected, input[0].span, "struct");
+  ident(expected, input[1].span, "S");
+  expected.push_back(5);
+  put_u32(expected, 0);
+  EXPECT_EQ(out, expected);
+
+  // A changed body is rebuilt; its untouched groups are still references
+  // and the changed one is sent in full.
+  TokenStream output = input;
+  TokenStream& body = output[2].children;
+  ASSERT_TRUE(body[6].is_group(Delimiter::Parenthesis));
+  body[6].children[0].span = 1234;
+  body.push_back(make_ident("extra"));
+  out.clear();
+  encode_tokens(output, groups, out);
+  EXPECT_EQ(references(out), (std::vector<std::uint32_t>{1}));
+
+  // A span change on the group itself also prevents reuse.
+  TokenStream respanned = input;
+  respanned[2].span = 777;
+  out.clear();
+  encode_tokens(respanned, groups, out);
+  EXPECT_EQ(references(out), (std::vector<std::uint32_t>{1, 3}));
+
+  // Origins that name no indexed group are encoded in full.
+  TokenStream stray{make_group(Delimiter::Brace, {})};
+  stray[0].origin = 40;
+  out.clear();
+  encode_tokens(stray, groups, out);
+  EXPECT_EQ(out, (Bytes{3, 0, 0, 0, 0, 1, 4}));
+}
+
+TEST(Wire, MalformedBuffersAreRejected) {
+  Bytes good = encoded(sample("a (b, 'c') \"lit\" [d]"));
+  // Every strict prefix that ends inside a record or a group fails cleanly.
+  for (std::size_t n = 0; n < good.size(); ++n) {
+    Bytes prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+    TokenStream out;
+    DecodeResult r = decode(prefix, out);
+    if (!r.ok) {
+      EXPECT_FALSE(r.message.empty());
+      EXPECT_FALSE(r.too_deep);
+    }
+  }
+
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"unknown record tag", {9}},
+      {"group reference in input", {5, 0, 0, 0, 0}},
+      {"unbalanced close", {4}},
+      {"unclosed group", {3, 0, 0, 0, 0, 0}},
+      {"bad delimiter", {3, 0, 0, 0, 0, 4, 4}},
+      {"bad punctuation", {1, 0, 0, 0, 0, 'a', 0}},
+      {"bad spacing", {1, 0, 0, 0, 0, '+', 2}},
+      {"truncated record", {0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 'x'}},
+      {"empty token text", {2, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    TokenStream out;
+    DecodeResult r = decode(c.bytes, out);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_NE(r.message.find(c.what), std::string::npos)
+        << c.what << ": " << r.message;
+  }
+
+  TokenStream out;
+  std::uint32_t next = 0;
+  EXPECT_TRUE(decode_tokens(nullptr, 0, next, out).ok);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(Wire, DeepNestingFailsWithTheOffendingSpan) {
+  Bytes ok;
+  for (int i = 0; i < kMaxNesting; ++i) open(ok, 10 + i);
+  ident(ok, 1, "x");
+  for (int i = 0; i < kMaxNesting; ++i) close(ok);
+  TokenStream out;
+  DecodeResult r = decode(ok, out);
+  EXPECT_TRUE(r.ok) << r.message;
+
+  Bytes deep;
+  for (int i = 0; i < 100000; ++i) open(deep, 10 + i);
+  for (int i = 0; i < 100000; ++i) close(deep);
+  out.clear();
+  r = decode(deep, out);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(r.too_deep);
+  EXPECT_EQ(r.deep_span, static_cast<SpanId>(10 + kMaxNesting));
+  EXPECT_FALSE(r.message.empty());
+}
+
+TEST(Wire, RandomBytesNeverCrashTheDecoder) {
+  std::mt19937 rng(12345);
+  Bytes seed = encoded(sample("struct S { a: Vec<(u8, [i32; 3])>, 'b: x }"));
+  for (int round = 0; round < 4000; ++round) {
+    Bytes bytes;
+    if (round % 2 == 0) {
+      // Pure noise, biased towards small tag values.
+      std::size_t n = rng() % 64;
+      for (std::size_t i = 0; i < n; ++i) {
+        bytes.push_back(
+            static_cast<std::uint8_t>(rng() % 3 == 0 ? rng() % 6 : rng()));
+      }
+    } else {
+      // A valid buffer with a few bytes flipped.
+      bytes = seed;
+      for (int k = 0; k < 3; ++k) {
+        bytes[rng() % bytes.size()] = static_cast<std::uint8_t>(rng());
+      }
+    }
+    TokenStream out;
+    std::uint32_t next = 0;
+    DecodeResult r = decode_tokens(bytes.data(), bytes.size(), next, out);
+    if (r.ok) {
+      EXPECT_EQ(encoded(out), bytes);
+    } else {
+      EXPECT_FALSE(r.message.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon

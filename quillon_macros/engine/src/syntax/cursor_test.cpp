@@ -1,0 +1,138 @@
+#include "syntax/cursor.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tokens/lexer.hpp"
+
+namespace quillon {
+namespace {
+
+TokenStream spanned(std::string_view source) {
+  SourceMap spans;
+  TokenStream out;
+  EXPECT_TRUE(lex(source, spans, out)) << source;
+  return out;
+}
+
+TEST(Cursor, OperatorsNeedJointSpacing) {
+  TokenStream tokens = spanned("a::b : : c ..= 'x &'y");
+  ParseContext context;
+  Cursor c(tokens, context);
+  EXPECT_FALSE(c.peek_op("::"));
+  EXPECT_TRUE(c.peek_op("::", 1));
+  EXPECT_FALSE(c.peek_op(":::", 1));
+  EXPECT_TRUE(c.peek_op(":", 4));
+  EXPECT_FALSE(c.peek_op("::", 4));  // `: :` is two alone puncts
+  EXPECT_TRUE(c.peek_op("..=", 7));
+  EXPECT_FALSE(c.peek_op("..=", 8));
+  EXPECT_TRUE(c.peek_lifetime(10));
+  EXPECT_FALSE(c.peek_lifetime(11));
+  EXPECT_TRUE(c.peek_lifetime(13));
+  EXPECT_FALSE(c.peek_op("..=", 100));
+
+  TokenStream taken;
+  EXPECT_FALSE(c.eat_op("::", &taken));
+  EXPECT_TRUE(c.eat_ident("a", &taken));
+  EXPECT_TRUE(c.eat_op("::", &taken));
+  EXPECT_FALSE(c.eat_punct(':'));
+  EXPECT_TRUE(c.eat_ident("b"));
+  EXPECT_TRUE(c.eat_punct(':', &taken));
+  ASSERT_EQ(taken.size(), 4u);
+  EXPECT_TRUE(taken[1].is_joint());
+  EXPECT_EQ(c.position(), 5u);
+
+  TokenStream copy = c.copy_range(1, 3);
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0].span, tokens[1].span);
+  EXPECT_TRUE(c.copy_range(3, 1).empty());
+  EXPECT_EQ(c.copy_range(12, 99).size(), tokens.size() - 12);
+}
+
+TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
+  TokenStream tokens = spanned("x (y)");
+  ParseContext context;
+  Cursor c(tokens, context);
+  EXPECT_FALSE(c.fail_expected("`,`"));
+  EXPECT_TRUE(context.failed);
+  EXPECT_EQ(context.error.message, "expected `,`");
+  EXPECT_EQ(context.error.span.start, tokens[0].span);
+  EXPECT_EQ(context.error.span.end, tokens[0].span);
+
+  // Only the first error of a parse is kept.
+  EXPECT_FALSE(c.fail("later"));
+  EXPECT_EQ(context.error.message, "expected `,`");
+
+  ParseContext inner_context;
+  Cursor outer(tokens, inner_context);
+  outer.next();
+  Cursor inner = outer.enter(tokens[1]);
+  inner.next();
+  ASSERT_TRUE(inner.at_end());
+  EXPECT_EQ(inner.remaining(), 0u);
+  EXPECT_FALSE(inner.fail_expected("`)`"));
+  EXPECT_EQ(inner_context.error.message,
+            "unexpected end of input, expected `)`");
+  EXPECT_EQ(inner_context.error.span.start, tokens[1].span);
+
+  ParseContext top;
+  TokenStream empty;
+  Cursor at_top(empty, top);
+  at_top.fail_at("custom", SpanRange{4, 9});
+  EXPECT_EQ(top.error.span.start, 4u);
+  EXPECT_EQ(top.error.span.end, 9u);
+  EXPECT_EQ(at_top.current_span().start, kCallSite);
+}
+
+// A recursive parser over nested parentheses, as the real parsers are built.
+bool parse_nested(Cursor& c) {
+  DepthGuard guard(c);
+  if (!guard.ok()) return false;
+  while (!c.at_end()) {
+    const TokenTree& t = c.next();
+    if (t.is_group()) {
+      Cursor inner = c.enter(t);
+      if (!parse_nested(inner)) return false;
+    }
+  }
+  return true;
+}
+
+TEST(DepthGuard, TooDeepInputGivesTheTooDeepError) {
+  TokenStream deep{make_ident("x", 1)};
+  for (int i = 0; i < kMaxNesting + 5; ++i) {
+    TokenStream wrap;
+    wrap.push_back(make_group(Delimiter::Parenthesis, std::move(deep),
+                              static_cast<SpanId>(100 + i)));
+    deep = std::move(wrap);
+  }
+  ParseContext context;
+  Cursor c(deep, context);
+  EXPECT_FALSE(parse_nested(c));
+  EXPECT_TRUE(context.failed);
+  EXPECT_TRUE(context.error.too_deep);
+  EXPECT_EQ(context.error.message, kTooDeepMessage);
+  EXPECT_EQ(context.depth, 0);  // guards unwound
+
+  // Shallow input passes and leaves the counter balanced.
+  TokenStream shallow = spanned("((a) [b {c}])");
+  ParseContext ok_context;
+  Cursor ok(shallow, ok_context);
+  EXPECT_TRUE(parse_nested(ok));
+  EXPECT_FALSE(ok_context.failed);
+  EXPECT_EQ(ok_context.depth, 0);
+}
+
+TEST(DepthGuard, AnEarlierErrorWins) {
+  TokenStream tokens = spanned("a");
+  ParseContext context;
+  Cursor c(tokens, context);
+  c.fail("first");
+  context.depth = kMaxNesting;
+  DepthGuard guard(c);
+  EXPECT_FALSE(guard.ok());
+  EXPECT_EQ(context.error.message, "first");
+  EXPECT_FALSE(context.error.too_deep);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,70 @@
+#include "tokens/quote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+
+namespace quillon {
+namespace {
+
+TokenStream spanned(std::string_view source, SpanId span) {
+  TokenStream out;
+  EXPECT_TRUE(lex_with_span(source, span, out)) << source;
+  return out;
+}
+
+TEST(Quote, SubstitutesBindingsAtEveryDepth) {
+  TokenStream name = spanned("Point", 5);
+  TokenStream params = spanned("<T: Clone>", 6);
+  TokenStream out = quote(
+      "impl #params ::serde::Serialize for #name { fn f() { [#name; 2] } }",
+      {{"params", &params}, {"name", &name}});
+  EXPECT_EQ(print_tokens(out),
+            "impl < T : Clone > :: serde :: Serialize for Point { fn f () { "
+            "[Point ; 2] } }");
+  // Template tokens are at the call site; bound tokens keep their spans.
+  EXPECT_EQ(out[0].span, kCallSite);
+  EXPECT_EQ(out[1].span, 6u);
+  const TokenTree& body = out.back();
+  ASSERT_TRUE(body.is_group(Delimiter::Brace));
+  EXPECT_EQ(body.span, kCallSite);
+  const TokenTree& inner = body.children.back().children[0];
+  ASSERT_TRUE(inner.is_group(Delimiter::Bracket));
+  EXPECT_EQ(inner.children[0].span, 5u);
+  EXPECT_EQ(inner.children[0].text, "Point");
+}
+
+TEST(Quote, HashBeforeAnythingButANameStays) {
+  TokenStream v = spanned("x", 1);
+  TokenStream out =
+      quote("#[derive(Debug)] #![inner] # (#v) #\"s\"", {{"v", &v}});
+  EXPECT_EQ(print_tokens(out), "# [derive (Debug)] #! [inner] # (x) # \"s\"");
+}
+
+TEST(Quote, EmptyBindingsAndExplicitSpan) {
+  TokenStream empty;
+  TokenStream out = quote("a #e b", {{"e", &empty}}, 9);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].span, 9u);
+  EXPECT_EQ(out[1].span, 9u);
+
+  TokenStream into = spanned("first", 1);
+  quote_into(into, "second (third)");
+  ASSERT_EQ(into.size(), 3u);
+  EXPECT_EQ(into[0].text, "first");
+  EXPECT_TRUE(into[2].is_group(Delimiter::Parenthesis));
+}
+
+TEST(Quote, UnboundNamesAndBadTemplatesAreInternalFaults) {
+  TokenStream v = spanned("x", 1);
+  EXPECT_THROW(quote("fn #missing()", {{"v", &v}}), std::logic_error);
+  EXPECT_THROW(quote("{ (#missing) }"), std::logic_error);
+  EXPECT_THROW(quote("unclosed ("), std::logic_error);
+  EXPECT_THROW(quote("#v", {{"v", nullptr}}), std::logic_error);
+}
+
+}  // namespace
+}  // namespace quillon

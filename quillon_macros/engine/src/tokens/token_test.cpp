@@ -1,0 +1,210 @@
+#include "tokens/token.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tokens/lexer.hpp"
+
+namespace quillon {
+namespace {
+
+TEST(Token, StringLiteralValue) {
+  struct Case {
+    const char* literal;
+    bool ok;
+    const char* value;
+  };
+  const Case cases[] = {
+      {R"("plain")", true, "plain"},
+      {R"("")", true, ""},
+      {R"("q\"b\\n\n\r\t\'")", true, "q\"b\\n\n\r\t'"},
+      {R"("\x41\x7f")", true, "A\x7f"},
+      {R"("\u{e9}\u{1F600}\u{0_0_4_1}")", true,
+       "\xC3\xA9\xF0\x9F\x98\x80"
+       "A"},
+      {"\"a\\\n   \t b\"", true, "ab"},
+      {"\"a\\\r\n  b\"", true, "ab"},
+      {"\"crlf\r\nline\"", true, "crlf\nline"},
+      {R"(r"raw\n")", true, "raw\\n"},
+      {R"(r#"a "q" b"#)", true, "a \"q\" b"},
+      {R"(r##"x"#y"##)", true, "x\"#y"},
+      {R"("\q")", false, ""},
+      {R"("\x80")", false, ""},
+      {R"("\x4")", false, ""},
+      {R"("\u{110000}")", false, ""},
+      {R"("\u{D800}")", false, ""},
+      {R"("\u{1234567}")", false, ""},
+      {R"("\u{}")", false, ""},
+      {R"("\u41")", false, ""},
+      {R"("\")", false, ""},
+      {"\"lone\rcr\"", false, ""},
+      {R"("suffix"x)", false, ""},
+      {R"(b"bytes")", false, ""},
+      {R"(c"c")", false, ""},
+      {R"('c')", false, ""},
+      {"42", false, ""},
+      {R"(r#"unbalanced"##)", false, ""},
+      {"\"", false, ""},
+      {"", false, ""},
+  };
+  std::string nul;
+  ASSERT_TRUE(string_literal_value(R"("a\0b")", nul));
+  EXPECT_EQ(nul, std::string("a\0b", 3));
+  for (const Case& c : cases) {
+    std::string value = "junk";
+    EXPECT_EQ(string_literal_value(c.literal, value), c.ok) << c.literal;
+    if (c.ok) {
+      EXPECT_EQ(value, c.value) << c.literal;
+    }
+  }
+}
+
+TEST(Token, MakeStringLiteralRoundTrips) {
+  const std::string values[] = {
+      "",
+      "plain",
+      "skip_serializing_if = \"Option::is_none\"",
+      "back\\slash \\\" \\n",
+      std::string("ctl\n\r\t\x01\x1f\x7f\0end", 13),
+      "ünïcödé ✓",
+  };
+  for (const std::string& v : values) {
+    TokenTree t = make_string_literal(v, 7);
+    EXPECT_TRUE(t.is_literal());
+    EXPECT_EQ(t.span, 7u);
+    EXPECT_EQ(literal_kind(t.text), LiteralKind::Str);
+    std::string back;
+    ASSERT_TRUE(string_literal_value(t.text, back)) << t.text;
+    EXPECT_EQ(back, v);
+    // The text is one valid literal for the lexer too.
+    TokenStream lexed;
+    LexError error;
+    ASSERT_TRUE(lex_with_span(t.text, 0, lexed, &error))
+        << t.text << ": " << error.message;
+    ASSERT_EQ(lexed.size(), 1u);
+    EXPECT_EQ(lexed[0].text, t.text);
+  }
+  EXPECT_EQ(make_string_literal("a\"b\\c\n").text, R"("a\"b\\c\n")");
+}
+
+TEST(Token, LiteralKind) {
+  struct Case {
+    const char* text;
+    LiteralKind kind;
+  };
+  const Case cases[] = {
+      {"\"s\"", LiteralKind::Str},
+      {"r\"s\"", LiteralKind::RawStr},
+      {"r#\"s\"#", LiteralKind::RawStr},
+      {"b\"s\"", LiteralKind::ByteStr},
+      {"br\"s\"", LiteralKind::RawByteStr},
+      {"br#\"s\"#", LiteralKind::RawByteStr},
+      {"c\"s\"", LiteralKind::CStr},
+      {"cr\"s\"", LiteralKind::RawCStr},
+      {"b'x'", LiteralKind::Byte},
+      {"'x'", LiteralKind::Char},
+      {"1", LiteralKind::Int},
+      {"1_000u64", LiteralKind::Int},
+      {"0x1f32", LiteralKind::Int},
+      {"0b1e", LiteralKind::Int},
+      {"0xE5", LiteralKind::Int},
+      {"1.", LiteralKind::Float},
+      {"1.5", LiteralKind::Float},
+      {"1e5", LiteralKind::Float},
+      {"1E-5", LiteralKind::Float},
+      {"1f32", LiteralKind::Float},
+      {"2f64", LiteralKind::Float},
+      {"1.0f64", LiteralKind::Float},
+      {"1usize", LiteralKind::Int},
+      {"true", LiteralKind::Unknown},
+      {"x", LiteralKind::Unknown},
+      {"", LiteralKind::Unknown},
+      {"b", LiteralKind::Unknown},
+      {"r", LiteralKind::Unknown},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(literal_kind(c.text), c.kind) << c.text;
+  }
+}
+
+TEST(Token, Keywords) {
+  for (const char* k :
+       {"as", "async", "await", "dyn", "fn", "Self", "self", "crate", "super",
+        "try", "yield", "abstract", "type", "true", "false", "static"}) {
+    EXPECT_TRUE(is_keyword(k)) << k;
+  }
+  for (const char* k :
+       {"union", "macro_rules", "r#as", "As", "default", "x", "_", "raw", ""}) {
+    EXPECT_FALSE(is_keyword(k)) << k;
+  }
+}
+
+TEST(Token, EqualityAndIdentity) {
+  TokenStream a;
+  TokenStream b;
+  ASSERT_TRUE(lex_with_span("x :: y (1, [z])", 1, a));
+  ASSERT_TRUE(lex_with_span("x::y(1,[z])", 2, b));
+  // Same tokens; spans and spacing differ.
+  EXPECT_TRUE(tokens_equal(a, b));
+  EXPECT_FALSE(tokens_identical(a[4], b[4]));
+  TokenTree copy = a[4];
+  copy.origin = 12;
+  EXPECT_TRUE(tokens_identical(a[4], copy));
+  copy.children[2].children[0].span = 9;
+  EXPECT_FALSE(tokens_identical(a[4], copy));
+  EXPECT_TRUE(tokens_equal(a[4], copy));
+
+  TokenTree joint = make_punct(':', Spacing::Joint);
+  TokenTree alone = make_punct(':', Spacing::Alone);
+  EXPECT_TRUE(tokens_equal(joint, alone));
+  EXPECT_FALSE(tokens_identical(joint, alone));
+
+  EXPECT_FALSE(tokens_equal(make_group(Delimiter::Parenthesis, {}),
+                            make_group(Delimiter::Bracket, {})));
+  EXPECT_FALSE(tokens_equal(make_ident("x"), make_literal("x")));
+  TokenStream shorter(a.begin(), a.end() - 1);
+  EXPECT_FALSE(tokens_equal(a, shorter));
+}
+
+TEST(Token, SpanRangeAndNestingDepth) {
+  TokenStream tokens;
+  SourceMap spans;
+  ASSERT_TRUE(lex("a (b) c", spans, tokens));
+  SpanRange r = span_range_of(tokens);
+  EXPECT_EQ(r.start, tokens.front().span);
+  EXPECT_EQ(r.end, tokens.back().span);
+  EXPECT_EQ(span_range_of({}).start, kCallSite);
+  EXPECT_EQ(span_range_of({}).end, kCallSite);
+
+  EXPECT_EQ(nesting_depth({}), 0);
+  EXPECT_EQ(nesting_depth(tokens), 2);
+  TokenStream flat;
+  ASSERT_TRUE(lex_with_span("a b ()", 0, flat));
+  EXPECT_EQ(nesting_depth(flat), 1);
+
+  // Built tokens can nest deeper than the lexer allows; the depth is capped.
+  TokenStream deep{make_ident("x")};
+  for (int i = 0; i < kMaxNesting + 40; ++i) {
+    TokenStream wrap;
+    wrap.push_back(make_group(Delimiter::Parenthesis, std::move(deep)));
+    deep = std::move(wrap);
+  }
+  EXPECT_EQ(nesting_depth(deep), kMaxNesting + 1);
+}
+
+TEST(Token, AppendPunctJoinsAllButTheLast) {
+  TokenStream out;
+  append_punct(out, "::", 5);
+  append_punct(out, "=>");
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(out[0].is_punct(':') && out[0].is_joint());
+  EXPECT_TRUE(out[1].is_punct(':') && !out[1].is_joint());
+  EXPECT_EQ(out[1].span, 5u);
+  EXPECT_TRUE(out[2].is_punct('=') && out[2].is_joint());
+  EXPECT_TRUE(out[3].is_punct('>') && !out[3].is_joint());
+  EXPECT_EQ(out[3].span, kCallSite);
+}
+
+}  // namespace
+}  // namespace quillon
