@@ -1,6 +1,8 @@
 #include "lib/serde_as.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
@@ -68,13 +70,20 @@ Type serde_as_identity_adapter(const TokenStream& runtime_path) {
   return type;
 }
 
-// Copies `in` into `out` with invisible groups spliced into the sequence and
-// every punct that a punct follows marked joint, so that the compact printer
+// Marks every punct that a punct follows joint, so that the compact printer
 // writes `Vec<::quillon::Same>>` rather than `Vec< ::quillon::Same> >`. The
 // token sequence stays the same; the printer itself keeps `/` apart from a
 // following `/` or `*`.
-void join_serde_as_puncts(TokenStream& tokens);
+void join_serde_as_puncts(TokenStream& tokens) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_punct() && tokens[i + 1].is_punct()) {
+      tokens[i].spacing = Spacing::Joint;
+    }
+  }
+}
 
+// Copies `in` into `out` with invisible groups spliced into the sequence
+// (they print as their contents anyway) and puncts joined at every level.
 void flatten_serde_as_text(const TokenStream& in, TokenStream& out, int depth) {
   for (const TokenTree& token : in) {
     if (token.is_group() && depth < kMaxNesting) {
@@ -90,14 +99,6 @@ void flatten_serde_as_text(const TokenStream& in, TokenStream& out, int depth) {
       continue;
     }
     out.push_back(token);
-  }
-}
-
-void join_serde_as_puncts(TokenStream& tokens) {
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
-    if (tokens[i].is_punct() && tokens[i + 1].is_punct()) {
-      tokens[i].spacing = Spacing::Joint;
-    }
   }
 }
 
