@@ -25,8 +25,6 @@ struct SerdeContainerOptions {
 
 namespace {
 
-using apply_macro::SerdeContainerOptions;
-
 // An option item is told from a rule by its second token: `crate = ...` is
 // an option, `Option => ...` and `Vec<u8> => ...` are rules.
 bool at_option_item(const Cursor& cursor) {
@@ -34,7 +32,8 @@ bool at_option_item(const Cursor& cursor) {
 }
 
 std::optional<OptionError> read_container_options(
-    const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
+    const std::vector<MetaItem>& items,
+    apply_macro::SerdeContainerOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   std::vector<bool> seen;
   ErrorCollector errors;
@@ -99,7 +98,7 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
     return render_diagnostic(
         Diagnostic::single(parse_error.message, parse_error.span));
   }
-  SerdeContainerOptions options;
+  apply_macro::SerdeContainerOptions options;
   if (std::optional<OptionError> error =
           read_container_options(input.options, options)) {
     return render_diagnostic(error->to_diagnostic());
