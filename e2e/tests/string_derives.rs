@@ -1,6 +1,8 @@
 //! `DeserializeFromStr` and `SerializeDisplay` on real types: values travel
 //! as the strings that `Display` writes and `FromStr` reads.
 
+#![deny(warnings, rust_2018_idioms, unused_qualifications)]
+
 use std::fmt;
 use std::marker::PhantomData;
 use std::str::FromStr;
