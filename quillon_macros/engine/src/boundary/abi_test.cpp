@@ -11,6 +11,7 @@
 
 #include "boundary/wire.hpp"
 #include "lib/entries.hpp"
+#include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 
 namespace quillon {
