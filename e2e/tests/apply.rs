@@ -32,9 +32,12 @@ fn option_fields_skip_none_and_may_be_missing() {
 
 #[test]
 fn skip_apply_opts_a_field_out() {
-    // `kept` got no default, so it may not be missing.
-    let error = serde_json::from_str::<Settings>(r#"{"retries": 3}"#).unwrap_err();
-    assert!(error.to_string().contains("missing field `kept`"), "{error}");
+    // `kept` got no skip_serializing_if, so its None is written out.
+    let settings = Settings::default();
+    assert_eq!(
+        serde_json::to_value(settings).unwrap(),
+        json!({"kept": null, "retries": 0})
+    );
 }
 
 // Two matching rules add their attributes in rule order: the later rename
