@@ -667,6 +667,24 @@ bool parse_atom(Cursor& c, bool allow_struct, ExprKind& kind, bool& postfix) {
   return fail_expected_expr(c);
 }
 
+// A tuple index after `.`: `0`, or `0.1` for two of them (`x.0.1` lexes
+// the indices as one float literal).
+bool is_tuple_index(std::string_view text) {
+  bool digit_before = false;
+  bool dot = false;
+  for (char ch : text) {
+    if (ch >= '0' && ch <= '9') {
+      digit_before = true;
+    } else if (ch == '.' && digit_before && !dot) {
+      dot = true;
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
 // Calls, method calls, fields, tuple indices, indexing, `?` and `.await`.
 bool parse_postfix(Cursor& c, ExprKind& kind) {
   for (;;) {
@@ -707,8 +725,7 @@ bool parse_postfix(Cursor& c, ExprKind& kind) {
           kind = ExprKind::Field;
         }
       } else if (member && member->is_literal() &&
-                 (literal_kind(member->text) == LiteralKind::Int ||
-                  literal_kind(member->text) == LiteralKind::Float)) {
+                 is_tuple_index(member->text)) {
         // A tuple index; `x.0.1` arrives as `x`, `.`, `0.1`.
         c.next();
         kind = ExprKind::Field;

@@ -407,6 +407,8 @@ const ErrorCase kErrorCases[] = {
     {"x.", "unexpected end of input, expected identifier or integer",
      "call site"},
     {"x.\"s\"", "expected identifier or integer", "1:3"},
+    {"x.1e3", "expected identifier or integer", "1:3"},
+    {"x.0u8", "expected identifier or integer", "1:3"},
     {"match x { 1 }", "unexpected end of input, expected `=>`", "1:9"},
     {"match x { 1 => a b }", "expected `,`", "1:18"},
     {"match x { => a }", "expected pattern", "1:11"},
