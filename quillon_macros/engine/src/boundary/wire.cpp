@@ -4,7 +4,9 @@
 
 namespace quillon {
 
-namespace {
+// Helpers live in a named namespace: the crate build compiles every engine
+// source as one translation unit.
+namespace wire_detail {
 
 // Bounds-checked reading of a buffer that comes from the other side of the
 // ABI. Every read checks the remaining size first.
@@ -155,11 +157,11 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
   }
 }
 
-}  // namespace
+}  // namespace wire_detail
 
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
                            std::uint32_t& next_group_index, TokenStream& out) {
-  Reader in(data, size);
+  wire_detail::Reader in(data, size);
   // stack[0] collects the top level; every open group adds one entry, so
   // nesting never recurses.
   std::vector<TokenTree> stack(1);
@@ -173,18 +175,20 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
       case WireTag::Literal: {
         t.kind = tag == 0 ? TokenKind::Ident : TokenKind::Literal;
         if (!in.u32(t.span) || !in.text(t.text)) {
-          return malformed("truncated record", at);
+          return wire_detail::malformed("truncated record", at);
         }
-        if (t.text.empty()) return malformed("empty token text", at);
+        if (t.text.empty())
+          return wire_detail::malformed("empty token text", at);
         break;
       }
       case WireTag::Punct: {
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return malformed("truncated record", at);
+          return wire_detail::malformed("truncated record", at);
         }
-        if (!valid_punct(c)) return malformed("bad punctuation", at);
-        if (spacing > 1) return malformed("bad spacing", at);
+        if (!wire_detail::valid_punct(c))
+          return wire_detail::malformed("bad punctuation", at);
+        if (spacing > 1) return wire_detail::malformed("bad spacing", at);
         t.kind = TokenKind::Punct;
         t.text = std::string(1, static_cast<char>(c));
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
@@ -193,9 +197,9 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
       case WireTag::Open: {
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return malformed("truncated record", at);
+          return wire_detail::malformed("truncated record", at);
         }
-        if (delimiter > 3) return malformed("bad delimiter", at);
+        if (delimiter > 3) return wire_detail::malformed("bad delimiter", at);
         if (stack.size() > static_cast<std::size_t>(kMaxNesting)) {
           DecodeResult r;
           r.ok = false;
@@ -212,30 +216,31 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (stack.size() < 2) return malformed("unbalanced close", at);
+        if (stack.size() < 2)
+          return wire_detail::malformed("unbalanced close", at);
         t = std::move(stack.back());
         stack.pop_back();
         break;
       }
       case WireTag::GroupRef:
-        return malformed("group reference in input", at);
+        return wire_detail::malformed("group reference in input", at);
       default:
-        return malformed("unknown record tag", at);
+        return wire_detail::malformed("unknown record tag", at);
     }
     stack.back().children.push_back(std::move(t));
   }
-  if (stack.size() != 1) return malformed("unclosed group", size);
+  if (stack.size() != 1) return wire_detail::malformed("unclosed group", size);
   out = std::move(stack.front().children);
   return DecodeResult{};
 }
 
 void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
-  index_groups(tokens, groups);
+  wire_detail::index_groups(tokens, groups);
 }
 
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out) {
-  encode(tokens, groups, out);
+  wire_detail::encode(tokens, groups, out);
 }
 
 }  // namespace quillon

@@ -5,7 +5,9 @@
 
 namespace quillon {
 
-namespace {
+// Helpers live in a named namespace: the crate build compiles every engine
+// source as one translation unit.
+namespace lexer_detail {
 
 struct XidRange {
   std::uint32_t lo, hi;
@@ -816,7 +818,7 @@ void Lexer::lex_punct() {
                                  new_span(start, here())));
 }
 
-}  // namespace
+}  // namespace lexer_detail
 
 SpanId SourceMap::add(SourceLocation start, SourceLocation end) {
   SpanId id = next_id();
@@ -840,13 +842,13 @@ bool SourceMap::lookup(SpanId id, SourceLocation& start,
 
 bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
          LexError* error) {
-  Lexer lexer(source, &spans, kCallSite, error);
+  lexer_detail::Lexer lexer(source, &spans, kCallSite, error);
   return lexer.run(out);
 }
 
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
                    LexError* error) {
-  Lexer lexer(source, nullptr, span, error);
+  lexer_detail::Lexer lexer(source, nullptr, span, error);
   return lexer.run(out);
 }
 

@@ -2,7 +2,9 @@
 
 namespace quillon {
 
-namespace {
+// Helpers live in a named namespace: the crate build compiles every engine
+// source as one translation unit.
+namespace printer_detail {
 
 bool joins(char c) {
   switch (c) {
@@ -140,10 +142,10 @@ class Printer {
   Previous prev_;
 };
 
-}  // namespace
+}  // namespace printer_detail
 
 void print_tokens(const TokenStream& tokens, std::string& out) {
-  Printer(out, false).print(tokens);
+  printer_detail::Printer(out, false).print(tokens);
 }
 
 std::string print_tokens(const TokenStream& tokens) {
@@ -154,7 +156,7 @@ std::string print_tokens(const TokenStream& tokens) {
 
 std::string print_tokens_compact(const TokenStream& tokens) {
   std::string out;
-  Printer(out, true).print(tokens);
+  printer_detail::Printer(out, true).print(tokens);
   return out;
 }
 

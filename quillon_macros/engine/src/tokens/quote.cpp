@@ -7,7 +7,9 @@
 
 namespace quillon {
 
-namespace {
+// Helpers live in a named namespace: the crate build compiles every engine
+// source as one translation unit.
+namespace quote_detail {
 
 const TokenStream* find_binding(std::initializer_list<QuoteBinding> bindings,
                                 std::string_view name) {
@@ -42,7 +44,7 @@ void substitute(TokenStream& in, TokenStream& out,
   }
 }
 
-}  // namespace
+}  // namespace quote_detail
 
 void quote_into(TokenStream& out, std::string_view template_text,
                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
@@ -57,7 +59,7 @@ void quote_into(TokenStream& out, std::string_view template_text,
       throw std::logic_error("quote: null binding for #" + std::string(b.name));
     }
   }
-  substitute(lexed, out, bindings);
+  quote_detail::substitute(lexed, out, bindings);
 }
 
 TokenStream quote(std::string_view template_text,

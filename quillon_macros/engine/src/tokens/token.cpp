@@ -5,7 +5,9 @@
 
 namespace quillon {
 
-namespace {
+// Helpers live in a named namespace: the crate build compiles every engine
+// source as one translation unit.
+namespace token_detail {
 
 bool is_dec_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -172,7 +174,7 @@ int tree_depth(const TokenStream& tokens, int level) {
   return deepest;
 }
 
-}  // namespace
+}  // namespace token_detail
 
 TokenTree make_ident(std::string_view text, SpanId span) {
   TokenTree t;
@@ -283,32 +285,37 @@ LiteralKind literal_kind(std::string_view text) {
   std::size_t hashes = 0;
   if (c == '"') return LiteralKind::Str;
   if (c == '\'') return LiteralKind::Char;
-  if (c == 'r' && raw_prefix(text, 0, hashes)) return LiteralKind::RawStr;
+  if (c == 'r' && token_detail::raw_prefix(text, 0, hashes))
+    return LiteralKind::RawStr;
   if (c == 'b' && text.size() > 1) {
     if (text[1] == '"') return LiteralKind::ByteStr;
     if (text[1] == '\'') return LiteralKind::Byte;
-    if (raw_prefix(text, 1, hashes)) return LiteralKind::RawByteStr;
+    if (token_detail::raw_prefix(text, 1, hashes))
+      return LiteralKind::RawByteStr;
     return LiteralKind::Unknown;
   }
   if (c == 'c' && text.size() > 1) {
     if (text[1] == '"') return LiteralKind::CStr;
-    if (raw_prefix(text, 1, hashes)) return LiteralKind::RawCStr;
+    if (token_detail::raw_prefix(text, 1, hashes)) return LiteralKind::RawCStr;
     return LiteralKind::Unknown;
   }
-  if (!is_dec_digit(c)) return LiteralKind::Unknown;
+  if (!token_detail::is_dec_digit(c)) return LiteralKind::Unknown;
   // Numbers. A base prefix makes an integer (hex digits include `e` and `f`).
   if (c == '0' && text.size() > 1 &&
       (text[1] == 'x' || text[1] == 'o' || text[1] == 'b')) {
     return LiteralKind::Int;
   }
   std::size_t i = 0;
-  while (i < text.size() && (is_dec_digit(text[i]) || text[i] == '_')) ++i;
+  while (i < text.size() &&
+         (token_detail::is_dec_digit(text[i]) || text[i] == '_'))
+    ++i;
   if (i < text.size() && text[i] == '.') return LiteralKind::Float;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
     while (j < text.size() && text[j] == '_') ++j;
-    if (j < text.size() && is_dec_digit(text[j])) return LiteralKind::Float;
+    if (j < text.size() && token_detail::is_dec_digit(text[j]))
+      return LiteralKind::Float;
   }
   std::string_view suffix = text.substr(i);
   if (suffix == "f32" || suffix == "f64" || suffix == "f16" ||
@@ -316,7 +323,7 @@ LiteralKind literal_kind(std::string_view text) {
     return LiteralKind::Float;
   }
   for (char s : suffix) {
-    if (!is_suffix_char(s)) return LiteralKind::Unknown;
+    if (!token_detail::is_suffix_char(s)) return LiteralKind::Unknown;
   }
   return LiteralKind::Int;
 }
@@ -326,10 +333,11 @@ bool string_literal_value(std::string_view text, std::string& value) {
   if (text.size() >= 2 && text[0] == '"') {
     // No suffix: the closing quote ends the text.
     if (text.back() != '"') return false;
-    return unescape_str_body(text.substr(1, text.size() - 2), value);
+    return token_detail::unescape_str_body(text.substr(1, text.size() - 2),
+                                           value);
   }
   std::size_t hashes = 0;
-  std::size_t prefix = raw_prefix(text, 0, hashes);
+  std::size_t prefix = token_detail::raw_prefix(text, 0, hashes);
   if (prefix == 0) return false;
   // Closing `"` followed by exactly `hashes` hashes ends the text.
   if (text.size() < prefix + 1 + hashes) return false;
@@ -391,6 +399,8 @@ SpanRange span_range_of(const TokenStream& tokens) {
   return SpanRange{tokens.front().span, tokens.back().span};
 }
 
-int nesting_depth(const TokenStream& tokens) { return tree_depth(tokens, 1); }
+int nesting_depth(const TokenStream& tokens) {
+  return token_detail::tree_depth(tokens, 1);
+}
 
 }  // namespace quillon
