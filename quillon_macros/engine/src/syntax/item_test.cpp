@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax/parse.hpp"
+#include "testing/test_support.hpp"
+
+namespace quillon {
+namespace {
+
+using testing::location_of;
+using testing::normalized;
+using testing::text_of;
+using testing::tokens_of;
+
+bool streams_identical(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!tokens_identical(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+ItemStruct struct_ok(const TokenStream& tokens) {
+  ItemStruct item;
+  ParseError error;
+  EXPECT_TRUE(parse_item_struct(tokens, item, &error)) << error.message;
+  return item;
+}
+
+ItemEnum enum_ok(const TokenStream& tokens) {
+  ItemEnum item;
+  ParseError error;
+  EXPECT_TRUE(parse_item_enum(tokens, item, &error)) << error.message;
+  return item;
+}
+
+TokenStream printed(const ItemStruct& item) {
+  TokenStream out;
+  print_item_struct(item, out);
+  return out;
+}
+
+TokenStream printed(const ItemEnum& item) {
+  TokenStream out;
+  print_item_enum(item, out);
+  return out;
+}
+
+std::string field_text(const Field& field) {
+  TokenStream out;
+  print_field(field, out);
+  return text_of(out);
+}
+
+TEST(ItemStructTest, ShapesRoundTripWithSpans) {
+  struct Case {
+    std::string_view source;
+    Fields::Kind kind;
+    std::size_t fields;
+    bool semi;
+  };
+  const Case cases[] = {
+      {"struct S;", Fields::Kind::Unit, 0, true},
+      {"struct S {}", Fields::Kind::Named, 0, false},
+      {"struct S();", Fields::Kind::Unnamed, 0, true},
+      {"struct S { a: u8 }", Fields::Kind::Named, 1, false},
+      {"struct S { a: u8, pub b: Option<String>, }", Fields::Kind::Named, 2,
+       false},
+      {"pub struct S(u8, pub(crate) String);", Fields::Kind::Unnamed, 2, true},
+      {"struct S<T>(T,) where T: Clone;", Fields::Kind::Unnamed, 1, true},
+      {"struct S<T> where T: Clone { t: T }", Fields::Kind::Named, 1, false},
+      {"struct S<T> where T: Clone;", Fields::Kind::Unit, 0, true},
+      {"#[derive(Serialize)] #[serde(rename_all = \"camelCase\")]\n"
+       "/// Docs.\n"
+       "pub(crate) struct S<'a, T: 'a + ?Sized> {\n"
+       "  /// Field docs.\n"
+       "  #[serde(default)] pub a: &'a T,\n"
+       "  #[serialize_always] b: Option<Box<dyn Fn(u8) -> u8 + Send>>,\n"
+       "  r#type: [u8; 4],\n"
+       "}",
+       Fields::Kind::Named, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);
+    ItemStruct item = struct_ok(tokens);
+    EXPECT_EQ(item.ident.text, "S");
+    EXPECT_EQ(item.fields.kind, c.kind);
+    EXPECT_EQ(item.fields.fields.size(), c.fields);
+    EXPECT_EQ(item.semi.has_value(), c.semi);
+    EXPECT_TRUE(streams_identical(printed(item), tokens));
+  }
+}
+
+TEST(ItemStructTest, FieldParts) {
+  ItemStruct item = struct_ok(tokens_of(
+      "struct S { #[a] #[b(c)] pub(super) x: Vec<u8>, y: (u8, u16), }"));
+  const std::vector<Field>& fields = item.fields.fields;
+  ASSERT_EQ(fields.size(), 2u);
+  EXPECT_EQ(fields[0].attrs.size(), 2u);
+  EXPECT_TRUE(fields[0].attrs[1].path_is("b"));
+  EXPECT_EQ(text_of(fields[0].vis), normalized("pub(super)"));
+  ASSERT_TRUE(fields[0].ident.has_value());
+  EXPECT_EQ(fields[0].ident->text, "x");
+  EXPECT_EQ(fields[0].ty.kind, TypeKind::Path);
+  EXPECT_EQ(fields[1].ty.kind, TypeKind::Tuple);
+  EXPECT_EQ(item.fields.commas.size(), 2u);
+
+  ItemStruct tuple = struct_ok(tokens_of("struct S(pub (u8, u16), u8);"));
+  const Field& first = tuple.fields.fields[0];
+  EXPECT_FALSE(first.ident.has_value());
+  EXPECT_EQ(text_of(first.vis), "pub");
+  EXPECT_EQ(first.ty.kind, TypeKind::Tuple);
+}
+
+TEST(ItemStructTest, Visibility) {
+  struct Case {
+    std::string_view source;
+    std::string_view vis;
+    std::string_view rest;
+  };
+  const Case cases[] = {
+      {"x: u8", "", "x : u8"},
+      {"pub x: u8", "pub", "x : u8"},
+      {"pub(crate) x: u8", "pub (crate)", "x : u8"},
+      {"pub(self) x: u8", "pub (self)", "x : u8"},
+      {"pub(super) x: u8", "pub (super)", "x : u8"},
+      {"pub(in crate::a::b) x: u8", "pub (in crate :: a :: b)", "x : u8"},
+      {"pub (u8, u16)", "pub", "(u8 , u16)"},
+      {"pub(crate::A)", "pub", "(crate :: A)"},
+      {"crate x: u8", "", "crate x : u8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);
+    ParseContext context;
+    Cursor cursor(tokens, context);
+    TokenStream vis;
+    ASSERT_TRUE(parse_visibility(cursor, vis));
+    EXPECT_EQ(text_of(vis), c.vis);
+    EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
+              c.rest);
+  }
+
+  // A `$vis` fragment arrives as an invisible group.
+  TokenStream tokens = tokens_of("struct S { x: u8 }");
+  TokenStream& body = tokens[2].children;
+  body.insert(body.begin(),
+              make_group(Delimiter::None, tokens_of("pub(crate)"), 5));
+  ItemStruct item = struct_ok(tokens);
+  ASSERT_EQ(item.fields.fields[0].vis.size(), 1u);
+  EXPECT_EQ(item.fields.fields[0].vis[0].span, 5u);
+  EXPECT_TRUE(streams_identical(printed(item), tokens));
+  // A type in an invisible group is not taken for a visibility.
+  TokenStream tuple = tokens_of("struct S();");
+  tuple[2].children.push_back(make_group(Delimiter::None, tokens_of("u8")));
+  ItemStruct tuple_item = struct_ok(tuple);
+  EXPECT_TRUE(tuple_item.fields.fields[0].vis.empty());
+  EXPECT_EQ(tuple_item.fields.fields[0].ty.kind, TypeKind::Group);
+}
+
+TEST(GenericsTest, ParametersAndWhereClause) {
+  TokenStream tokens = tokens_of(
+      "struct S<'a, 'b: 'a + 'c, T: Clone + 'a = u8, #[attr] U: ?Sized, "
+      "const N: usize = 3, const M: i8 = -1, const K: usize = {N + 1}, "
+      "V:, W = Vec<u8>,> where T: Default, for<'x> U: Fn(&'x u8), 'a: 'b, "
+      "<T as Tr>::A: Send, V:, { a: &'a T }");
+  ItemStruct item = struct_ok(tokens);
+  const Generics& g = item.generics;
+  ASSERT_TRUE(g.lt.has_value());
+  using Kind = GenericParam::Kind;
+  struct Expected {
+    Kind kind;
+    std::string_view attrs, name, bounds, value;
+  };
+  const Expected expected[] = {
+      {Kind::Lifetime, "", "'a", "", ""},
+      {Kind::Lifetime, "", "'b", ": 'a + 'c", ""},
+      {Kind::Type, "", "T", ": Clone + 'a", "= u8"},
+      {Kind::Type, "#[attr]", "U", ": ?Sized", ""},
+      {Kind::Const, "", "N", ": usize", "= 3"},
+      {Kind::Const, "", "M", ": i8", "= -1"},
+      {Kind::Const, "", "K", ": usize", "= {N + 1}"},
+      {Kind::Type, "", "V", ":", ""},
+      {Kind::Type, "", "W", "", "= Vec<u8>"},
+  };
+  ASSERT_EQ(g.params.size(), std::size(expected));
+  EXPECT_EQ(g.commas.size(), g.params.size());
+  for (std::size_t i = 0; i < g.params.size(); ++i) {
+    SCOPED_TRACE(i);
+    const GenericParam& p = g.params[i];
+    EXPECT_EQ(p.kind, expected[i].kind);
+    EXPECT_EQ(text_of(p.attrs), normalized(expected[i].attrs));
+    EXPECT_EQ(text_of(p.name), normalized(expected[i].name));
+    EXPECT_EQ(text_of(p.bounds), normalized(expected[i].bounds));
+    EXPECT_EQ(text_of(p.default_value), normalized(expected[i].value));
+    EXPECT_EQ(text_of(p.const_kw), p.kind == Kind::Const ? "const" : "");
+  }
+  ASSERT_TRUE(g.where_clause.has_value());
+  const WhereClause& w = *g.where_clause;
+  ASSERT_EQ(w.predicates.size(), 5u);
+  EXPECT_EQ(w.commas.size(), 5u);
+  EXPECT_EQ(text_of(w.predicates[1].tokens),
+            normalized("for<'x> U: Fn(&'x u8)"));
+  EXPECT_EQ(text_of(w.predicates[2].tokens), normalized("'a: 'b"));
+  EXPECT_EQ(text_of(w.predicates[3].tokens), normalized("<T as Tr>::A: Send"));
+  EXPECT_TRUE(streams_identical(printed(item), tokens));
+
+  TokenStream params;
+  print_generics_params(g, params);
+  TokenStream where;
+  print_where_clause(g, where);
+  EXPECT_EQ(text_of(where).substr(0, 5), "where");
+  EXPECT_EQ(params.front().text, "<");
+  EXPECT_EQ(params.back().text, ">");
+}
+
+TEST(GenericsTest, NoGenericsPrintNothing) {
+  ItemStruct item = struct_ok(tokens_of("struct S;"));
+  EXPECT_FALSE(item.generics.lt.has_value());
+  EXPECT_FALSE(item.generics.where_clause.has_value());
+  TokenStream out;
+  print_generics_params(item.generics, out);
+  print_where_clause(item.generics, out);
+  EXPECT_TRUE(out.empty());
+
+  ItemStruct empty = struct_ok(tokens_of("struct S<> where {}"));
+  EXPECT_TRUE(empty.generics.lt.has_value());
+  EXPECT_TRUE(empty.generics.params.empty());
+  ASSERT_TRUE(empty.generics.where_clause.has_value());
+  EXPECT_TRUE(empty.generics.where_clause->predicates.empty());
+}
+
+TEST(GenericsTest, WhereClauseStopsAtBodyTokens) {
+  struct Case {
+    std::string_view source;
+    std::string_view rest;
+  };
+  const Case cases[] = {
+      {"where T: A {}", "{}"},
+      {"where T: A, {}", "{}"},
+      {"where T: A;", ";"},
+      {"where T: A = u8;", "= u8 ;"},
+      {"where T: Fn() -> u8 {}", "{}"},
+      {"{}", "{}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);
+    ParseContext context;
+    Cursor cursor(tokens, context);
+    Generics generics;
+    ASSERT_TRUE(parse_where_clause(cursor, generics)) << context.error.message;
+    EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
+              c.rest);
+  }
+}
+
+TEST(ItemEnumTest, VariantsRoundTrip) {
+  TokenStream tokens = tokens_of(
+      "#[derive(Debug)] pub enum E<T> where T: Clone {\n"
+      "  A,\n"
+      "  B(u8, #[serde(default)] T),\n"
+      "  #[serde(rename = \"c\")] C { x: u8, pub y: Option<T> },\n"
+      "  D = 3,\n"
+      "  F = 1 + 2,\n"
+      "}");
+  ItemEnum item = enum_ok(tokens);
+  EXPECT_EQ(item.ident.text, "E");
+  ASSERT_EQ(item.variants.size(), 5u);
+  EXPECT_EQ(item.commas.size(), 5u);
+  EXPECT_EQ(item.variants[0].fields.kind, Fields::Kind::Unit);
+  EXPECT_EQ(item.variants[1].fields.kind, Fields::Kind::Unnamed);
+  EXPECT_EQ(item.variants[1].fields.fields[1].attrs.size(), 1u);
+  EXPECT_EQ(item.variants[2].fields.kind, Fields::Kind::Named);
+  EXPECT_EQ(item.variants[2].attrs.size(), 1u);
+  EXPECT_EQ(item.variants[2].fields.fields.size(), 2u);
+  EXPECT_EQ(text_of(item.variants[3].discriminant), "= 3");
+  EXPECT_EQ(text_of(item.variants[4].discriminant), "= 1 + 2");
+  EXPECT_TRUE(item.variants[0].discriminant.empty());
+  ASSERT_TRUE(item.generics.where_clause.has_value());
+  EXPECT_TRUE(streams_identical(printed(item), tokens));
+
+  ItemEnum empty = enum_ok(tokens_of("enum E {}"));
+  EXPECT_TRUE(empty.variants.empty());
+  ItemEnum units = enum_ok(tokens_of("enum E { A, B }"));
+  EXPECT_EQ(units.commas.size(), 1u);
+}
+
+TEST(ItemTest, OnlyOneWholeStructOrEnumParses) {
+  const std::string_view not_structs[] = {
+      "union U { a: u8 }",
+      "enum E { A }",
+      "fn f() {}",
+      "trait T {}",
+      "impl S {}",
+      "mod m {}",
+      "struct S { a: u8 } struct T;",
+      "struct S { a: u8 };",
+      "struct S { a: }",
+      "struct S { a u8 }",
+      "struct S { a: u8 b: u8 }",
+      "struct S { pub }",
+      "struct S(u8)",
+      "struct S(u8) {}",
+      "struct S where T {}",
+      "struct S<T where T: X {}",
+      "struct S<T> where T: A B {}",
+      "struct S { #[] a: u8 }",
+      "struct S { a: Vec<u8 }",
+      "struct { a: u8 }",
+      "struct fn;",
+      "#[a] #!b struct S;",
+      "",
+  };
+  for (std::string_view source : not_structs) {
+    SCOPED_TRACE(source);
+    ItemStruct item;
+    EXPECT_FALSE(parse_item_struct(tokens_of(source), item, nullptr));
+  }
+  const std::string_view not_enums[] = {
+      "union U { a: u8 }",      "struct S;",        "enum E { A B }",
+      "enum E { A(u8 u8) }",    "enum E { A = }",   "enum E;",
+      "enum E { A } enum F {}", "enum E { pub A }", "fn f() {}",
+  };
+  for (std::string_view source : not_enums) {
+    SCOPED_TRACE(source);
+    ItemEnum item;
+    EXPECT_FALSE(parse_item_enum(tokens_of(source), item, nullptr));
+  }
+}
+
+TEST(ItemTest, ErrorMessages) {
+  struct Case {
+    std::string_view source;
+    std::string_view message;
+    std::string_view at;  // "line:column" of the error start
+  };
+  const Case cases[] = {
+      {"struct S { a u8 }", "expected `:`", "1:14"},
+      {"struct S { a: u8 b: u8 }", "expected `,`", "1:18"},
+      {"struct S { a: }", "unexpected end of input, expected type", "1:10"},
+      {"struct S(u8)", "unexpected end of input, expected `;`", "call site"},
+      {"struct { }", "expected identifier", "1:8"},
+      {"struct S", "unexpected end of input, expected `{`, `(` or `;`",
+       "call site"},
+      {"union U { a: u8 }", "expected `struct`", "1:1"},
+      {"struct S; x", "unexpected token", "1:11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    SourceMap spans;
+    ItemStruct item;
+    ParseError error;
+    ASSERT_FALSE(parse_item_struct(tokens_of(c.source, &spans), item, &error));
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(location_of(spans, error.span.start), c.at);
+  }
+  ItemEnum item;
+  ParseError error;
+  ASSERT_FALSE(parse_item_enum(tokens_of("enum E { A B }"), item, &error));
+  EXPECT_EQ(error.message, "expected `,`");
+}
+
+TEST(ItemTest, DeepFieldTypeIsTooDeep) {
+  std::string source = "struct S { a: ";
+  for (int i = 0; i < 1000; ++i) source += "Vec<";
+  source += "u8";
+  for (int i = 0; i < 1000; ++i) source += ">";
+  source += " }";
+  ItemStruct item;
+  ParseError error;
+  ASSERT_FALSE(parse_item_struct(tokens_of(source), item, &error));
+  EXPECT_TRUE(error.too_deep);
+}
+
+TEST(ItemTest, EditedFieldsPrintAndSpanAsTheyNowStand) {
+  SourceMap spans;
+  TokenStream tokens = tokens_of(
+      "struct S {\n  #[serialize_always] pub a: Option<u8>,\n  b: u8,\n}",
+      &spans);
+  ItemStruct item = struct_ok(tokens);
+  Field& a = item.fields.fields[0];
+  EXPECT_EQ(location_of(spans, field_span(a).start), "2:3");
+  EXPECT_EQ(location_of(spans, field_span(a).end), "2:39");
+
+  a.attrs.erase(a.attrs.begin());
+  EXPECT_EQ(location_of(spans, field_span(a).start), "2:23");
+  EXPECT_EQ(location_of(spans, field_span(a).end), "2:39");
+
+  a.attrs.push_back(make_attribute(tokens_of("serde(default)")));
+  EXPECT_EQ(field_span(a).start, kCallSite);
+  EXPECT_EQ(field_text(a), normalized("#[serde(default)] pub a: Option<u8>"));
+
+  Field& b = item.fields.fields[1];
+  EXPECT_EQ(location_of(spans, field_span(b).start), "3:3");
+  EXPECT_EQ(location_of(spans, field_span(b).end), "3:6");
+
+  EXPECT_EQ(text_of(printed(item)),
+            normalized("struct S { #[serde(default)] pub a: Option<u8>, "
+                       "b: u8, }"));
+}
+
+TEST(DeriveInputTest, StructEnumUnion) {
+  struct Case {
+    std::string_view source;
+    std::string_view keyword;
+    std::size_t params;
+    std::size_t predicates;  // where clause predicates, -1 for none
+    std::string_view body;
+  };
+  const Case cases[] = {
+      {"struct S;", "struct", 0, 0, ";"},
+      {"#[quillon(crate = \"x\")] pub struct S<'a, T: Clone = u8> { a: &'a T }",
+       "struct", 2, 0, "{ a : & 'a T }"},
+      {"struct S<T>(T) where T: Clone;", "struct", 1, 1,
+       "(T) where T : Clone ;"},
+      {"struct S<T> where T: Clone, { t: T }", "struct", 1, 1,
+       "where T : Clone , { t : T }"},
+      {"enum E<T> where T: A + B { X(T), Y }", "enum", 1, 1,
+       "where T : A + B { X (T) , Y }"},
+      {"union U<T: Copy> { a: T, b: u8 }", "union", 1, 0, "{ a : T , b : u8 }"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    DeriveInput input;
+    ParseError error;
+    ASSERT_TRUE(parse_derive_input(tokens_of(c.source), input, &error))
+        << error.message;
+    EXPECT_EQ(input.keyword.text, c.keyword);
+    EXPECT_EQ(input.generics.params.size(), c.params);
+    if (c.predicates == 0) {
+      EXPECT_FALSE(input.generics.where_clause.has_value());
+    } else {
+      ASSERT_TRUE(input.generics.where_clause.has_value());
+      EXPECT_EQ(input.generics.where_clause->predicates.size(), c.predicates);
+    }
+    EXPECT_EQ(text_of(input.body), c.body);
+  }
+  const std::string_view rejected[] = {
+      "fn f() {}",     "union { a: u8 }", "struct S",
+      "struct S {} x", "enum E;",         "trait T {}",
+  };
+  for (std::string_view source : rejected) {
+    SCOPED_TRACE(source);
+    DeriveInput input;
+    EXPECT_FALSE(parse_derive_input(tokens_of(source), input, nullptr));
+  }
+}
+
+}  // namespace
+}  // namespace quillon
