@@ -75,6 +75,7 @@ const TypeCase kTypeCases[] = {
     {"&'a mut T", TypeKind::Reference},
     {"&'a [_]", TypeKind::Reference},
     {"&&u8", TypeKind::Reference},
+    {"&'_ str", TypeKind::Reference},
     {"&BorrowCow", TypeKind::Reference},
     {"&Option<u8>", TypeKind::Reference},
     {"&dyn Fn(u8)", TypeKind::Reference},
@@ -119,6 +120,8 @@ const TypeCase kTypeCases[] = {
     {"Foo<Item: Clone + Send>", TypeKind::Path},
     {"Foo<3, {N + 1}, -1, true, 'a'>", TypeKind::Path},
     {"Foo<'a, T, 'b>", TypeKind::Path},
+    {"Foo<'_, !>", TypeKind::Path},
+    {"Foo<Item=&'a u8, N=-1>", TypeKind::Path},
     {"Self", TypeKind::Path},
     {"Self::Item", TypeKind::Path},
     {"self::A", TypeKind::Path},
@@ -430,6 +433,9 @@ TEST(TypeTest, Errors) {
       {"impl 3", "expected trait bound", "1:6"},
       {"Fn(u8) ->", "unexpected end of input, expected type", "end"},
       {"{ x }", "expected type", "1:1"},
+      {"&dyn A + Send", "unexpected token", "1:8"},
+      {"*const dyn A + Send", "unexpected token", "1:14"},
+      {"Vec<u8>::<u16>", "expected identifier", "1:10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
