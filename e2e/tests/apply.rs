@@ -66,6 +66,7 @@ enum Message {
 
 #[apply([u8; _] => #[serde(rename = "bytes")], u8 => #[serde(skip)])]
 #[derive(Serialize)]
+#[allow(dead_code)] // `skipped` is never serialised, which is the point
 struct Arrays {
     small: [u8; 2],
     skipped: u8,

@@ -5,7 +5,7 @@ use serde::{Deserialize, Serialize};
 use serde_json::json;
 
 fn skip_odd(value: &Option<u8>) -> bool {
-    value.map_or(true, |v| v % 2 == 1)
+    !matches!(value, Some(v) if v % 2 == 0)
 }
 
 #[skip_serializing_none]
