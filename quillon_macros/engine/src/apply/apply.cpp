@@ -26,9 +26,11 @@ struct SerdeContainerOptions {
 namespace {
 
 // An option item is told from a rule by its second token: `crate = ...` is
-// an option, `Option => ...` and `Vec<u8> => ...` are rules.
+// an option, `Option => ...` and `Vec<u8> => ...` are rules. `=>` and `==`
+// are tokens of their own, not `=`.
 bool at_option_item(const Cursor& cursor) {
-  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1);
+  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1) &&
+         !cursor.peek_op("==", 1);
 }
 
 std::optional<OptionError> read_container_options(

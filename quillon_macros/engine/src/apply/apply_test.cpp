@@ -81,7 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarErrorCase{"Option => #[a] Vec => #[b]", "expected `,`", "1:16"},
         GrammarErrorCase{"Option => serde(default)", "expected `,`", "1:11"},
         GrammarErrorCase{"(a) = 1, Option => #[a]",
-                         "expected identifier or literal", "1:1"}));
+                         "expected identifier or literal", "1:1"},
+        // `==` is one token, not the `=` of an option item.
+        GrammarErrorCase{"a == b", "expected `=>`", "1:3"}));
 
 std::string expand(const char* args, const char* item) {
   return text_of(quillon::apply(tokens_of(args), tokens_of(item)));
