@@ -139,3 +139,19 @@ fn crate_option_names_quillon_through_a_reexport() {
         json!({"kept": 1, "n": 2})
     );
 }
+
+// The derive that `apply` appends accepts any `serde_as` and `quillon`
+// attributes on the item and its fields, malformed ones included.
+#[derive(quillon::__private_consume_serde_as_attributes)]
+#[serde_as(crate = = "x", as)]
+#[quillon = 5]
+struct Consumed {
+    #[serde_as(as = )]
+    #[quillon(crate, skip_apply(1 +))]
+    field: u8,
+}
+
+#[test]
+fn the_consume_derive_accepts_malformed_attributes() {
+    assert_eq!(Consumed { field: 3 }.field, 3);
+}
