@@ -20,6 +20,16 @@ namespace {
 // directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
 // nested groups and string contents are not looked into. Returns whether the
 // field carries a `serde_as` attribute at all.
+void respell_as_tokens(TokenStream& tokens, int depth) {
+  for (TokenTree& token : tokens) {
+    if (token.is_ident("as")) token.text = "r#as";
+    // Items forwarded by a declarative macro sit in invisible groups.
+    if (token.is_group(Delimiter::None) && depth < kMaxNesting) {
+      respell_as_tokens(token.children, depth + 1);
+    }
+  }
+}
+
 bool respell_as_keys(Field& field) {
   bool annotated = false;
   for (Attribute& attr : field.attrs) {
@@ -27,9 +37,7 @@ bool respell_as_keys(Field& field) {
     annotated = true;
     TokenTree* list = attr.list_mut();
     if (!list) continue;
-    for (TokenTree& token : list->children) {
-      if (token.is_ident("as")) token.text = "r#as";
-    }
+    respell_as_tokens(list->children, 0);
   }
   return annotated;
 }

@@ -67,9 +67,15 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
     return cursor.fail_expected("`[`");
   }
   out.pound = cursor.next();
-  const TokenTree& bracket = cursor.next();
-  out.bracket = bracket;
-  Cursor inner = cursor.enter(bracket);
+  out.bracket = cursor.next();
+  // A declarative macro that forwards `#[$m]` hands over the contents inside
+  // an invisible group; the attribute is read as if written out.
+  while (out.bracket.children.size() == 1 &&
+         out.bracket.children[0].is_group(Delimiter::None)) {
+    TokenStream contents = std::move(out.bracket.children[0].children);
+    out.bracket.children = std::move(contents);
+  }
+  Cursor inner = cursor.enter(out.bracket);
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 
@@ -144,6 +150,17 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
 
 bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
   while (!cursor.at_end()) {
+    // Items forwarded by a declarative macro (`$m:meta`) arrive inside an
+    // invisible group; their contents are items of this list.
+    if (cursor.peek_group(Delimiter::None)) {
+      DepthGuard guard(cursor);
+      if (!guard.ok()) return false;
+      Cursor inner = cursor.enter(cursor.next());
+      if (!parse_meta_list(inner, out)) return false;
+      if (cursor.at_end()) break;
+      if (!cursor.eat_punct(',')) return cursor.fail_expected("`,`");
+      continue;
+    }
     MetaItem item;
     if (!parse_meta_item(cursor, item)) return false;
     out.push_back(std::move(item));

@@ -310,3 +310,42 @@ TEST(MetaListTest, Errors) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// `#[$m]` and `serde_as($m)` forwarded by a declarative macro arrive as
+// invisible groups; they read as if written out.
+TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
+  TokenStream tokens = testing::tokens_of("#");
+  tokens.push_back(
+      make_group(Delimiter::Bracket,
+                 {make_group(Delimiter::None,
+                             testing::tokens_of("serde_as(as = \"X\")"))}));
+  AttrsOutcome out = parse_attrs(tokens);
+  ASSERT_TRUE(out.ok) << out.error.message;
+  ASSERT_EQ(out.attrs.size(), 1u);
+  EXPECT_TRUE(out.attrs[0].path_is("serde_as"));
+  ASSERT_NE(out.attrs[0].list(), nullptr);
+  EXPECT_EQ(testing::text_of(out.attrs[0].list()->children),
+            testing::normalized("as = \"X\""));
+}
+
+TEST(MetaListTest, ItemsForwardedInAnInvisibleGroupAreItemsOfTheList) {
+  TokenStream tokens{
+      make_group(Delimiter::None, testing::tokens_of("a = 1, b")),
+  };
+  TokenStream rest = testing::tokens_of(", c(d)");
+  tokens.insert(tokens.end(), rest.begin(), rest.end());
+  std::vector<MetaItem> items;
+  ParseError error;
+  ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].name(), "a");
+  EXPECT_EQ(items[0].kind, MetaItem::Kind::NameValue);
+  EXPECT_EQ(items[1].name(), "b");
+  EXPECT_EQ(items[2].kind, MetaItem::Kind::List);
+}
+
+}  // namespace
+}  // namespace quillon
