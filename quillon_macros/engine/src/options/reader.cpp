@@ -196,11 +196,15 @@ std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
   if (value.kind != ExprKind::Path) {
     return OptionError::unexpected_expr_type(value);
   }
+  // A path expression that is not a plain path (`<T as X>::q`) is not an
+  // accepted form either.
   ParseError error;
   Path path;
   SpanRange at = span_range_of(value.tokens);
   if (!parse_path_from(value.tokens, path, &error, at.end)) {
-    return OptionError::from_parse_error(error).with_span(at);
+    if (error.too_deep)
+      return OptionError::from_parse_error(error).with_span(at);
+    return OptionError::unexpected_expr_type(value);
   }
   out = std::move(path);
   return std::nullopt;

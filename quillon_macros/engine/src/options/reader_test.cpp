@@ -307,6 +307,8 @@ TEST(ReadPathAndBool, RejectedForms) {
       {"#[serde_as(crate = 5)]", {"Unexpected type `int` @ 5"}},
       {"#[serde_as(crate = 'x')]", {"Unexpected type `char` @ 'x'"}},
       {"#[serde_as(crate = true)]", {"Unexpected type `bool` @ true"}},
+      {"#[serde_as(crate = <T as X>::q)]",
+       {"Unexpected type `path` @ <T as X>::q"}},
       {R"(#[serde_as(crate = "not a path")])",
        {R"(Unknown literal value `not a path` @ "not a path")"}},
       {R"(#[serde_as(crate = "::a::")])",
