@@ -108,8 +108,8 @@ fn run(mut command: Command) -> Result<(), String> {
     ))
 }
 
-/// Library sources below `src` in path order, skipping tests, tools and test
-/// support.
+/// Library sources below `src` in path order, skipping tests, fuzz targets,
+/// tools and test support.
 fn collect_sources(src: &Path) -> Vec<PathBuf> {
     let mut sources = Vec::new();
     let mut pending = vec![src.to_path_buf()];
@@ -123,7 +123,10 @@ fn collect_sources(src: &Path) -> Vec<PathBuf> {
                 if !(dir == src && EXCLUDED_DIRS.contains(&name)) {
                     pending.push(path);
                 }
-            } else if name.ends_with(".cpp") && !name.ends_with("_test.cpp") && name != "unity.cpp"
+            } else if name.ends_with(".cpp")
+                && !name.ends_with("_test.cpp")
+                && !name.ends_with("_fuzz.cpp")
+                && name != "unity.cpp"
             {
                 sources.push(path);
             }

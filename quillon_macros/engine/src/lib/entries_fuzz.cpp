@@ -1,0 +1,93 @@
+// Fuzz target for the macros themselves: the input is Rust source, lexed
+// the way the compiler would hand it over, and run through every macro of
+// the table.
+//
+// The text up to the first newline is the attribute's argument tokens, the
+// rest is the item (no newline: no arguments). Input that does not lex is
+// skipped. Every macro must return, and its output must be tokens the host
+// can rebuild: it prints and lexes back to the same tokens, and every span
+// id is the call site or one the lexer handed out.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "lib/entries.hpp"
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+#include "tokens/token.hpp"
+
+namespace {
+
+[[noreturn]] void fault(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "entries_fuzz: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+// Invisible groups print as their contents, so they are compared flattened.
+void flatten(const quillon::TokenStream& tokens, quillon::TokenStream& out) {
+  for (const quillon::TokenTree& t : tokens) {
+    if (t.is_group(quillon::Delimiter::None)) {
+      flatten(t.children, out);
+    } else if (t.is_group()) {
+      quillon::TokenTree copy = t;
+      copy.children.clear();
+      flatten(t.children, copy.children);
+      out.push_back(std::move(copy));
+    } else {
+      out.push_back(t);
+    }
+  }
+}
+
+void check_spans(const quillon::TokenStream& tokens, quillon::SpanId limit) {
+  for (const quillon::TokenTree& t : tokens) {
+    if (t.span >= limit) {
+      fault("output span id was never handed out", t.text);
+    }
+    check_spans(t.children, limit);
+  }
+}
+
+void check_output(const quillon::TokenStream& output,
+                  quillon::SpanId span_limit) {
+  check_spans(output, span_limit);
+  std::string text = quillon::print_tokens(output);
+  quillon::TokenStream relexed;
+  quillon::LexError error;
+  if (!quillon::lex_with_span(text, quillon::kCallSite, relexed, &error)) {
+    fault(("output does not lex: " + error.message).c_str(), text);
+  }
+  quillon::TokenStream flat;
+  flatten(output, flat);
+  if (!quillon::tokens_equal(flat, relexed)) {
+    fault("output does not lex back to itself", text);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  std::string_view args_text;
+  std::string_view item_text = source;
+  std::size_t newline = source.find('\n');
+  if (newline != std::string_view::npos) {
+    args_text = source.substr(0, newline);
+    item_text = source.substr(newline + 1);
+  }
+  quillon::SourceMap spans;
+  quillon::TokenStream args, item;
+  if (!quillon::lex(args_text, spans, args) ||
+      !quillon::lex(item_text, spans, item)) {
+    return 0;
+  }
+  for (std::uint32_t id = 0; id < quillon::kMacroCount; ++id) {
+    quillon::TokenStream output =
+        quillon::expand_macro(static_cast<quillon::MacroId>(id), args, item);
+    check_output(output, spans.next_id());
+  }
+  return 0;
+}

@@ -1,0 +1,2 @@
+
+#[repr(C)] pub union U { a: u8, b: f32 }
