@@ -160,6 +160,19 @@ bool decode_utf8(std::string_view s, std::size_t pos, std::uint32_t& cp,
   return true;
 }
 
+// Comments and raw strings are taken over without decoding; the source must
+// still be UTF-8 there.
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::uint32_t cp = 0;
+    std::size_t len = 1;
+    if (!decode_utf8(s, i, cp, len)) return false;
+    i += len;
+  }
+  return true;
+}
+
 std::string describe_char(std::uint32_t cp) {
   std::string out;
   if (cp >= 0x21 && cp < 0x7F) {
@@ -323,6 +336,7 @@ bool Lexer::lex_line_comment() {
   std::size_t end = src_.find('\n', pos_);
   if (end == std::string_view::npos) end = src_.size();
   std::string_view text = src_.substr(begin, end - begin);
+  if (!valid_utf8(text)) return fail("invalid UTF-8 in source text", start);
   advance_to(end);
   bool outer = text.size() >= 3 && text[2] == '/' &&
                (text.size() == 3 || text[3] != '/');
@@ -354,6 +368,7 @@ bool Lexer::lex_block_comment() {
     }
   }
   std::string_view text = src_.substr(begin, i - begin);
+  if (!valid_utf8(text)) return fail("invalid UTF-8 in source text", start);
   advance_to(i);
   // `/**/` and `/***...*/` are plain comments.
   bool outer = text.size() > 4 && text[2] == '*' && text[3] != '*';
@@ -755,6 +770,9 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
       ++k;
     }
     if (seen == hashes) {
+      if (!valid_utf8(src_.substr(i, close - i))) {
+        return fail("invalid UTF-8 in source text", start);
+      }
       for (std::size_t j = i; j < close; ++j) {
         if (src_[j] == '\r' && (j + 1 >= close || src_[j + 1] != '\n')) {
           return fail("bare CR not allowed in raw string", start);

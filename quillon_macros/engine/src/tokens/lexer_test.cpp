@@ -269,6 +269,10 @@ TEST(Lexer, MalformedInputIsReportedWithItsPosition) {
       {"a \x01", "unknown start of token: U+0001", 1, 3},
       {"a \xff", "invalid UTF-8 in source text", 1, 3},
       {"\"\xc3\"", "invalid UTF-8 in source text", 1, 1},
+      {"/// \xc3", "invalid UTF-8 in source text", 1, 1},
+      {"a // \xff", "invalid UTF-8 in source text", 1, 3},
+      {"/** \x94 */", "invalid UTF-8 in source text", 1, 1},
+      {"r#\"\xc3\"#", "invalid UTF-8 in source text", 1, 1},
   };
   for (const ErrorCase& c : cases) {
     SourceMap spans;
