@@ -1,5 +1,25 @@
-# Timing helper shared by bench/run and bench/engine_opt (sourced, not run).
-# Needs $results (an existing directory) to be set by the caller.
+# Helpers shared by bench/run and bench/engine_opt (sourced, not run).
+# measure() needs $results (an existing directory) to be set by the caller.
+
+# snapshot_quillon REPO DEST [MEMBER...]
+# Copies REPO's quillon/ and quillon_macros/ into DEST under a workspace root
+# of their own (with REPO's [workspace.package], and MEMBER... as further
+# members), so that edits to the tree during a run cannot change what is
+# timed.
+snapshot_quillon() {
+  local repo="$1" dest="$2" members='"quillon", "quillon_macros"' member
+  shift 2
+  for member in "$@"; do
+    members+=", \"$member\""
+  done
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  cp -r "$repo/quillon" "$repo/quillon_macros" "$dest/"
+  {
+    printf '[workspace]\nresolver = "2"\nmembers = [%s]\n\n' "$members"
+    awk '/^\[workspace.package\]/ {on = 1; print; next} /^\[/ {on = 0} on' "$repo/Cargo.toml"
+  } >"$dest/Cargo.toml"
+}
 
 # Installs hyperfine from Debian's packages when it is missing and we may;
 # without it measure() falls back to a plain timing loop.
@@ -15,10 +35,10 @@ ensure_hyperfine() {
 
 # measure NAME RUNS PREPARE1 COMMAND1 [PREPARE2 COMMAND2 ...]
 # Writes results/NAME.json with, per command, the median wall time and the
-# mean user+system time in seconds (null when unknown). BENCH_NO_HYPERFINE=1
-# forces the plain loop.
+# mean user+system time in seconds (null when unknown). $warmup untimed runs
+# (default 0) come first. BENCH_NO_HYPERFINE=1 forces the plain loop.
 measure() {
-  local name="$1" count="$2"
+  local name="$1" count="$2" warmup="${warmup:-0}"
   shift 2
   local json="$results/$name.json"
   echo "== $name" >&2
@@ -29,7 +49,7 @@ measure() {
       cmds+=("$2")
       shift 2
     done
-    hyperfine -N --style basic --runs "$count" --export-json "$json.raw" \
+    hyperfine -N --style basic --warmup "$warmup" --runs "$count" --export-json "$json.raw" \
       "${opts[@]}" "${cmds[@]}" >&2
     jq '[.results[] | {median, cpu: (.user + .system)}]' "$json.raw" >"$json"
     rm -f "$json.raw"
@@ -39,6 +59,10 @@ measure() {
       prep="$1" cmd="$2"
       shift 2
       times=()
+      for ((r = 0; r < warmup; r++)); do
+        $prep
+        $cmd
+      done
       for ((r = 0; r < count; r++)); do
         $prep
         start="$(date +%s%N)"
