@@ -4,7 +4,7 @@
 //! punctuation, invisible groups from `macro_rules!` and deep nesting.
 
 // The redundant parentheses and braces below are the point of the test.
-#![allow(unused_parens, unused_braces)]
+#![allow(unused_parens, unused_braces, clippy::double_parens)]
 
 use quillon::skip_serializing_none;
 use serde::Serialize;
@@ -23,7 +23,7 @@ where
     bytes: [u8; b"ab\x01".len()],
     shifted: [u8; (1 << 2) >> 1],
     nested: [u8; ((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))],
-    chars: [u8; { ('\'' as u8 - b'\'' + 1) as usize }],
+    chars: [u8; { '\'' as usize - b'\'' as usize + 1 }],
     raw: [u8; r#"r"aw"#.len() + br"x".len() + 0x1_u8 as usize + 1e0f64 as usize],
 }
 
