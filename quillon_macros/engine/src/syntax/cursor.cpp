@@ -12,10 +12,25 @@ bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
   return true;
 }
 
-bool Cursor::peek_lifetime(std::size_t ahead) const {
-  const TokenTree* quote = peek(ahead);
-  if (!quote || !quote->is_punct('\'') || !quote->is_joint()) return false;
-  return peek_ident(ahead + 1);
+namespace cursor_detail {
+
+bool is_lifetime_pair(const TokenTree* quote, const TokenTree* name) {
+  return quote && quote->is_punct('\'') && quote->is_joint() && name &&
+         name->is_ident();
+}
+
+}  // namespace cursor_detail
+
+std::size_t Cursor::lifetime_size(std::size_t ahead) const {
+  const TokenTree* t = peek(ahead);
+  if (cursor_detail::is_lifetime_pair(t, peek(ahead + 1))) return 2;
+  // Forwarding a fragment again may wrap it again: look through every layer.
+  while (t && t->is_group(Delimiter::None) && t->children.size() == 1) {
+    t = &t->children[0];
+  }
+  if (!t || !t->is_group(Delimiter::None) || t->children.size() != 2) return 0;
+  return cursor_detail::is_lifetime_pair(&t->children[0], &t->children[1]) ? 1
+                                                                           : 0;
 }
 
 bool Cursor::eat_op(std::string_view op, TokenStream* out) {
@@ -32,6 +47,15 @@ bool Cursor::eat_punct(char c, TokenStream* out) {
   const TokenTree& t = next();
   if (out) out->push_back(t);
   return true;
+}
+
+bool Cursor::eat_lifetime(TokenStream* out) {
+  std::size_t size = lifetime_size();
+  for (std::size_t i = 0; i < size; ++i) {
+    const TokenTree& t = next();
+    if (out) out->push_back(t);
+  }
+  return size != 0;
 }
 
 bool Cursor::eat_ident(std::string_view name, TokenStream* out) {

@@ -85,14 +85,21 @@ class Cursor {
   // A multi-character operator such as "::", "->", "=>", "..=": the puncts
   // must follow each other with joint spacing on all but the last.
   bool peek_op(std::string_view op, std::size_t ahead = 0) const;
-  // A lifetime `'a`: a joint `'` followed by an identifier.
-  bool peek_lifetime(std::size_t ahead = 0) const;
+  // A lifetime `'a`: a joint `'` followed by an identifier, or an invisible
+  // group holding exactly one lifetime (a forwarded `$l:lifetime`).
+  bool peek_lifetime(std::size_t ahead = 0) const {
+    return lifetime_size(ahead) != 0;
+  }
+  // The number of tokens the lifetime at `ahead` takes: 2, or 1 for a group;
+  // 0 when there is none.
+  std::size_t lifetime_size(std::size_t ahead = 0) const;
 
   // Consumes the operator when it is next; appends its tokens to `out` when
   // given.
   bool eat_op(std::string_view op, TokenStream* out = nullptr);
   bool eat_punct(char c, TokenStream* out = nullptr);
   bool eat_ident(std::string_view name, TokenStream* out = nullptr);
+  bool eat_lifetime(TokenStream* out = nullptr);
 
   // Copies tokens [from, to) of this cursor's stream.
   TokenStream copy_range(std::size_t from, std::size_t to) const;

@@ -48,6 +48,41 @@ TEST(Cursor, OperatorsNeedJointSpacing) {
   EXPECT_EQ(c.copy_range(12, 99).size(), tokens.size() - 12);
 }
 
+// A `$l:lifetime` fragment reaches a macro as an invisible group holding the
+// lifetime, possibly several groups deep after more than one forwarding.
+TEST(Cursor, LifetimesInInvisibleGroups) {
+  TokenStream lifetime = spanned("'a");
+  TokenStream once{make_group(Delimiter::None, lifetime, 7)};
+  TokenStream tokens{once[0], make_group(Delimiter::None, once, 8),
+                     make_group(Delimiter::None, spanned("a"), 9),
+                     make_group(Delimiter::None, spanned("'a 'b"), 10),
+                     make_group(Delimiter::None, {}, 11)};
+  for (const TokenTree& t : spanned("'c x")) tokens.push_back(t);
+  ParseContext context;
+  Cursor c(tokens, context);
+  EXPECT_TRUE(c.peek_lifetime(0));
+  EXPECT_TRUE(c.peek_lifetime(1));
+  EXPECT_FALSE(c.peek_lifetime(2));
+  EXPECT_FALSE(c.peek_lifetime(3));
+  EXPECT_FALSE(c.peek_lifetime(4));
+  EXPECT_TRUE(c.peek_lifetime(5));
+  EXPECT_EQ(c.lifetime_size(0), 1u);
+  EXPECT_EQ(c.lifetime_size(5), 2u);
+  EXPECT_EQ(c.lifetime_size(7), 0u);
+
+  TokenStream taken;
+  EXPECT_TRUE(c.eat_lifetime(&taken));
+  EXPECT_TRUE(c.eat_lifetime(&taken));
+  EXPECT_FALSE(c.eat_lifetime(&taken));
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].span, 7u);
+  EXPECT_EQ(taken[1].span, 8u);
+  c.reset(5);
+  EXPECT_TRUE(c.eat_lifetime(&taken));
+  EXPECT_EQ(taken.size(), 4u);
+  EXPECT_TRUE(c.peek_ident("x"));
+}
+
 TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
   TokenStream tokens = spanned("x (y)");
   ParseContext context;

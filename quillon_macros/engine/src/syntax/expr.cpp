@@ -166,7 +166,8 @@ bool can_begin_expr(const Cursor& c, bool allow_struct) {
 }
 
 bool peek_label(const Cursor& c) {
-  return c.peek_lifetime() && c.peek_punct(':', 2) && !c.peek_op("::", 2);
+  std::size_t size = c.lifetime_size();
+  return size != 0 && c.peek_punct(':', size) && !c.peek_op("::", size);
 }
 
 void skip_outer_attributes(Cursor& c) {
@@ -451,8 +452,7 @@ bool parse_for_loop(Cursor& c) {
 
 // `'label:` then a loop or a block.
 bool parse_labeled(Cursor& c, ExprKind& kind) {
-  c.next();  // '
-  c.next();  // label
+  c.eat_lifetime();
   c.next();  // :
   if (c.peek_group(Delimiter::Brace)) {
     c.next();
@@ -556,20 +556,14 @@ bool parse_keyword_expr(Cursor& c, bool allow_struct, ExprKind& kind,
   }
   if (w == "break") {
     c.next();
-    if (c.peek_lifetime()) {
-      c.next();
-      c.next();
-    }
+    c.eat_lifetime();
     kind = ExprKind::Break;
     postfix = false;
     return parse_optional_operand(c, allow_struct);
   }
   if (w == "continue") {
     c.next();
-    if (c.peek_lifetime()) {
-      c.next();
-      c.next();
-    }
+    c.eat_lifetime();
     kind = ExprKind::Continue;
     postfix = false;
     return true;
@@ -613,6 +607,7 @@ bool parse_atom(Cursor& c, bool allow_struct, ExprKind& kind, bool& postfix) {
           // Macro expansion wraps interpolated fragments in invisible
           // groups. Their contents are kept as they are: a fragment need
           // not be an expression (a type handed to an attribute, say).
+          if (peek_label(c)) return parse_labeled(c, kind);
           c.next();
           kind = ExprKind::Group;
           return true;

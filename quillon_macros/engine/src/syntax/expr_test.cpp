@@ -382,6 +382,24 @@ TEST(ParseExpr, InvisibleGroups) {
   TokenStream in_binary = {make_group(Delimiter::None, fragment),
                            make_punct('*'), make_literal("2")};
   EXPECT_EQ(word_of(parse_tokens(in_binary)), "binary");
+
+  // A forwarded `$l:lifetime` as a label and as the target of a jump.
+  TokenStream label = {make_group(Delimiter::None, tokens_of("'a"))};
+  TokenStream labelled = label;
+  for (const TokenTree& t : tokens_of(": loop { break }")) {
+    labelled.push_back(t);
+  }
+  TokenStream& body = labelled.back().children;
+  body.push_back(label[0]);
+  body.push_back(make_literal("1"));
+  Outcome loop = parse_tokens(labelled);
+  EXPECT_EQ(word_of(loop), "loop");
+  EXPECT_EQ(loop.rest, "");
+  TokenStream jump = tokens_of("continue");
+  jump.push_back(label[0]);
+  Outcome continued = parse_tokens(jump);
+  EXPECT_EQ(word_of(continued), "continue");
+  EXPECT_EQ(continued.rest, "");
 }
 
 struct ErrorCase {

@@ -10,9 +10,7 @@ namespace syntax_detail {
 
 // Lifetime bounds after `'a:`: `'b + 'c`, possibly none, trailing `+` ok.
 void skip_lifetime_bounds(Cursor& cursor) {
-  while (cursor.peek_lifetime()) {
-    cursor.next();
-    cursor.next();
+  while (cursor.eat_lifetime()) {
     if (!cursor.eat_punct('+')) return;
   }
 }
@@ -34,8 +32,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   out.attrs = cursor.copy_range(start, cursor.position());
   if (cursor.peek_lifetime()) {
     out.kind = GenericParam::Kind::Lifetime;
-    out.name.push_back(cursor.next());
-    out.name.push_back(cursor.next());
+    cursor.eat_lifetime(&out.name);
     if (peek_colon(cursor)) {
       std::size_t bounds = cursor.position();
       cursor.next();
@@ -59,7 +56,8 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
     if (peek_eq(cursor)) {
       std::size_t value = cursor.position();
       cursor.next();
-      if (peek_const_arg(cursor)) {
+      // A forwarded fragment as the default is kept as written.
+      if (peek_const_arg(cursor) || cursor.peek_group(Delimiter::None)) {
         skip_const_arg(cursor);
       } else {
         Path path;
@@ -96,9 +94,7 @@ bool at_where_end(const Cursor& cursor) {
 
 bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
   std::size_t start = cursor.position();
-  if (cursor.peek_lifetime()) {
-    cursor.next();
-    cursor.next();
+  if (cursor.eat_lifetime()) {
     if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     skip_lifetime_bounds(cursor);

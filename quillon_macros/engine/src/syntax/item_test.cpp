@@ -218,6 +218,60 @@ TEST(GenericsTest, ParametersAndWhereClause) {
   EXPECT_EQ(params.back().text, ">");
 }
 
+// `source` lexed, with every `$` replaced by the next fragment inside an
+// invisible group, the way a declarative macro substitutes its fragments.
+void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
+            std::size_t& next) {
+  for (TokenTree& t : tokens) {
+    if (t.is_group()) splice(t.children, fragments, next);
+    if (t.is_punct('$') && next < fragments.size()) {
+      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
+    }
+  }
+}
+
+TokenStream spliced(std::string_view source,
+                    std::initializer_list<std::string_view> fragments) {
+  std::vector<TokenStream> groups;
+  for (std::string_view fragment : fragments) {
+    groups.push_back(tokens_of(fragment));
+  }
+  TokenStream tokens = tokens_of(source);
+  std::size_t next = 0;
+  splice(tokens, groups, next);
+  EXPECT_EQ(next, groups.size()) << source;
+  return tokens;
+}
+
+// Parameters, bounds, defaults and predicates written with fragments of a
+// declarative macro, each of which arrives in an invisible group.
+TEST(GenericsTest, ForwardedFragments) {
+  TokenStream tokens = spliced(
+      "struct S<$, 'b: $, T: $ + $ = u8, const N: usize = $, "
+      "const M: usize = $> where T: $, $: 'b, for<$> &$ T: $, $: $, "
+      "{ a: [u8; $], f: &$ $ }",
+      {"'a", "'a", "Copy", "'a", "3", "{ 4 }", "Copy", "'a", "'a", "'a", "Copy",
+       "u8", "Copy", "2 + 2", "'a", "u8"});
+  ItemStruct item = struct_ok(tokens);
+  const Generics& g = item.generics;
+  ASSERT_EQ(g.params.size(), 5u);
+  EXPECT_EQ(g.params[0].kind, GenericParam::Kind::Lifetime);
+  ASSERT_EQ(g.params[0].name.size(), 1u);
+  EXPECT_TRUE(g.params[0].name[0].is_group(Delimiter::None));
+  EXPECT_EQ(g.params[1].bounds.size(), 2u);
+  EXPECT_EQ(g.params[3].default_value.size(), 2u);
+  EXPECT_EQ(g.params[4].default_value.size(), 2u);
+  ASSERT_TRUE(g.where_clause.has_value());
+  EXPECT_EQ(g.where_clause->predicates.size(), 4u);
+  EXPECT_EQ(item.fields.fields[1].ty.reference_lifetime(), "a");
+  EXPECT_TRUE(streams_identical(printed(item), tokens));
+
+  ItemEnum item_enum =
+      enum_ok(spliced("enum E<$> where $: $ { A = $, B(&$ u8) = $ }",
+                      {"'a", "u8", "Copy", "1 << 2", "'a", "{ 3 }"}));
+  EXPECT_EQ(item_enum.variants.size(), 2u);
+}
+
 TEST(GenericsTest, NoGenericsPrintNothing) {
   ItemStruct item = struct_ok(tokens_of("struct S;"));
   EXPECT_FALSE(item.generics.lt.has_value());

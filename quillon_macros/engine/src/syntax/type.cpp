@@ -59,14 +59,10 @@ bool skip_bound_lifetimes(Cursor& cursor) {
   if (!cursor.eat_punct('<')) return cursor.fail_expected("`<`");
   for (;;) {
     if (cursor.eat_punct('>')) return true;
-    if (!cursor.peek_lifetime()) return cursor.fail_expected("lifetime");
-    cursor.next();
-    cursor.next();
+    if (!cursor.eat_lifetime()) return cursor.fail_expected("lifetime");
     if (peek_colon(cursor)) {
       cursor.next();
-      while (cursor.peek_lifetime()) {
-        cursor.next();
-        cursor.next();
+      while (cursor.eat_lifetime()) {
         if (!cursor.eat_punct('+')) break;
       }
     }
@@ -90,12 +86,43 @@ enum class PathStyle : std::uint8_t { Type, Expr, Mod };
 bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus);
 bool parse_bound(Cursor& cursor);
 
+// A forwarded fragment in an argument list: a type fragment is a type
+// argument; anything else (a literal, block or expression) is a const
+// argument, kept as written. At the invisible group.
+bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
+  const TokenTree& group = *cursor.peek();
+  ParseContext trial;
+  trial.depth = cursor.context().depth;
+  Cursor inner(group.children, trial, group.span);
+  Type elem;
+  bool is_type = parse_type(inner, elem) && inner.at_end();
+  if (trial.error.too_deep) {
+    ParseContext& context = cursor.context();
+    if (!context.failed) {
+      context.failed = true;
+      context.error = trial.error;
+    }
+    return false;
+  }
+  if (is_type) {
+    Type ty;
+    ty.kind = TypeKind::Group;
+    ty.delim = group_shell(group);
+    ty.elems.push_back(std::move(elem));
+    out.kind = GenericArgument::Kind::Type;
+    out.ty = Box<Type>(std::move(ty));
+  } else {
+    out.kind = GenericArgument::Kind::Const;
+    out.tokens.push_back(group);
+  }
+  cursor.next();
+  return true;
+}
+
 bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
   std::size_t start = cursor.position();
-  if (cursor.peek_lifetime()) {
+  if (cursor.eat_lifetime(&out.tokens)) {
     out.kind = GenericArgument::Kind::Lifetime;
-    out.tokens.push_back(cursor.next());
-    out.tokens.push_back(cursor.next());
     return true;
   }
   if (peek_const_arg(cursor)) {
@@ -103,6 +130,9 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
     out.kind = GenericArgument::Kind::Const;
     out.tokens = cursor.copy_range(start, cursor.position());
     return true;
+  }
+  if (cursor.peek_group(Delimiter::None)) {
+    return parse_fragment_argument(cursor, out);
   }
   Type ty;
   if (!parse_type(cursor, ty)) return false;
@@ -226,7 +256,7 @@ bool parse_path(Cursor& cursor, Path& out, PathStyle style) {
 bool peek_bound_start(const Cursor& cursor) {
   if (cursor.peek_lifetime() || cursor.peek_punct('?') ||
       cursor.peek_punct('~') || cursor.peek_group(Delimiter::Parenthesis) ||
-      cursor.peek_op("::")) {
+      cursor.peek_group(Delimiter::None) || cursor.peek_op("::")) {
     return true;
   }
   const TokenTree* t = cursor.peek();
@@ -241,13 +271,11 @@ bool skip_precise_capture(Cursor& cursor) {
   cursor.next();  // `<`
   for (;;) {
     if (cursor.eat_punct('>')) return true;
-    if (cursor.peek_lifetime()) {
+    if (!cursor.eat_lifetime()) {
+      if (!cursor.peek_ident()) {
+        return cursor.fail_expected("lifetime or type parameter");
+      }
       cursor.next();
-      cursor.next();
-    } else if (cursor.peek_ident()) {
-      cursor.next();
-    } else {
-      return cursor.fail_expected("lifetime or type parameter");
     }
     if (cursor.eat_punct(',')) continue;
     if (cursor.eat_punct('>')) return true;
@@ -256,12 +284,10 @@ bool skip_precise_capture(Cursor& cursor) {
 }
 
 bool parse_bound(Cursor& cursor) {
-  if (cursor.peek_lifetime()) {
-    cursor.next();
-    cursor.next();
-    return true;
-  }
-  if (cursor.peek_group(Delimiter::Parenthesis)) {
+  if (cursor.eat_lifetime()) return true;
+  // `(Trait)`, or a forwarded `$b:path` in an invisible group.
+  if (cursor.peek_group(Delimiter::Parenthesis) ||
+      cursor.peek_group(Delimiter::None)) {
     const TokenTree& group = cursor.next();
     Cursor inner = cursor.enter(group);
     if (!skip_type_bounds(inner, true)) return false;
@@ -523,10 +549,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
       out.kind = reference ? TypeKind::Reference : TypeKind::Ptr;
       out.tokens.push_back(cursor.next());
       if (reference) {
-        if (cursor.peek_lifetime()) {
-          out.tokens.push_back(cursor.next());
-          out.tokens.push_back(cursor.next());
-        }
+        cursor.eat_lifetime(&out.tokens);
         if (cursor.peek_ident("mut")) out.tokens.push_back(cursor.next());
       } else {
         if (!cursor.peek_ident("const") && !cursor.peek_ident("mut")) {
@@ -786,6 +809,17 @@ bool Type::reference_is_mut() const {
 std::string_view Type::reference_lifetime() const {
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (tokens[i].is_punct('\'')) return tokens[i + 1].text;
+  }
+  // A forwarded `$l:lifetime`: invisible groups around the two tokens.
+  for (const TokenTree& t : tokens) {
+    const TokenTree* group = &t;
+    while (group->is_group(Delimiter::None) && group->children.size() == 1) {
+      group = &group->children[0];
+    }
+    if (group->is_group(Delimiter::None) && group->children.size() == 2 &&
+        group->children[0].is_punct('\'')) {
+      return group->children[1].text;
+    }
   }
   return {};
 }

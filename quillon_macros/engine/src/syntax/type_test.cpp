@@ -207,6 +207,88 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   EXPECT_TRUE(streams_identical(type_tokens(vec), outer));
 }
 
+// `source` lexed, with every `$` replaced by the next fragment inside an
+// invisible group, the way a declarative macro substitutes its fragments.
+void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
+            std::size_t& next) {
+  for (TokenTree& t : tokens) {
+    if (t.is_group()) splice(t.children, fragments, next);
+    if (t.is_punct('$') && next < fragments.size()) {
+      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
+    }
+  }
+}
+
+TokenStream spliced(std::string_view source,
+                    std::initializer_list<std::string_view> fragments) {
+  std::vector<TokenStream> groups;
+  for (std::string_view fragment : fragments) {
+    groups.push_back(tokens_of(fragment));
+  }
+  TokenStream tokens = tokens_of(source);
+  std::size_t next = 0;
+  splice(tokens, groups, next);
+  EXPECT_EQ(next, groups.size()) << source;
+  return tokens;
+}
+
+// Every fragment kind a declarative macro can hand into a type: the compiler
+// wraps lifetimes, literals, blocks, expressions, paths and types alike.
+TEST(TypeTest, ForwardedFragmentsRoundTrip) {
+  struct Case {
+    std::string_view source;
+    std::initializer_list<std::string_view> fragments;
+    TypeKind kind;
+  };
+  const Case cases[] = {
+      {"&$ u8", {"'a"}, TypeKind::Reference},
+      {"&$ mut $", {"'a", "u8"}, TypeKind::Reference},
+      {"Foo<$, $>", {"'a", "u8"}, TypeKind::Path},
+      {"Lens<$>", {"3"}, TypeKind::Path},
+      {"Lens<$>", {"{ 4 }"}, TypeKind::Path},
+      {"Lens<$>", {"-1"}, TypeKind::Path},
+      {"Lens<$>", {"N + 1"}, TypeKind::Path},
+      {"Box<dyn $ + $>", {"Copy", "'a"}, TypeKind::Path},
+      {"Box<dyn $ + Send>", {"fmt::Debug"}, TypeKind::Path},
+      {"Box<dyn for<$> Fn(&$ u8) -> &$ u8>",
+       {"'a", "'a", "'a"},
+       TypeKind::Path},
+      {"for<$> fn(&$ $) -> $", {"'a", "'a", "u8", "u8"}, TypeKind::BareFn},
+      {"<$ as Tr<$>>::A", {"u8", "'a"}, TypeKind::Path},
+      {"[u8; $]", {"2 + 2"}, TypeKind::Array},
+      {"dyn $ + $", {"Copy", "'static"}, TypeKind::TraitObject},
+      {"impl $", {"Iterator<Item = u8>"}, TypeKind::ImplTrait},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TokenStream input = spliced(c.source, c.fragments);
+    Type type;
+    ParseError error;
+    ASSERT_TRUE(parse_type_from(input, type, &error)) << error.message;
+    EXPECT_EQ(type.kind, c.kind);
+    EXPECT_TRUE(streams_identical(type_tokens(type), input));
+  }
+
+  // A forwarded lifetime is still the reference's lifetime.
+  Type reference;
+  ASSERT_TRUE(
+      parse_type_from(spliced("&$ mut u8", {"'a"}), reference, nullptr));
+  EXPECT_EQ(reference.reference_lifetime(), "a");
+  EXPECT_TRUE(reference.reference_is_mut());
+
+  // A fragment that is not a type is a const argument; one that is a type
+  // stays a type argument.
+  Type lens;
+  ASSERT_TRUE(parse_type_from(spliced("Lens<$, $, $>", {"3", "N * 2", "u8"}),
+                              lens, nullptr));
+  const PathArguments& args = lens.path.segments[0].args;
+  ASSERT_EQ(args.args.size(), 3u);
+  EXPECT_EQ(args.args[0].kind, GenericArgument::Kind::Const);
+  EXPECT_EQ(args.args[1].kind, GenericArgument::Kind::Const);
+  ASSERT_EQ(args.args[2].kind, GenericArgument::Kind::Type);
+  EXPECT_EQ((*args.args[2].ty)->kind, TypeKind::Group);
+}
+
 TEST(TypeTest, PartsOfCompositeTypes) {
   Type array = parse_ok("[u8; 2 + 2]");
   EXPECT_EQ(text_of(type_tokens(array.elems[0])), "u8");
