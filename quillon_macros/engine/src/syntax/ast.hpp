@@ -177,6 +177,9 @@ struct QSelf {
   Box<Type> ty;
   std::optional<TokenTree> as_kw;
   std::optional<Path> trait_path;  // present iff as_kw is
+  // The invisible group around a forwarded trait path (`$p:path`), whose
+  // contents `trait_path` holds; absent for a path written in place.
+  std::optional<TokenTree> trait_group;
   TokenTree gt;
 };
 

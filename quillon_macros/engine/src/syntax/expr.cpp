@@ -305,8 +305,13 @@ bool parse_qualified_path(Cursor& c, bool allow_struct, ExprKind& kind) {
   Type self_ty;
   if (!parse_type(c, self_ty)) return false;
   if (c.eat_ident("as")) {
+    // A forwarded `$p:path` is kept as its invisible group.
     Path trait_path;
-    if (!parse_type_path(c, trait_path)) return false;
+    if (c.peek_group(Delimiter::None)) {
+      c.next();
+    } else if (!parse_type_path(c, trait_path)) {
+      return false;
+    }
   }
   if (!c.eat_punct('>')) return c.fail_expected("`>`");
   if (!c.peek_op("::")) return c.fail_expected("`::`");

@@ -383,6 +383,14 @@ TEST(ParseExpr, InvisibleGroups) {
                            make_punct('*'), make_literal("2")};
   EXPECT_EQ(word_of(parse_tokens(in_binary)), "binary");
 
+  // A forwarded `$p:path` as the trait of a qualified path.
+  TokenStream qualified = tokens_of("<u8 as >::N");
+  qualified.insert(qualified.begin() + 3,
+                   make_group(Delimiter::None, tokens_of("crate::Tr")));
+  Outcome assoc = parse_tokens(qualified);
+  EXPECT_EQ(word_of(assoc), "path");
+  EXPECT_EQ(assoc.rest, "");
+
   // A forwarded `$l:lifetime` as a label and as the target of a jump.
   TokenStream label = {make_group(Delimiter::None, tokens_of("'a"))};
   TokenStream labelled = label;

@@ -119,6 +119,10 @@ bool is_visibility_restriction(const TokenTree& group) {
   }
   if (inner.size() < 2 || !inner[0].is_ident("in")) return false;
   TokenStream rest(inner.begin() + 1, inner.end());
+  // A forwarded `$p:path` arrives in an invisible group.
+  if (rest.size() == 1 && rest[0].is_group(Delimiter::None)) {
+    rest = TokenStream(rest[0].children);
+  }
   Path path;
   ParseError ignored;
   return parse_path_from(rest, path, &ignored, group.span);

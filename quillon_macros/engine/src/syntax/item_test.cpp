@@ -55,6 +55,31 @@ std::string field_text(const Field& field) {
   return text_of(out);
 }
 
+// `source` lexed, with every `$` replaced by the next fragment inside an
+// invisible group, the way a declarative macro substitutes its fragments.
+void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
+            std::size_t& next) {
+  for (TokenTree& t : tokens) {
+    if (t.is_group()) splice(t.children, fragments, next);
+    if (t.is_punct('$') && next < fragments.size()) {
+      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
+    }
+  }
+}
+
+TokenStream spliced(std::string_view source,
+                    std::initializer_list<std::string_view> fragments) {
+  std::vector<TokenStream> groups;
+  for (std::string_view fragment : fragments) {
+    groups.push_back(tokens_of(fragment));
+  }
+  TokenStream tokens = tokens_of(source);
+  std::size_t next = 0;
+  splice(tokens, groups, next);
+  EXPECT_EQ(next, groups.size()) << source;
+  return tokens;
+}
+
 TEST(ItemStructTest, ShapesRoundTripWithSpans) {
   struct Case {
     std::string_view source;
@@ -160,6 +185,11 @@ TEST(ItemStructTest, Visibility) {
   ItemStruct tuple_item = struct_ok(tuple);
   EXPECT_TRUE(tuple_item.fields.fields[0].vis.empty());
   EXPECT_EQ(tuple_item.fields.fields[0].ty.kind, TypeKind::Group);
+  // So does the path of `pub(in $p)`.
+  TokenStream in_path = spliced("struct S { pub(in $) x: u8 }", {"crate::m"});
+  ItemStruct in_path_item = struct_ok(in_path);
+  EXPECT_EQ(in_path_item.fields.fields[0].vis.size(), 2u);
+  EXPECT_TRUE(streams_identical(printed(in_path_item), in_path));
 }
 
 TEST(GenericsTest, ParametersAndWhereClause) {
@@ -216,31 +246,6 @@ TEST(GenericsTest, ParametersAndWhereClause) {
   EXPECT_EQ(text_of(where).substr(0, 5), "where");
   EXPECT_EQ(params.front().text, "<");
   EXPECT_EQ(params.back().text, ">");
-}
-
-// `source` lexed, with every `$` replaced by the next fragment inside an
-// invisible group, the way a declarative macro substitutes its fragments.
-void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
-            std::size_t& next) {
-  for (TokenTree& t : tokens) {
-    if (t.is_group()) splice(t.children, fragments, next);
-    if (t.is_punct('$') && next < fragments.size()) {
-      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
-    }
-  }
-}
-
-TokenStream spliced(std::string_view source,
-                    std::initializer_list<std::string_view> fragments) {
-  std::vector<TokenStream> groups;
-  for (std::string_view fragment : fragments) {
-    groups.push_back(tokens_of(fragment));
-  }
-  TokenStream tokens = tokens_of(source);
-  std::size_t next = 0;
-  splice(tokens, groups, next);
-  EXPECT_EQ(next, groups.size()) << source;
-  return tokens;
 }
 
 // Parameters, bounds, defaults and predicates written with fragments of a

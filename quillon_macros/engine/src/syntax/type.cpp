@@ -452,7 +452,15 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
   if (cursor.peek_ident("as")) {
     qself.as_kw = cursor.next();
     Path trait_path;
-    if (!parse_path(cursor, trait_path, PathStyle::Type)) return false;
+    if (cursor.peek_group(Delimiter::None)) {
+      const TokenTree& group = cursor.next();
+      qself.trait_group = group_shell(group);
+      Cursor inner = cursor.enter(group);
+      if (!parse_path(inner, trait_path, PathStyle::Type)) return false;
+      if (!inner.at_end()) return inner.fail("unexpected token");
+    } else if (!parse_path(cursor, trait_path, PathStyle::Type)) {
+      return false;
+    }
     qself.trait_path = std::move(trait_path);
   }
   if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
@@ -750,7 +758,12 @@ void print_type(const Type& type, TokenStream& out) {
         print_type(*qself.ty, out);
         if (qself.as_kw) {
           out.push_back(*qself.as_kw);
-          if (qself.trait_path) print_path(*qself.trait_path, out);
+          if (qself.trait_path && qself.trait_group) {
+            out.push_back(syntax_detail::group_filled(
+                *qself.trait_group, path_tokens(*qself.trait_path)));
+          } else if (qself.trait_path) {
+            print_path(*qself.trait_path, out);
+          }
         }
         out.push_back(qself.gt);
       }

@@ -255,6 +255,7 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
        TypeKind::Path},
       {"for<$> fn(&$ $) -> $", {"'a", "'a", "u8", "u8"}, TypeKind::BareFn},
       {"<$ as Tr<$>>::A", {"u8", "'a"}, TypeKind::Path},
+      {"<u8 as $>::A", {"crate::Tr"}, TypeKind::Path},
       {"[u8; $]", {"2 + 2"}, TypeKind::Array},
       {"dyn $ + $", {"Copy", "'static"}, TypeKind::TraitObject},
       {"impl $", {"Iterator<Item = u8>"}, TypeKind::ImplTrait},
@@ -275,6 +276,14 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
       parse_type_from(spliced("&$ mut u8", {"'a"}), reference, nullptr));
   EXPECT_EQ(reference.reference_lifetime(), "a");
   EXPECT_TRUE(reference.reference_is_mut());
+
+  // A forwarded trait path of a qualified self is still read as the path.
+  Type qualified;
+  ASSERT_TRUE(parse_type_from(spliced("<u8 as $>::A", {"crate::Tr<'a>"}),
+                              qualified, nullptr));
+  ASSERT_TRUE(qualified.qself->trait_path.has_value());
+  EXPECT_EQ(qualified.qself->trait_path->to_name(), "crate::Tr");
+  EXPECT_TRUE(qualified.qself->trait_group.has_value());
 
   // A fragment that is not a type is a const argument; one that is a type
   // stays a type argument.
