@@ -216,11 +216,16 @@ struct Attribute {
   TokenTree bracket;  // the `[...]` group, kept whole with its contents
 
   // View of the bracket's contents, set by the parser and kept valid by
-  // anyone who edits `bracket.children` (only list contents are ever edited).
+  // anyone who edits them (only list contents are ever edited).
   enum class Shape : std::uint8_t { Path, List, NameValue };
   Shape shape = Shape::Path;
   Path path;
-  std::size_t path_end = 0;  // index in bracket.children after the path
+  std::size_t path_end = 0;  // index in contents() after the path
+
+  // The tokens inside the brackets, looking through the invisible groups in
+  // which a declarative macro forwards `#[$m]`; the groups stay in `bracket`.
+  const TokenStream& contents() const;
+  TokenStream& contents_mut();
 
   // True when the path is exactly the single identifier `name`.
   bool path_is(std::string_view name) const { return path.is_ident(name); }

@@ -32,6 +32,18 @@ bool parse_attribute_contents(Cursor& inner, Attribute& out) {
   return inner.at_end() || inner.fail("unexpected token");
 }
 
+// The children of an attribute's brackets, through the invisible groups
+// around forwarded contents.
+template <class Tree>
+auto& innermost_contents(Tree& bracket) {
+  Tree* group = &bracket;
+  while (group->children.size() == 1 &&
+         group->children[0].is_group(Delimiter::None)) {
+    group = &group->children[0];
+  }
+  return group->children;
+}
+
 SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
   const TokenStream& tokens = cursor.tokens();
   std::size_t end = cursor.position();
@@ -41,18 +53,24 @@ SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
 
 }  // namespace syntax_detail
 
+const TokenStream& Attribute::contents() const {
+  return syntax_detail::innermost_contents(bracket);
+}
+
+TokenStream& Attribute::contents_mut() {
+  return syntax_detail::innermost_contents(bracket);
+}
+
 const TokenTree* Attribute::list() const {
-  if (shape != Shape::List || path_end >= bracket.children.size()) {
-    return nullptr;
-  }
-  return &bracket.children[path_end];
+  const TokenStream& tokens = contents();
+  if (shape != Shape::List || path_end >= tokens.size()) return nullptr;
+  return &tokens[path_end];
 }
 
 TokenTree* Attribute::list_mut() {
-  if (shape != Shape::List || path_end >= bracket.children.size()) {
-    return nullptr;
-  }
-  return &bracket.children[path_end];
+  TokenStream& tokens = contents_mut();
+  if (shape != Shape::List || path_end >= tokens.size()) return nullptr;
+  return &tokens[path_end];
 }
 
 SpanRange Attribute::contents_span() const {
@@ -69,13 +87,10 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
   out.pound = cursor.next();
   out.bracket = cursor.next();
   // A declarative macro that forwards `#[$m]` hands over the contents inside
-  // an invisible group; the attribute is read as if written out.
-  while (out.bracket.children.size() == 1 &&
-         out.bracket.children[0].is_group(Delimiter::None)) {
-    TokenStream contents = std::move(out.bracket.children[0].children);
-    out.bracket.children = std::move(contents);
-  }
-  Cursor inner = cursor.enter(out.bracket);
+  // an invisible group; the attribute is read as if written out, and the
+  // group is kept for printing.
+  ParseContext& context = cursor.context();
+  Cursor inner(out.contents(), context, out.bracket.span);
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 

@@ -329,6 +329,16 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
   ASSERT_NE(out.attrs[0].list(), nullptr);
   EXPECT_EQ(testing::text_of(out.attrs[0].list()->children),
             testing::normalized("as = \"X\""));
+  // The group is printed back as it came, and edits of the list land in it.
+  TokenStream printed;
+  print_attributes(out.attrs, printed);
+  EXPECT_TRUE(streams_identical(printed, tokens));
+  out.attrs[0].list_mut()->children[0].text = "r#as";
+  printed.clear();
+  print_attributes(out.attrs, printed);
+  ASSERT_TRUE(printed[1].children[0].is_group(Delimiter::None));
+  EXPECT_EQ(testing::text_of(printed),
+            testing::normalized("#[serde_as(r#as = \"X\")]"));
 }
 
 TEST(MetaListTest, ItemsForwardedInAnInvisibleGroupAreItemsOfTheList) {
