@@ -6,7 +6,12 @@
 // rest is the item (no newline: no arguments). Input that does not lex is
 // skipped. Every macro must return, and its output must be tokens the host
 // can rebuild: it prints and lexes back to the same tokens, and every span
-// id is the call site or one the lexer handed out.
+// id is the call site or one the lexer handed out. A failed expansion is
+// compile errors only; expansion is deterministic, and skip_serializing_none
+// ignores its arguments.
+//
+// Source text cannot spell the invisible groups in which a declarative macro
+// forwards fragments, so here `$( ... )` stands for one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,6 +72,57 @@ void check_output(const quillon::TokenStream& output,
   }
 }
 
+void make_invisible_groups(quillon::TokenStream& tokens) {
+  quillon::TokenStream out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    quillon::TokenTree& t = tokens[i];
+    if (t.is_punct('$') && i + 1 < tokens.size() &&
+        tokens[i + 1].is_group(quillon::Delimiter::Parenthesis)) {
+      continue;
+    }
+    if (i > 0 && tokens[i - 1].is_punct('$') &&
+        t.is_group(quillon::Delimiter::Parenthesis)) {
+      t.delimiter = quillon::Delimiter::None;
+    }
+    make_invisible_groups(t.children);
+    out.push_back(std::move(t));
+  }
+  tokens = std::move(out);
+}
+
+bool identical(const quillon::TokenStream& a, const quillon::TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!quillon::tokens_identical(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// The eight tokens of `::core::compile_error! { "..." }` starting at `i`.
+bool compile_error_at(const quillon::TokenStream& t, std::size_t i) {
+  return i + 7 < t.size() && t[i].is_punct(':') && t[i + 1].is_punct(':') &&
+         t[i + 2].is_ident("core") && t[i + 3].is_punct(':') &&
+         t[i + 4].is_punct(':') && t[i + 5].is_ident("compile_error") &&
+         t[i + 6].is_punct('!') &&
+         t[i + 7].is_group(quillon::Delimiter::Brace) &&
+         t[i + 7].children.size() == 1 && t[i + 7].children[0].is_literal();
+}
+
+// A failed expansion returns compile errors and nothing else.
+void check_errors_only(const quillon::TokenStream& output) {
+  bool any = false;
+  for (std::size_t i = 0; i < output.size() && !any; ++i) {
+    any = compile_error_at(output, i);
+  }
+  if (!any) return;
+  for (std::size_t i = 0; i < output.size(); i += 8) {
+    if (!compile_error_at(output, i)) {
+      fault("compile errors mixed with other output",
+            quillon::print_tokens(output));
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -84,10 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !quillon::lex(item_text, spans, item)) {
     return 0;
   }
+  make_invisible_groups(args);
+  make_invisible_groups(item);
   for (std::uint32_t id = 0; id < quillon::kMacroCount; ++id) {
-    quillon::TokenStream output =
-        quillon::expand_macro(static_cast<quillon::MacroId>(id), args, item);
+    auto macro = static_cast<quillon::MacroId>(id);
+    quillon::TokenStream output = quillon::expand_macro(macro, args, item);
     check_output(output, spans.next_id());
+    check_errors_only(output);
+    if (!identical(output, quillon::expand_macro(macro, args, item))) {
+      fault("expansion is not deterministic", quillon::print_tokens(output));
+    }
+    if (macro == quillon::MacroId::SkipSerializingNone &&
+        !identical(output, quillon::expand_macro(macro, {}, item))) {
+      fault("skip_serializing_none reads its arguments",
+            quillon::print_tokens(output));
+    }
   }
   return 0;
 }
