@@ -538,6 +538,10 @@ struct Lengths {
     ranges: [u8; (0..2).end],
     inline_const: [u8; const { 1 + 1 }],
     lens: [Lens<{ if LEN == 2 { 5 } else { 0 } }>; 1],
+    closure_lens: Lens<{
+        let _unused = |x: usize| x;
+        2
+    }>,
 }
 
 #[skip_serializing_none]
@@ -645,6 +649,7 @@ fn every_field_type_form_compiles() {
         ranges: [18, 19],
         inline_const: [20, 21],
         lens: [Lens],
+        closure_lens: Lens,
     };
     assert_eq!(lengths.labelled.len() + lengths.tuple_index.len(), 5);
     value += 1;
@@ -957,16 +962,17 @@ fn complex_meta_items_reach_serde_unchanged() {
 // The string derives on generic types.
 
 #[derive(Debug, PartialEq, DeserializeFromStr, SerializeDisplay)]
-struct Tagged<'a, T: FromStr + fmt::Display = u8, const N: usize = 1>
+struct Tagged<'a, 'b: 'a, T: FromStr + fmt::Display = u8, const N: usize = 1>
 where
     T: fmt::Debug,
     <T as FromStr>::Err: fmt::Display,
+    for<'x> &'x T: fmt::Debug,
 {
     value: T,
-    marker: PhantomData<&'a [(); N]>,
+    marker: PhantomData<(&'a [(); N], &'b ())>,
 }
 
-impl<T: FromStr + fmt::Display + fmt::Debug, const N: usize> FromStr for Tagged<'_, T, N>
+impl<T: FromStr + fmt::Display + fmt::Debug, const N: usize> FromStr for Tagged<'_, '_, T, N>
 where
     <T as FromStr>::Err: fmt::Display,
 {
@@ -979,7 +985,7 @@ where
     }
 }
 
-impl<T: FromStr + fmt::Display + fmt::Debug, const N: usize> fmt::Display for Tagged<'_, T, N>
+impl<T: FromStr + fmt::Display + fmt::Debug, const N: usize> fmt::Display for Tagged<'_, '_, T, N>
 where
     <T as FromStr>::Err: fmt::Display,
 {
@@ -1040,12 +1046,12 @@ impl<T: ?Sized> FromStr for Unsized<T> {
 
 #[test]
 fn string_derives_on_generic_types() {
-    let tagged: Tagged<'_> = Tagged { value: 3, marker: PhantomData };
+    let tagged: Tagged<'_, '_> = Tagged { value: 3, marker: PhantomData };
     assert_eq!(serde_json::to_string(&tagged).unwrap(), r#""tag:3""#);
-    assert_eq!(serde_json::from_str::<Tagged<'_>>(r#""tag:3""#).unwrap(), tagged);
-    let long: Tagged<'_, i64, 4> = serde_json::from_str(r#""tag:-9""#).unwrap();
+    assert_eq!(serde_json::from_str::<Tagged<'_, '_>>(r#""tag:3""#).unwrap(), tagged);
+    let long: Tagged<'_, '_, i64, 4> = serde_json::from_str(r#""tag:-9""#).unwrap();
     assert_eq!(long.value, -9);
-    assert!(serde_json::from_str::<Tagged<'_>>(r#""3""#).is_err());
+    assert!(serde_json::from_str::<Tagged<'_, '_>>(r#""3""#).is_err());
 
     assert_eq!(serde_json::to_string(&Choice::Two(1, 2)).unwrap(), r#""1+2""#);
     assert_eq!(serde_json::from_str::<Choice<u8>>(r#""5""#).unwrap(), Choice::One(5));
