@@ -396,6 +396,17 @@ enum WithDefault {
     },
 }
 
+#[skip_serializing_none]
+#[serde_as]
+#[apply(_ => #[serde(default)])]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+enum EmptyVariants {
+    Braces {},
+    Parens(),
+    Trailing { x: Option<u8>, },
+    TupleTrailing(Option<u8>,),
+}
+
 #[test]
 fn enums_keep_discriminants_and_variant_shapes() {
     assert_eq!(serde_json::to_string(&Signed::Min).unwrap(), r#""min""#);
@@ -421,6 +432,16 @@ fn enums_keep_discriminants_and_variant_shapes() {
         json!({"Second": {}})
     );
     assert_eq!(WithDefault::default(), WithDefault::First);
+    for (value, text) in [
+        (EmptyVariants::Braces {}, json!({"Braces": {}})),
+        (EmptyVariants::Parens(), json!({"Parens": []})),
+        (EmptyVariants::Trailing { x: None }, json!({"Trailing": {}})),
+        (EmptyVariants::TupleTrailing(Some(1)), json!({"TupleTrailing": 1})),
+    ] {
+        assert_eq!(serde_json::to_value(&value).unwrap(), text);
+        let back: EmptyVariants = serde_json::from_str(&text.to_string()).unwrap();
+        assert_eq!(back, value);
+    }
 }
 
 // ---------------------------------------------------------------------------
