@@ -34,49 +34,60 @@ ensure_hyperfine() {
 }
 
 # measure NAME RUNS PREPARE1 COMMAND1 [PREPARE2 COMMAND2 ...]
-# Writes results/NAME.json with, per command, the median wall time and the
-# mean user+system time in seconds (null when unknown). $warmup untimed runs
-# (default 0) come first. BENCH_NO_HYPERFINE=1 forces the plain loop.
+# Times every COMMAND (after its PREPARE) RUNS times, interleaved: each round
+# runs all commands once, so load from elsewhere on the machine falls on all
+# of them alike. $warmup untimed rounds (default 0) come first. Writes
+# results/NAME.json with, per command, the median wall time and the mean
+# user+system time in seconds (null without hyperfine). Uses hyperfine for
+# each round when it is there; BENCH_NO_HYPERFINE=1 forces a plain loop.
 measure() {
   local name="$1" count="$2" warmup="${warmup:-0}"
   shift 2
-  local json="$results/$name.json"
+  local preps=() cmds=() opts=() i r
+  while [ $# -gt 0 ]; do
+    preps+=("$1")
+    cmds+=("$2")
+    opts+=(--prepare "$1")
+    shift 2
+  done
+  local rounds="$results/$name.rounds"
+  rm -rf "$rounds"
+  mkdir -p "$rounds"
   echo "== $name" >&2
-  if [ -z "${BENCH_NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null; then
-    local opts=() cmds=()
-    while [ $# -gt 0 ]; do
-      opts+=(--prepare "$1")
-      cmds+=("$2")
-      shift 2
+  for ((r = 0; r < warmup; r++)); do
+    for i in "${!cmds[@]}"; do
+      ${preps[i]}
+      ${cmds[i]}
     done
-    hyperfine -N --style basic --warmup "$warmup" --runs "$count" --export-json "$json.raw" \
-      "${opts[@]}" "${cmds[@]}" >&2
-    jq '[.results[] | {median, cpu: (.user + .system)}]' "$json.raw" >"$json"
-    rm -f "$json.raw"
-  else
-    local out="[" sep="" prep cmd r start end times
-    while [ $# -gt 0 ]; do
-      prep="$1" cmd="$2"
-      shift 2
-      times=()
-      for ((r = 0; r < warmup; r++)); do
-        $prep
-        $cmd
-      done
-      for ((r = 0; r < count; r++)); do
-        $prep
+  done
+  for ((r = 0; r < count; r++)); do
+    if [ -z "${BENCH_NO_HYPERFINE:-}" ] && command -v hyperfine >/dev/null; then
+      hyperfine -N --style none --runs 1 --export-json "$rounds/$r.json" \
+        "${opts[@]}" "${cmds[@]}" >/dev/null
+    else
+      local out='{"results": [' sep="" start end
+      for i in "${!cmds[@]}"; do
+        ${preps[i]}
         start="$(date +%s%N)"
-        $cmd
+        ${cmds[i]}
         end="$(date +%s%N)"
-        times+=("$(( end - start ))")
+        out+="$sep{\"times\": [$(( end - start ))e-9], \"user\": null, \"system\": null}"
+        sep=", "
       done
-      local median
-      median="$(printf '%s\n' "${times[@]}" | sort -n |
-        awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.6f", m / 1e9}')"
-      out+="$sep{\"median\": $median, \"cpu\": null}"
-      sep=","
-      echo "  $cmd: median ${median} s" >&2
-    done
-    echo "$out]" >"$json"
-  fi
+      echo "$out]}" >"$rounds/$r.json"
+    fi
+  done
+  jq -s '
+    def median: sort | if length % 2 == 1 then .[length / 2 | floor]
+      else (.[length / 2 - 1] + .[length / 2]) / 2 end;
+    [range(0; .[0].results | length) as $i | [.[].results[$i]] |
+      {median: ([.[].times[0]] | median),
+       cpu: (if any(.[]; .user == null) then null
+             else ([.[] | .user + .system] | add / length) end)}]' \
+    "$rounds"/*.json >"$results/$name.json"
+  rm -rf "$rounds"
+  for i in "${!cmds[@]}"; do
+    jq -r --arg cmd "${cmds[i]}" --argjson i "$i" \
+      '"  \($cmd): median \(.[$i].median * 1000 | round / 1000) s"' "$results/$name.json" >&2
+  done
 }
