@@ -602,6 +602,21 @@ TEST(TypeTest, HostileNestingFailsAsTooDeep) {
     EXPECT_TRUE(error.too_deep);
     EXPECT_EQ(error.message, kTooDeepMessage);
   }
+
+  // Generic arguments forwarded in invisible groups, each inside the last:
+  // `Vec<«Vec<«...»>»>`, as deep as the lexer lets groups nest, and a const
+  // argument at the bottom.
+  TokenStream nested = tokens_of("2 + 2");
+  for (int i = 0; i < kMaxNesting; ++i) {
+    TokenStream level = tokens_of("Vec<>");
+    level.insert(level.begin() + 2,
+                 make_group(Delimiter::None, std::move(nested)));
+    nested = std::move(level);
+  }
+  Type type;
+  ParseError error;
+  ASSERT_FALSE(parse_type_from(nested, type, &error));
+  EXPECT_TRUE(error.too_deep);
 }
 
 TEST(TypeTest, ModerateNestingIsAccepted) {
