@@ -565,6 +565,20 @@ struct Lengths {
     }>,
 }
 
+// No serde at all: raw pointers and function types, which serde cannot
+// handle, with apply rules matching them.
+#[skip_serializing_none]
+#[serde_as]
+#[apply(*const _ => #[doc = "const"], *mut u8 => #[doc = "mut"], fn() -> ! => #[allow(unused)])]
+struct Pointers<'a, T: ?Sized> {
+    const_ptr: *const T,
+    mut_ptr: *mut u8,
+    to_slice: *const [u8],
+    to_object: *mut (dyn fmt::Debug + 'a),
+    nested: *const *const &'a T,
+    diverging: fn() -> !,
+}
+
 #[skip_serializing_none]
 #[apply(Vec<_> => #[allow(unused)])]
 struct UnsizedTail {
@@ -673,6 +687,16 @@ fn every_field_type_form_compiles() {
         closure_lens: Lens,
     };
     assert_eq!(lengths.labelled.len() + lengths.tuple_index.len(), 5);
+    let mut byte = 0u8;
+    let pointers: Pointers<'_, str> = Pointers {
+        const_ptr: "s",
+        mut_ptr: &mut byte,
+        to_slice: &[1u8, 2][..],
+        to_object: std::ptr::null_mut::<u8>() as *mut dyn fmt::Debug,
+        nested: std::ptr::null(),
+        diverging: never,
+    };
+    assert!(!pointers.const_ptr.is_null() && pointers.nested.is_null());
     value += 1;
     assert_eq!(value, 2);
     assert!(flag);
