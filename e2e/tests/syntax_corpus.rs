@@ -11,8 +11,16 @@
 // Braces around array lengths and parentheses around types are part of the
 // corpus.
 #![allow(unused_braces, unused_parens)]
-// So are outlives bounds the compiler could infer.
+// So are outlives bounds the compiler could infer, and the forms clippy
+// would simplify.
 #![allow(explicit_outlives_requirements)]
+#![allow(
+    clippy::needless_maybe_sized,
+    clippy::needless_pub_self,
+    clippy::never_loop,
+    clippy::non_minimal_cfg,
+    clippy::type_complexity
+)]
 
 use std::collections::HashMap;
 use std::fmt;
