@@ -758,6 +758,7 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
         start);
   }
   ++i;
+  const std::size_t body_begin = i;
   while (true) {
     std::size_t close = src_.find('"', i);
     if (close == std::string_view::npos) {
@@ -770,10 +771,10 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
       ++k;
     }
     if (seen == hashes) {
-      if (!valid_utf8(src_.substr(i, close - i))) {
+      if (!valid_utf8(src_.substr(body_begin, close - body_begin))) {
         return fail("invalid UTF-8 in source text", start);
       }
-      for (std::size_t j = i; j < close; ++j) {
+      for (std::size_t j = body_begin; j < close; ++j) {
         if (src_[j] == '\r' && (j + 1 >= close || src_[j + 1] != '\n')) {
           return fail("bare CR not allowed in raw string", start);
         }

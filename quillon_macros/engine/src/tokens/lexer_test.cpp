@@ -273,6 +273,9 @@ TEST(Lexer, MalformedInputIsReportedWithItsPosition) {
       {"a // \xff", "invalid UTF-8 in source text", 1, 3},
       {"/** \x94 */", "invalid UTF-8 in source text", 1, 1},
       {"r#\"\xc3\"#", "invalid UTF-8 in source text", 1, 1},
+      // Checked before a quote inside the raw string too.
+      {"r#\"\xc3\" \"#", "invalid UTF-8 in source text", 1, 1},
+      {"r#\"a\rb\" \"#", "bare CR not allowed in raw string", 1, 1},
   };
   for (const ErrorCase& c : cases) {
     SourceMap spans;
