@@ -48,33 +48,7 @@ class Reader {
 };
 
 bool valid_punct(std::uint8_t c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-    case '\'':
-      return true;
-    default:
-      return false;
-  }
+  return c == '\'' || is_punct_char(static_cast<char>(c));
 }
 
 DecodeResult malformed(const char* what, std::size_t offset) {

@@ -6,35 +6,6 @@ namespace quillon {
 // source as one translation unit.
 namespace printer_detail {
 
-bool joins(char c) {
-  switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool is_numeric(const TokenTree& t) {
   return t.is_literal() && !t.text.empty() && t.text[0] >= '0' &&
          t.text[0] <= '9';
@@ -76,7 +47,7 @@ class Printer {
     if (prev_.kind == Previous::Alone) {
       // Another operator character would join the alone punct; so would a
       // literal written with a leading minus.
-      if (next.is_punct()) return joins(next.punct_char());
+      if (next.is_punct()) return is_punct_char(next.punct_char());
       return next.is_literal() && !next.text.empty() && next.text[0] == '-';
     }
     // After an identifier or a literal.

@@ -403,4 +403,33 @@ int nesting_depth(const TokenStream& tokens) {
   return token_detail::tree_depth(tokens, 1);
 }
 
+bool is_punct_char(char c) {
+  switch (c) {
+    case '=':
+    case '<':
+    case '>':
+    case '!':
+    case '~':
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '^':
+    case '&':
+    case '|':
+    case '@':
+    case '.':
+    case ',':
+    case ';':
+    case ':':
+    case '#':
+    case '$':
+    case '?':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace quillon

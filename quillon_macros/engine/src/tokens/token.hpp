@@ -57,8 +57,8 @@ using TokenStream = std::vector<TokenTree>;
 
 struct TokenTree {
   TokenKind kind = TokenKind::Punct;
-  Spacing spacing = Spacing::Alone;        // Punct only
-  Delimiter delimiter = Delimiter::None;   // Group only
+  Spacing spacing = Spacing::Alone;       // Punct only
+  Delimiter delimiter = Delimiter::None;  // Group only
   SpanId span = kCallSite;
   // Group only: index of the input group this group was decoded from, or -1.
   // The output encoder hands the host its own group back when the subtree is
@@ -97,6 +97,10 @@ TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
 // (the last one alone).
 void append_punct(TokenStream& out, std::string_view op,
                   SpanId span = kCallSite);
+
+// The characters a single-character punctuation token can be (`'` aside,
+// which only starts lifetimes).
+bool is_punct_char(char c);
 
 // Identifiers that are Rust keywords (strict and reserved, 2021 edition).
 bool is_keyword(std::string_view ident);
