@@ -84,6 +84,18 @@ MaybeError literal_value(const MetaItem& item, Expr& storage,
   return std::nullopt;
 }
 
+// The value of a name-value item as a string literal token; the other forms
+// are rejected as the value-reader rules say.
+MaybeError string_value(const MetaItem& item, Expr& storage,
+                        const TokenTree*& literal) {
+  if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
+  if (MaybeError error = literal_value(item, storage, literal)) return error;
+  if (!is_string_literal(*literal)) {
+    return OptionError::unexpected_literal_type(*literal);
+  }
+  return std::nullopt;
+}
+
 template <class Node>
 using StringParser = bool (*)(const TokenStream&, Node&, ParseError*, SpanId);
 
@@ -165,16 +177,11 @@ bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
 // -------------------------------------------------------------
 
 std::optional<OptionError> read_type_value(const MetaItem& item, Type& out) {
-  if (item.kind != MetaItem::Kind::NameValue)
-    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
   if (std::optional<OptionError> error =
-          reader_detail::literal_value(item, storage, literal))
+          reader_detail::string_value(item, storage, literal))
     return error;
-  if (!reader_detail::is_string_literal(*literal)) {
-    return OptionError::unexpected_literal_type(*literal);
-  }
   return reader_detail::parse_string_contents<Type>(*literal, out,
                                                     &parse_type_from);
 }
@@ -241,16 +248,11 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
 
 std::optional<OptionError> read_string_value(const MetaItem& item,
                                              std::string& out) {
-  if (item.kind != MetaItem::Kind::NameValue)
-    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
   if (std::optional<OptionError> error =
-          reader_detail::literal_value(item, storage, literal))
+          reader_detail::string_value(item, storage, literal))
     return error;
-  if (!reader_detail::is_string_literal(*literal)) {
-    return OptionError::unexpected_literal_type(*literal);
-  }
   if (!string_literal_value(literal->text, out)) {
     return OptionError::unknown_value_from_string(*literal);
   }
@@ -281,16 +283,11 @@ std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
     out.span = item.span;
     return std::nullopt;
   }
-  if (item.kind != MetaItem::Kind::NameValue)
-    return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
   if (std::optional<OptionError> error =
-          reader_detail::literal_value(item, storage, literal))
+          reader_detail::string_value(item, storage, literal))
     return error;
-  if (!reader_detail::is_string_literal(*literal)) {
-    return OptionError::unexpected_literal_type(*literal);
-  }
   std::string text;
   if (!string_literal_value(literal->text, text)) {
     return OptionError::unknown_value_from_string(*literal);
