@@ -16,9 +16,11 @@ use std::{env, fs, thread};
 /// Directories directly below `engine/src` that hold no library code.
 const EXCLUDED_DIRS: &[&str] = &["tools", "testing"];
 
-/// Optimisation level of the engine: -O1 expands as fast as -O2 and compiles
-/// markedly faster, while -O0 makes expansion several times slower.
-const OPT_LEVEL: u32 = 1;
+/// Optimisation level of the engine, as in `-O<level>`. `g` compiles about
+/// a second faster than `1` on two cores and keeps expansion well ahead of a
+/// syn-based macro; `1` expands about twice as fast again and `2` buys
+/// nothing over `1`; `0` makes expansion several times slower.
+const OPT_LEVEL: &str = "g";
 
 /// Most unity files compiled at once. More split the code generation finer
 /// but parse the headers once more each.
@@ -58,7 +60,7 @@ fn main() {
         .cpp(true)
         .std("c++20")
         .include(&src)
-        .opt_level(OPT_LEVEL)
+        .opt_level_str(OPT_LEVEL)
         .debug(false)
         .warnings(false);
     let compiler = build.get_compiler();
