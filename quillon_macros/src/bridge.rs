@@ -14,6 +14,8 @@ pub enum MacroId {
     SerdeAs = 1,
     DeserializeFromStr = 2,
     SerializeDisplay = 3,
+    /// Answered by the macro crate itself, without a call.
+    #[allow(dead_code)]
     ConsumeSerdeAsAttributes = 4,
     Apply = 5,
 }

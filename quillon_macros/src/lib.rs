@@ -44,8 +44,10 @@ pub fn derive_serialize_display(item: TokenStream) -> TokenStream {
 /// `apply` are inert.
 #[doc(hidden)]
 #[proc_macro_derive(__private_consume_serde_as_attributes, attributes(serde_as, quillon))]
-pub fn __private_consume_serde_as_attributes(item: TokenStream) -> TokenStream {
-    bridge::expand_derive(bridge::MacroId::ConsumeSerdeAsAttributes, item)
+pub fn __private_consume_serde_as_attributes(_item: TokenStream) -> TokenStream {
+    // Nothing to compute: the derive exists for its helper attributes, so the
+    // item is not even handed to the engine.
+    TokenStream::new()
 }
 
 /// Copies attribute lists onto every field whose type matches a pattern:
