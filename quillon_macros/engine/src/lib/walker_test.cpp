@@ -23,14 +23,6 @@ using testing::tokens_of;
 // Span ids at or above this one belong to macro arguments.
 constexpr SpanId kArgumentSpans = 100000;
 
-bool streams_identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!tokens_identical(a[i], b[i])) return false;
-  }
-  return true;
-}
-
 // `#[...]` attributes the macro made or copied from its arguments: their
 // `#` carries the call site or an argument span.
 bool is_added_attribute(const TokenStream& tokens, std::size_t i) {
@@ -223,9 +215,9 @@ TEST(WalkerFidelity, SkipSerializingNoneAddsOnlyItsAttribute) {
     int added = 0;
     TokenStream rest = without_added(output, added);
     EXPECT_EQ(added, item.options) << text_of(output);
-    EXPECT_TRUE(streams_identical(rest, input)) << text_of(output);
+    EXPECT_TRUE(tokens_identical(rest, input)) << text_of(output);
     if (item.options == 0) {
-      EXPECT_TRUE(streams_identical(output, input));
+      EXPECT_TRUE(tokens_identical(output, input));
     }
   }
 }
@@ -239,7 +231,7 @@ TEST(WalkerFidelity, SerdeAsAndApplyAddOnlyTheirAttributes) {
     int added = 0;
     TokenStream rest = without_added(serde_as({}, input), added);
     EXPECT_EQ(added, 1);
-    EXPECT_TRUE(streams_identical(rest, input)) << text_of(rest);
+    EXPECT_TRUE(tokens_identical(rest, input)) << text_of(rest);
 
     added = 0;
     rest = without_added(
@@ -247,7 +239,7 @@ TEST(WalkerFidelity, SerdeAsAndApplyAddOnlyTheirAttributes) {
                        input),
         added);
     EXPECT_EQ(added, 1 + 2 * item.option_paths);
-    EXPECT_TRUE(streams_identical(rest, input)) << text_of(rest);
+    EXPECT_TRUE(tokens_identical(rest, input)) << text_of(rest);
   }
 }
 

@@ -15,14 +15,6 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-bool streams_identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!tokens_identical(a[i], b[i])) return false;
-  }
-  return true;
-}
-
 struct AttrsOutcome {
   bool ok = false;
   std::vector<Attribute> attrs;
@@ -90,7 +82,7 @@ TEST(AttributeTest, ShapesAndPaths) {
     }
     TokenStream printed;
     print_attribute(attr, printed);
-    EXPECT_TRUE(streams_identical(printed, tokens));
+    EXPECT_TRUE(tokens_identical(printed, tokens));
   }
 }
 
@@ -113,8 +105,8 @@ TEST(AttributeTest, SeveralAttributesStopAtTheFirstOtherToken) {
   EXPECT_EQ(out.rest, "pub x : u8");
   TokenStream printed;
   print_attributes(out.attrs, printed);
-  EXPECT_TRUE(streams_identical(printed,
-                                TokenStream(tokens.begin(), tokens.end() - 4)));
+  EXPECT_TRUE(
+      tokens_identical(printed, TokenStream(tokens.begin(), tokens.end() - 4)));
 
   AttrsOutcome none = parse_attrs(tokens_of("x: u8"));
   EXPECT_TRUE(none.ok);
@@ -332,7 +324,7 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
   // The group is printed back as it came, and edits of the list land in it.
   TokenStream printed;
   print_attributes(out.attrs, printed);
-  EXPECT_TRUE(streams_identical(printed, tokens));
+  EXPECT_TRUE(tokens_identical(printed, tokens));
   out.attrs[0].list_mut()->children[0].text = "r#as";
   printed.clear();
   print_attributes(out.attrs, printed);

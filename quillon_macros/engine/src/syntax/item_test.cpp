@@ -15,14 +15,6 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-bool streams_identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!tokens_identical(a[i], b[i])) return false;
-  }
-  return true;
-}
-
 ItemStruct struct_ok(const TokenStream& tokens) {
   ItemStruct item;
   ParseError error;
@@ -116,7 +108,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
     EXPECT_EQ(item.fields.kind, c.kind);
     EXPECT_EQ(item.fields.fields.size(), c.fields);
     EXPECT_EQ(item.semi.has_value(), c.semi);
-    EXPECT_TRUE(streams_identical(printed(item), tokens));
+    EXPECT_TRUE(tokens_identical(printed(item), tokens));
   }
 }
 
@@ -178,7 +170,7 @@ TEST(ItemStructTest, Visibility) {
   ItemStruct item = struct_ok(tokens);
   ASSERT_EQ(item.fields.fields[0].vis.size(), 1u);
   EXPECT_EQ(item.fields.fields[0].vis[0].span, 5u);
-  EXPECT_TRUE(streams_identical(printed(item), tokens));
+  EXPECT_TRUE(tokens_identical(printed(item), tokens));
   // A type in an invisible group is not taken for a visibility.
   TokenStream tuple = tokens_of("struct S();");
   tuple[2].children.push_back(make_group(Delimiter::None, tokens_of("u8")));
@@ -189,7 +181,7 @@ TEST(ItemStructTest, Visibility) {
   TokenStream in_path = spliced("struct S { pub(in $) x: u8 }", {"crate::m"});
   ItemStruct in_path_item = struct_ok(in_path);
   EXPECT_EQ(in_path_item.fields.fields[0].vis.size(), 2u);
-  EXPECT_TRUE(streams_identical(printed(in_path_item), in_path));
+  EXPECT_TRUE(tokens_identical(printed(in_path_item), in_path));
 }
 
 TEST(GenericsTest, ParametersAndWhereClause) {
@@ -237,7 +229,7 @@ TEST(GenericsTest, ParametersAndWhereClause) {
             normalized("for<'x> U: Fn(&'x u8)"));
   EXPECT_EQ(text_of(w.predicates[2].tokens), normalized("'a: 'b"));
   EXPECT_EQ(text_of(w.predicates[3].tokens), normalized("<T as Tr>::A: Send"));
-  EXPECT_TRUE(streams_identical(printed(item), tokens));
+  EXPECT_TRUE(tokens_identical(printed(item), tokens));
 
   TokenStream params;
   print_generics_params(g, params);
@@ -269,7 +261,7 @@ TEST(GenericsTest, ForwardedFragments) {
   ASSERT_TRUE(g.where_clause.has_value());
   EXPECT_EQ(g.where_clause->predicates.size(), 4u);
   EXPECT_EQ(item.fields.fields[1].ty.reference_lifetime(), "a");
-  EXPECT_TRUE(streams_identical(printed(item), tokens));
+  EXPECT_TRUE(tokens_identical(printed(item), tokens));
 
   ItemEnum item_enum =
       enum_ok(spliced("enum E<$> where $: $ { A = $, B(&$ u8) = $ }",
@@ -341,7 +333,7 @@ TEST(ItemEnumTest, VariantsRoundTrip) {
   EXPECT_EQ(text_of(item.variants[4].discriminant), "= 1 + 2");
   EXPECT_TRUE(item.variants[0].discriminant.empty());
   ASSERT_TRUE(item.generics.where_clause.has_value());
-  EXPECT_TRUE(streams_identical(printed(item), tokens));
+  EXPECT_TRUE(tokens_identical(printed(item), tokens));
 
   ItemEnum empty = enum_ok(tokens_of("enum E {}"));
   EXPECT_TRUE(empty.variants.empty());

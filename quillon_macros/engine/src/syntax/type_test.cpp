@@ -16,14 +16,6 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-bool streams_identical(const TokenStream& a, const TokenStream& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!tokens_identical(a[i], b[i])) return false;
-  }
-  return true;
-}
-
 Type parse_ok(std::string_view source) {
   Type type;
   ParseError error;
@@ -178,7 +170,7 @@ TEST(TypeTest, EveryFormRoundTripsWithItsKindAndSpans) {
     EXPECT_EQ(type.kind, c.kind);
     TokenStream printed = type_tokens(type);
     EXPECT_EQ(text_of(printed), normalized(c.source));
-    EXPECT_TRUE(streams_identical(printed, input));
+    EXPECT_TRUE(tokens_identical(printed, input));
     EXPECT_TRUE(types_equal(type, parse_ok(c.source)));
   }
 }
@@ -192,7 +184,7 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   EXPECT_EQ(type.delim.span, 77u);
   ASSERT_EQ(type.elems.size(), 1u);
   EXPECT_EQ(type.elems[0].kind, TypeKind::Path);
-  EXPECT_TRUE(streams_identical(type_tokens(type), input));
+  EXPECT_TRUE(tokens_identical(type_tokens(type), input));
 
   // As an argument and nested.
   TokenStream outer = tokens_of("Vec<>");
@@ -204,7 +196,7 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   const Type& arg = **vec.path.segments[0].args.args[0].ty;
   ASSERT_EQ(arg.kind, TypeKind::Group);
   EXPECT_EQ(arg.elems[0].kind, TypeKind::Group);
-  EXPECT_TRUE(streams_identical(type_tokens(vec), outer));
+  EXPECT_TRUE(tokens_identical(type_tokens(vec), outer));
 }
 
 // `source` lexed, with every `$` replaced by the next fragment inside an
@@ -267,7 +259,7 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
     ParseError error;
     ASSERT_TRUE(parse_type_from(input, type, &error)) << error.message;
     EXPECT_EQ(type.kind, c.kind);
-    EXPECT_TRUE(streams_identical(type_tokens(type), input));
+    EXPECT_TRUE(tokens_identical(type_tokens(type), input));
   }
 
   // A forwarded lifetime is still the reference's lifetime.
@@ -470,7 +462,7 @@ TEST(PathTest, StylesDifferInArgumentsAndKeywords) {
     EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
               c.rest);
     TokenStream consumed = cursor.copy_range(0, cursor.position());
-    EXPECT_TRUE(streams_identical(path_tokens(path), consumed));
+    EXPECT_TRUE(tokens_identical(path_tokens(path), consumed));
   }
 }
 

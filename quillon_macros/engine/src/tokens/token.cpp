@@ -394,6 +394,14 @@ bool tokens_identical(const TokenTree& a, const TokenTree& b) {
   return true;
 }
 
+bool tokens_identical(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!tokens_identical(a[i], b[i])) return false;
+  }
+  return true;
+}
+
 SpanRange span_range_of(const TokenStream& tokens) {
   if (tokens.empty()) return SpanRange{};
   return SpanRange{tokens.front().span, tokens.back().span};

@@ -121,6 +121,7 @@ bool tokens_equal(const TokenStream& a, const TokenStream& b);
 
 // Exact identity, spans and spacing included (origins ignored).
 bool tokens_identical(const TokenTree& a, const TokenTree& b);
+bool tokens_identical(const TokenStream& a, const TokenStream& b);
 
 // The span range from the first to the last token of `tokens`, looking
 // through nothing (a group counts as one token with its own span). An empty
