@@ -11,11 +11,15 @@
 //! | 3   | Open     | span u32, delimiter u8 (paren, brace, bracket, none)|
 //! | 4   | Close    |                                                     |
 //! | 5   | GroupRef | index u32 (output only)                             |
+//! | 6   | TokenRef | span u32 (output only)                              |
 //!
 //! Spans travel as ids into a table kept on this side; id 0 is the call
-//! site. Input groups are numbered in the order of their Open records, across
-//! the argument buffer and then the item buffer, and a GroupRef in the output
-//! hands back input group n unchanged.
+//! site, and every input token gets an id of its own. Input groups are
+//! numbered in the order of their Open records, across the argument buffer
+//! and then the item buffer, and a GroupRef in the output hands back input
+//! group n unchanged. A TokenRef hands back the input identifier, punctuation
+//! or literal whose span id it names, so an unchanged token costs neither a
+//! text conversion nor a new token.
 //!
 //! Both directions walk the trees with an explicit stack, so the nesting depth
 //! of user code costs heap, never native stack.
@@ -30,12 +34,16 @@ const TAG_LITERAL: u8 = 2;
 const TAG_OPEN: u8 = 3;
 const TAG_CLOSE: u8 = 4;
 const TAG_GROUP_REF: u8 = 5;
+const TAG_TOKEN_REF: u8 = 6;
 
 /// Flattens the input streams of one macro call. The span table and the
 /// group list are shared by all buffers of the call, so that span ids and
 /// group numbers are unique across them.
 pub struct Encoder {
     spans: Vec<Span>,
+    /// By span id: the input identifier, punctuation or literal that has it
+    /// (`None` for the call site and for groups).
+    leaves: Vec<Option<TokenTree>>,
     groups: Vec<Group>,
 }
 
@@ -43,6 +51,7 @@ impl Encoder {
     pub fn new() -> Self {
         Encoder {
             spans: vec![Span::call_site()],
+            leaves: vec![None],
             groups: Vec::new(),
         }
     }
@@ -64,6 +73,7 @@ impl Encoder {
                     out.push(TAG_IDENT);
                     self.put_span(&mut out, ident.span());
                     put_text(&mut out, &ident.to_string());
+                    self.leaves.push(Some(TokenTree::Ident(ident)));
                 }
                 TokenTree::Punct(punct) => {
                     out.push(TAG_PUNCT);
@@ -74,15 +84,18 @@ impl Encoder {
                         Spacing::Alone => 0,
                         Spacing::Joint => 1,
                     });
+                    self.leaves.push(Some(TokenTree::Punct(punct)));
                 }
                 TokenTree::Literal(literal) => {
                     out.push(TAG_LITERAL);
                     self.put_span(&mut out, literal.span());
                     put_text(&mut out, &literal.to_string());
+                    self.leaves.push(Some(TokenTree::Literal(literal)));
                 }
                 TokenTree::Group(group) => {
                     out.push(TAG_OPEN);
                     self.put_span(&mut out, group.span());
+                    self.leaves.push(None);
                     out.push(match group.delimiter() {
                         Delimiter::Parenthesis => 0,
                         Delimiter::Brace => 1,
@@ -98,6 +111,8 @@ impl Encoder {
         out
     }
 
+    /// Writes the next span id and records `span` under it; the caller
+    /// records the token that has it in `leaves` right after.
     fn put_span(&mut self, out: &mut Vec<u8>, span: Span) {
         put_u32(out, self.spans.len());
         self.spans.push(span);
@@ -180,6 +195,14 @@ impl Encoder {
                         .get(index as usize)
                         .ok_or_else(|| format!("group reference {index} out of range"))?;
                     TokenTree::Group(group.clone())
+                }
+                TAG_TOKEN_REF => {
+                    let id = reader.u32()?;
+                    self.leaves
+                        .get(id as usize)
+                        .and_then(Option::as_ref)
+                        .cloned()
+                        .ok_or_else(|| format!("token reference {id} names no input token"))?
                 }
                 other => return Err(format!("invalid record tag {other}")),
             };

@@ -57,6 +57,8 @@ int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
   InputGroups groups;
   index_input_groups(args_tokens, groups);
   index_input_groups(item_tokens, groups);
+  index_input_leaves(args_tokens, groups);
+  index_input_leaves(item_tokens, groups);
   std::vector<std::uint8_t> encoded;
   encode_tokens(output, groups, encoded);
   sink(context, encoded.data(), encoded.size());

@@ -20,6 +20,10 @@ namespace {
 struct Output {
   int32_t status = -1;
   std::vector<std::uint8_t> bytes;
+  // The inputs as the engine decoded them, which the output refers to.
+  TokenStream args;
+  TokenStream item;
+  InputGroups inputs;
 };
 
 void collect(void* context, const uint8_t* data, size_t size) {
@@ -38,14 +42,21 @@ Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
   Output out;
   out.status = quillon_expand(id, args.data(), args.size(), item.data(),
                               item.size(), collect, &out);
+  std::uint32_t next_group = 0;
+  if (decode_tokens(args.data(), args.size(), next_group, out.args).ok &&
+      decode_tokens(item.data(), item.size(), next_group, out.item).ok) {
+    for (const TokenStream* input : {&out.args, &out.item}) {
+      index_input_groups(*input, out.inputs);
+      index_input_leaves(*input, out.inputs);
+    }
+  }
   return out;
 }
 
 TokenStream decode(const Output& out) {
   TokenStream tokens;
-  std::uint32_t next = 0;
-  DecodeResult result =
-      decode_tokens(out.bytes.data(), out.bytes.size(), next, tokens);
+  DecodeResult result = decode_output_tokens(out.bytes.data(), out.bytes.size(),
+                                             out.inputs, tokens);
   EXPECT_TRUE(result.ok) << result.message;
   return tokens;
 }

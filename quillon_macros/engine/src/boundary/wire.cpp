@@ -87,6 +87,40 @@ void index_groups(const TokenStream& tokens, InputGroups& groups) {
   }
 }
 
+// Stands in the leaf index for a span id that more than one input token
+// carries.
+const TokenTree kSharedSpan;
+
+void index_leaves(const TokenStream& tokens, InputGroups& groups) {
+  for (const TokenTree& t : tokens) {
+    if (t.is_group()) {
+      index_leaves(t.children, groups);
+      continue;
+    }
+    if (t.span == kCallSite) continue;
+    std::vector<const TokenTree*>& slots = groups.leaves_by_span;
+    if (slots.size() <= t.span) slots.resize(t.span + std::size_t{1}, nullptr);
+    slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
+  }
+}
+
+// The input token that `t` can be sent back as, or nullptr.
+const TokenTree* input_leaf(const TokenTree& t, const InputGroups& groups) {
+  if (t.span >= groups.leaves_by_span.size()) return nullptr;
+  const TokenTree* input = groups.leaves_by_span[t.span];
+  if (!input || input == &kSharedSpan || input->kind != t.kind ||
+      input->text != t.text) {
+    return nullptr;
+  }
+  if (t.kind == TokenKind::Punct && input->spacing != t.spacing) return nullptr;
+  return input;
+}
+
+void put_token_ref(std::vector<std::uint8_t>& out, SpanId span) {
+  put_u8(out, static_cast<std::uint8_t>(WireTag::TokenRef));
+  put_u32(out, span);
+}
+
 bool reusable(const TokenTree& g, const InputGroups& groups) {
   if (g.origin < 0) return false;
   std::size_t i = static_cast<std::size_t>(g.origin);
@@ -98,6 +132,10 @@ bool reusable(const TokenTree& g, const InputGroups& groups) {
 void encode(const TokenStream& tokens, const InputGroups& groups,
             std::vector<std::uint8_t>& out) {
   for (const TokenTree& t : tokens) {
+    if (!t.is_group() && input_leaf(t, groups)) {
+      put_token_ref(out, t.span);
+      continue;
+    }
     switch (t.kind) {
       case TokenKind::Ident:
         put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
@@ -131,11 +169,12 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
   }
 }
 
-}  // namespace wire_detail
-
-DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
-                           std::uint32_t& next_group_index, TokenStream& out) {
-  wire_detail::Reader in(data, size);
+// Decodes a buffer. With `inputs`, GroupRef and TokenRef records (output
+// only) are resolved to copies of the input tokens they name.
+DecodeResult decode(const std::uint8_t* data, std::size_t size,
+                    std::uint32_t& next_group_index, const InputGroups* inputs,
+                    TokenStream& out) {
+  Reader in(data, size);
   // stack[0] collects the top level; every open group adds one entry, so
   // nesting never recurses.
   std::vector<TokenTree> stack(1);
@@ -149,20 +188,18 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
       case WireTag::Literal: {
         t.kind = tag == 0 ? TokenKind::Ident : TokenKind::Literal;
         if (!in.u32(t.span) || !in.text(t.text)) {
-          return wire_detail::malformed("truncated record", at);
+          return malformed("truncated record", at);
         }
-        if (t.text.empty())
-          return wire_detail::malformed("empty token text", at);
+        if (t.text.empty()) return malformed("empty token text", at);
         break;
       }
       case WireTag::Punct: {
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return wire_detail::malformed("truncated record", at);
+          return malformed("truncated record", at);
         }
-        if (!wire_detail::valid_punct(c))
-          return wire_detail::malformed("bad punctuation", at);
-        if (spacing > 1) return wire_detail::malformed("bad spacing", at);
+        if (!valid_punct(c)) return malformed("bad punctuation", at);
+        if (spacing > 1) return malformed("bad spacing", at);
         t.kind = TokenKind::Punct;
         t.text = std::string(1, static_cast<char>(c));
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
@@ -171,9 +208,9 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
       case WireTag::Open: {
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return wire_detail::malformed("truncated record", at);
+          return malformed("truncated record", at);
         }
-        if (delimiter > 3) return wire_detail::malformed("bad delimiter", at);
+        if (delimiter > 3) return malformed("bad delimiter", at);
         if (stack.size() > static_cast<std::size_t>(kMaxNesting)) {
           DecodeResult r;
           r.ok = false;
@@ -190,26 +227,61 @@ DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (stack.size() < 2)
-          return wire_detail::malformed("unbalanced close", at);
+        if (stack.size() < 2) return malformed("unbalanced close", at);
         t = std::move(stack.back());
         stack.pop_back();
         break;
       }
       case WireTag::GroupRef:
-        return wire_detail::malformed("group reference in input", at);
+      case WireTag::TokenRef: {
+        std::uint32_t index = 0;
+        if (!inputs) {
+          return malformed(tag == static_cast<std::uint8_t>(WireTag::GroupRef)
+                               ? "group reference in input"
+                               : "token reference in input",
+                           at);
+        }
+        if (!in.u32(index)) return malformed("truncated record", at);
+        const std::vector<const TokenTree*>& named =
+            tag == static_cast<std::uint8_t>(WireTag::GroupRef)
+                ? inputs->by_index
+                : inputs->leaves_by_span;
+        if (index >= named.size() || !named[index] ||
+            named[index] == &kSharedSpan) {
+          return malformed("reference to no input token", at);
+        }
+        t = *named[index];
+        break;
+      }
       default:
-        return wire_detail::malformed("unknown record tag", at);
+        return malformed("unknown record tag", at);
     }
     stack.back().children.push_back(std::move(t));
   }
-  if (stack.size() != 1) return wire_detail::malformed("unclosed group", size);
+  if (stack.size() != 1) return malformed("unclosed group", size);
   out = std::move(stack.front().children);
   return DecodeResult{};
 }
 
+}  // namespace wire_detail
+
+DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
+                           std::uint32_t& next_group_index, TokenStream& out) {
+  return wire_detail::decode(data, size, next_group_index, nullptr, out);
+}
+
+DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
+                                  const InputGroups& inputs, TokenStream& out) {
+  std::uint32_t no_groups = 0;
+  return wire_detail::decode(data, size, no_groups, &inputs, out);
+}
+
 void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
   wire_detail::index_groups(tokens, groups);
+}
+
+void index_input_leaves(const TokenStream& tokens, InputGroups& groups) {
+  wire_detail::index_leaves(tokens, groups);
 }
 
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,

@@ -9,12 +9,16 @@
 //                         2 bracket, 3 none)
 //   tag u8 = 4  Close
 //   tag u8 = 5  GroupRef  index u32   (output only)
+//   tag u8 = 6  TokenRef  span u32    (output only)
 //
 // Span ids index the span table the Rust side keeps; 0 is the call site.
 // Input groups are numbered in the order their Open records appear, across
 // the argument buffer first and then the item buffer; the decoder stores the
 // number in TokenTree::origin. In output, GroupRef n stands for input group n
 // unchanged, so the host can reuse its own group instead of rebuilding it.
+// TokenRef n stands for the input identifier, punctuation or literal whose
+// span id is n, unchanged (same text and spacing): the host hands back the
+// token it already has instead of converting text into a new one.
 #pragma once
 
 #include <cstddef>
@@ -33,11 +37,15 @@ enum class WireTag : std::uint8_t {
   Open = 3,
   Close = 4,
   GroupRef = 5,
+  TokenRef = 6,
 };
 
-// The input groups decoded so far, by number, for GroupRef verification.
+// The input tokens the output may refer to: groups by number, for GroupRef,
+// and single tokens by span id, for TokenRef. A span id that more than one
+// input token carries refers to none of them.
 struct InputGroups {
   std::vector<const TokenTree*> by_index;
+  std::vector<const TokenTree*> leaves_by_span;
 };
 
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
@@ -53,12 +61,23 @@ struct DecodeResult {
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
                            std::uint32_t& next_group_index, TokenStream& out);
 
+// Decodes an output buffer of the engine, resolving its GroupRef and
+// TokenRef records against the indexed inputs, as the host does.
+DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
+                                  const InputGroups& inputs, TokenStream& out);
+
 // After decoding, records the address of every group by its origin number
 // (the streams must outlive the encoding of the output).
 void index_input_groups(const TokenStream& tokens, InputGroups& groups);
 
+// After decoding, records the address of every identifier, punctuation and
+// literal by its span id, so that unchanged ones go back as TokenRef. (Without
+// this call every single token is encoded in full.)
+void index_input_leaves(const TokenStream& tokens, InputGroups& groups);
+
 // Encodes `tokens`, writing GroupRef for every group whose origin names an
-// input group identical to it.
+// input group identical to it, and TokenRef for every single token identical
+// to the indexed input token of its span id.
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out);
 

@@ -88,8 +88,9 @@ TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
   EXPECT_EQ(groups.by_index[3], &i[0].children[0]);
 }
 
-// The group numbers referenced by GroupRef records of an encoded buffer.
-std::vector<std::uint32_t> references(const Bytes& b) {
+// The group numbers referenced by GroupRef records (or, with `tag` 6, the
+// span ids referenced by TokenRef records) of an encoded buffer.
+std::vector<std::uint32_t> references(const Bytes& b, std::uint8_t tag = 5) {
   std::vector<std::uint32_t> refs;
   auto u32_at = [&](std::size_t i) {
     return static_cast<std::uint32_t>(b[i]) | b[i + 1] << 8 | b[i + 2] << 16 |
@@ -112,7 +113,8 @@ std::vector<std::uint32_t> references(const Bytes& b) {
         i += 1;
         break;
       case 5:
-        refs.push_back(u32_at(i + 1));
+      case 6:
+        if (b[i] == tag) refs.push_back(u32_at(i + 1));
         i += 5;
         break;
       default:
@@ -166,6 +168,87 @@ TEST(Wire, UnchangedInputGroupsAreSentBackByReference) {
   out.clear();
   encode_tokens(stray, groups, out);
   EXPECT_EQ(out, (Bytes{3, 0, 0, 0, 0, 1, 4}));
+}
+
+TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
+  Bytes item = encoded(sample("struct S { a: u8 } r#as x"));
+  std::uint32_t next = 0;
+  TokenStream input;
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok);
+  InputGroups groups;
+  index_input_groups(input, groups);
+  index_input_leaves(input, groups);
+
+  auto token_ref = [](Bytes& b, std::uint32_t span) {
+    b.push_back(6);
+    put_u32(b, span);
+  };
+  // Unchanged tokens, moved or copied anywhere in the output, go back by
+  // span id; an unchanged group by number.
+  TokenStream output{input[4], input[0], input[2], input[0]};
+  Bytes out;
+  encode_tokens(output, groups, out);
+  Bytes expected;
+  token_ref(expected, input[4].span);
+  token_ref(expected, input[0].span);
+  expected.push_back(5);
+  put_u32(expected, 0);
+  token_ref(expected, input[0].span);
+  EXPECT_EQ(out, expected);
+
+  // A token whose text, spacing or span changed, or a generated one, is sent
+  // in full.
+  TokenStream changed{input[1], input[3], input[4], make_ident("S")};
+  changed[0].text = "T";
+  changed[1].text = "as";  // `r#as` respelled keeps its span
+  changed[2].span = 4321;
+  out.clear();
+  encode_tokens(changed, groups, out);
+  TokenStream back;
+  ASSERT_TRUE(decode(out, back).ok);
+  EXPECT_TRUE(tokens_identical(back, changed));
+  EXPECT_EQ(references(out, 6), std::vector<std::uint32_t>{});
+
+  TokenStream joint{make_punct(':', Spacing::Joint, 1),
+                    make_punct(':', Spacing::Alone, 2)};
+  Bytes colons = encoded(joint);
+  next = 0;
+  TokenStream colon_input;
+  ASSERT_TRUE(
+      decode_tokens(colons.data(), colons.size(), next, colon_input).ok);
+  ASSERT_EQ(colon_input.size(), 2u);
+  InputGroups colon_groups;
+  index_input_leaves(colon_input, colon_groups);
+  TokenStream respaced = colon_input;
+  respaced[0].spacing = Spacing::Alone;
+  out.clear();
+  encode_tokens(respaced, colon_groups, out);
+  EXPECT_EQ(references(out, 6),
+            std::vector<std::uint32_t>{colon_input[1].span});
+
+  // A span id that two input tokens share names neither of them.
+  TokenStream shared{make_ident("a", 7), make_ident("b", 7)};
+  InputGroups shared_groups;
+  index_input_leaves(shared, shared_groups);
+  out.clear();
+  encode_tokens(shared, shared_groups, out);
+  EXPECT_EQ(references(out, 6), std::vector<std::uint32_t>{});
+
+  // Token references never come from the host, and the engine's own output
+  // decoder resolves them only to indexed input tokens.
+  Bytes input_ref;
+  token_ref(input_ref, 1);
+  TokenStream ignored;
+  EXPECT_FALSE(decode(input_ref, ignored).ok);
+  EXPECT_FALSE(decode_output_tokens(input_ref.data(), input_ref.size(),
+                                    shared_groups, ignored)
+                   .ok);
+  out.clear();
+  encode_tokens(output, groups, out);
+  TokenStream resolved;
+  ASSERT_TRUE(
+      decode_output_tokens(out.data(), out.size(), groups, resolved).ok);
+  EXPECT_TRUE(tokens_identical(resolved, output));
 }
 
 TEST(Wire, MalformedBuffersAreRejected) {
