@@ -35,6 +35,7 @@ const TAG_OPEN: u8 = 3;
 const TAG_CLOSE: u8 = 4;
 const TAG_GROUP_REF: u8 = 5;
 const TAG_TOKEN_REF: u8 = 6;
+const TAG_SOURCE: u8 = 7;
 
 /// Flattens the input streams of one macro call. The span table and the
 /// group list are shared by all buffers of the call, so that span ids and
@@ -195,6 +196,14 @@ impl Encoder {
                         .get(index as usize)
                         .ok_or_else(|| format!("group reference {index} out of range"))?;
                     TokenTree::Group(group.clone())
+                }
+                TAG_SOURCE => {
+                    let text = reader.text()?;
+                    let parsed: TokenStream = text
+                        .parse()
+                        .map_err(|_| format!("invalid source text `{text}`"))?;
+                    stack.last_mut().expect("root frame").tokens.extend(parsed);
+                    continue;
                 }
                 TAG_TOKEN_REF => {
                     let id = reader.u32()?;

@@ -60,7 +60,7 @@ int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
   index_input_leaves(args_tokens, groups);
   index_input_leaves(item_tokens, groups);
   std::vector<std::uint8_t> encoded;
-  encode_tokens(output, groups, encoded);
+  encode_tokens(output, groups, encoded, GeneratedTokens::AsSource);
   sink(context, encoded.data(), encoded.size());
   return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+
 namespace quillon {
 
 // Helpers live in a named namespace: the crate build compiles every engine
@@ -121,6 +124,19 @@ void put_token_ref(std::vector<std::uint8_t>& out, SpanId span) {
   put_u32(out, span);
 }
 
+// True when `t` and everything inside it carry the call-site span and can be
+// written as source text: the host parses such text back into the same
+// tokens at the call site. Invisible groups have no text form.
+bool is_generated_text(const TokenTree& t) {
+  if (t.span != kCallSite) return false;
+  if (!t.is_group()) return true;
+  if (t.delimiter == Delimiter::None || t.origin >= 0) return false;
+  for (const TokenTree& child : t.children) {
+    if (!is_generated_text(child)) return false;
+  }
+  return true;
+}
+
 bool reusable(const TokenTree& g, const InputGroups& groups) {
   if (g.origin < 0) return false;
   std::size_t i = static_cast<std::size_t>(g.origin);
@@ -130,8 +146,26 @@ bool reusable(const TokenTree& g, const InputGroups& groups) {
 }
 
 void encode(const TokenStream& tokens, const InputGroups& groups,
-            std::vector<std::uint8_t>& out) {
-  for (const TokenTree& t : tokens) {
+            GeneratedTokens generated, std::vector<std::uint8_t>& out) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    // A run of generated tokens that holds a group crosses as one text,
+    // which the host parses in one call instead of building every token.
+    std::size_t run_end = i;
+    bool run_has_group = false;
+    while (generated == GeneratedTokens::AsSource && run_end < tokens.size() &&
+           is_generated_text(tokens[run_end])) {
+      run_has_group = run_has_group || tokens[run_end].is_group();
+      ++run_end;
+    }
+    if (run_has_group) {
+      TokenStream run(tokens.begin() + static_cast<std::ptrdiff_t>(i),
+                      tokens.begin() + static_cast<std::ptrdiff_t>(run_end));
+      put_u8(out, static_cast<std::uint8_t>(WireTag::Source));
+      put_text(out, print_tokens(run));
+      i = run_end - 1;
+      continue;
+    }
+    const TokenTree& t = tokens[i];
     if (!t.is_group() && input_leaf(t, groups)) {
       put_token_ref(out, t.span);
       continue;
@@ -162,7 +196,7 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
         put_u8(out, static_cast<std::uint8_t>(WireTag::Open));
         put_u32(out, t.span);
         put_u8(out, static_cast<std::uint8_t>(t.delimiter));
-        encode(t.children, groups, out);
+        encode(t.children, groups, generated, out);
         put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
         break;
     }
@@ -232,6 +266,19 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         stack.pop_back();
         break;
       }
+      case WireTag::Source: {
+        if (!inputs) return malformed("source text in input", at);
+        std::string text;
+        TokenStream lexed;
+        if (!in.text(text)) return malformed("truncated record", at);
+        if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
+          return malformed("source text does not lex", at);
+        }
+        for (TokenTree& token : lexed) {
+          stack.back().children.push_back(std::move(token));
+        }
+        continue;
+      }
       case WireTag::GroupRef:
       case WireTag::TokenRef: {
         std::uint32_t index = 0;
@@ -285,8 +332,8 @@ void index_input_leaves(const TokenStream& tokens, InputGroups& groups) {
 }
 
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
-                   std::vector<std::uint8_t>& out) {
-  wire_detail::encode(tokens, groups, out);
+                   std::vector<std::uint8_t>& out, GeneratedTokens generated) {
+  wire_detail::encode(tokens, groups, generated, out);
 }
 
 }  // namespace quillon

@@ -10,6 +10,7 @@
 //   tag u8 = 4  Close
 //   tag u8 = 5  GroupRef  index u32   (output only)
 //   tag u8 = 6  TokenRef  span u32    (output only)
+//   tag u8 = 7  Source    len u32, text bytes   (output only)
 //
 // Span ids index the span table the Rust side keeps; 0 is the call site.
 // Input groups are numbered in the order their Open records appear, across
@@ -18,7 +19,9 @@
 // unchanged, so the host can reuse its own group instead of rebuilding it.
 // TokenRef n stands for the input identifier, punctuation or literal whose
 // span id is n, unchanged (same text and spacing): the host hands back the
-// token it already has instead of converting text into a new one.
+// token it already has instead of converting text into a new one. Source
+// holds generated tokens, all at the call site, as Rust source text that the
+// host parses in one call (it lexes back to the same tokens).
 #pragma once
 
 #include <cstddef>
@@ -38,6 +41,7 @@ enum class WireTag : std::uint8_t {
   Close = 4,
   GroupRef = 5,
   TokenRef = 6,
+  Source = 7,
 };
 
 // The input tokens the output may refer to: groups by number, for GroupRef,
@@ -75,10 +79,19 @@ void index_input_groups(const TokenStream& tokens, InputGroups& groups);
 // this call every single token is encoded in full.)
 void index_input_leaves(const TokenStream& tokens, InputGroups& groups);
 
+// How encode_tokens writes runs of generated tokens (call-site spans only).
+enum class GeneratedTokens : std::uint8_t {
+  // One record per token, as input buffers are written.
+  AsTokens,
+  // A run that holds a group as one Source record (output only).
+  AsSource,
+};
+
 // Encodes `tokens`, writing GroupRef for every group whose origin names an
 // input group identical to it, and TokenRef for every single token identical
 // to the indexed input token of its span id.
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
-                   std::vector<std::uint8_t>& out);
+                   std::vector<std::uint8_t>& out,
+                   GeneratedTokens generated = GeneratedTokens::AsTokens);
 
 }  // namespace quillon

@@ -251,6 +251,37 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   EXPECT_TRUE(tokens_identical(resolved, output));
 }
 
+TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
+  TokenStream output = sample("struct S");  // input spans: single records
+  TokenStream generated;
+  ASSERT_TRUE(lex_with_span(
+      "#[serde(with = \"::q::As::<Vec<_>>\")] impl<'de> X for Y {}", kCallSite,
+      generated));
+  output.insert(output.end(), generated.begin(), generated.end());
+  output.push_back(make_ident("alone"));
+  output.push_back(make_group(Delimiter::None, {make_ident("hidden")}));
+
+  Bytes out;
+  encode_tokens(output, InputGroups{}, out, GeneratedTokens::AsSource);
+  // `struct`, `S`, then one Source record for the run that ends before the
+  // invisible group, then the invisible group token by token.
+  EXPECT_EQ(out[0], 0);
+  std::size_t source_at = 9 + 6 + 9 + 1;
+  ASSERT_EQ(out[source_at], 7);
+  TokenStream resolved;
+  ASSERT_TRUE(
+      decode_output_tokens(out.data(), out.size(), InputGroups{}, resolved).ok);
+  EXPECT_TRUE(tokens_identical(resolved, output));
+  EXPECT_EQ(out[out.size() - 1], 4) << "the invisible group is not text";
+
+  // Without a group in the run, or when asked for tokens, nothing is text.
+  Bytes plain;
+  encode_tokens({make_ident("a"), make_punct(';')}, InputGroups{}, plain,
+                GeneratedTokens::AsSource);
+  EXPECT_EQ(plain, encoded({make_ident("a"), make_punct(';')}));
+  EXPECT_EQ(encoded(generated).front(), 1);
+}
+
 TEST(Wire, MalformedBuffersAreRejected) {
   Bytes good = encoded(sample("a (b, 'c') \"lit\" [d]"));
   // Every strict prefix that ends inside a record or a group fails cleanly.
