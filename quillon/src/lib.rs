@@ -1,4 +1,6 @@
-//! Adapters and macros that take the repetition out of serde field attributes.
+#![doc = include_str!("../doc/guide.md")]
+//!
+//! # Adapters
 //!
 //! serde lets a field pick its own serialisation code with
 //! `#[serde(with = "module")]`, but the module has to be written by hand for
@@ -50,31 +52,12 @@
 //! assert_eq!(serde_json::from_str::<Prices>(&json).unwrap(), prices);
 //! ```
 //!
-//! # Macros
+//! # What the macros write
 //!
-//! The macros re-exported at the root of this crate write such attributes for
-//! you:
-//!
-//! * `serde_as` reads `#[serde_as(as = "...")]`, `deserialize_as` and
-//!   `serialize_as` on fields and writes the matching `#[serde(with = ...)]`,
-//!   `deserialize_with` and `serialize_with` attributes naming [`As`]. The
-//!   placeholder `_` in the written type stands for [`Same`], so
-//!   `#[serde_as(as = "Vec<_>")]` becomes
-//!   `#[serde(with = "::quillon::As::<Vec<::quillon::Same>>")]`. Where the
-//!   conversion type mentions [`BorrowCow`] it adds `#[serde(borrow)]`, and
-//!   where both the field and the conversion are `Option`s it adds
-//!   `#[serde(default)]`, so the field may be missing from the input.
-//! * `skip_serializing_none` gives every `Option` field
-//!   `#[serde(skip_serializing_if = "Option::is_none")]`.
-//! * `DeserializeFromStr` and `SerializeDisplay` derive `Deserialize` through
-//!   `FromStr` and `Serialize` through `Display`.
-//! * `apply` copies attribute lists onto every field whose type matches a
-//!   pattern.
-//!
-//! What the attribute macro writes is plain serde, so the attributes can also
-//! be written by hand, as every example in this documentation does. Here is the
-//! attribute `serde_as` writes for `#[serde_as(as = "Option<DisplayFromStr>")]`
-//! on an `Option<u32>` field:
+//! What the attribute macros write is plain serde, so the same attributes can
+//! be written by hand, as the adapters' examples do. Here is what `serde_as`
+//! writes for `#[serde_as(as = "Option<DisplayFromStr>")]` on an `Option<u32>`
+//! field:
 //!
 //! ```
 //! use serde::{Deserialize, Serialize};
@@ -138,9 +121,16 @@ pub use crate::none_as_empty_string::NoneAsEmptyString;
 pub use crate::ser::SerializeAs;
 #[doc(hidden)]
 pub use quillon_macros::__private_consume_serde_as_attributes;
-pub use quillon_macros::{
-    apply, serde_as, skip_serializing_none, DeserializeFromStr, SerializeDisplay,
-};
+#[doc = include_str!("../doc/apply.md")]
+pub use quillon_macros::apply;
+#[doc = include_str!("../doc/serde_as.md")]
+pub use quillon_macros::serde_as;
+#[doc = include_str!("../doc/skip_serializing_none.md")]
+pub use quillon_macros::skip_serializing_none;
+#[doc = include_str!("../doc/derive_deserialize_fromstr.md")]
+pub use quillon_macros::DeserializeFromStr;
+#[doc = include_str!("../doc/derive_serialize_display.md")]
+pub use quillon_macros::SerializeDisplay;
 
 /// The serde crate, re-exported so that generated code can name it through
 /// this crate's path without the user's crate depending on serde under that

@@ -1,4 +1,5 @@
-//! Procedural macros of quillon. Use them through the `quillon` crate.
+//! Procedural macros of quillon. Use them through the `quillon` crate, which
+//! re-exports them with their documentation.
 //!
 //! The macro logic lives in a C++ engine compiled by `build.rs`. Each macro
 //! below only converts the compiler's token streams into the engine's wire
@@ -11,29 +12,29 @@ mod wire;
 
 use proc_macro::TokenStream;
 
-/// Adds `#[serde(skip_serializing_if = "Option::is_none")]` to every field
-/// whose type is written as an `Option`, unless the field carries
-/// `#[serialize_always]` or already names `skip_serializing_if`.
+/// Defined in `quillon_macros`; documented with examples as
+/// `quillon::skip_serializing_none`, the re-export to use.
 #[proc_macro_attribute]
 pub fn skip_serializing_none(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand_attribute(bridge::MacroId::SkipSerializingNone, args, item)
 }
 
-/// Turns the field annotations `#[serde_as(as = "...")]`,
-/// `deserialize_as` and `serialize_as` into serde's `with`,
-/// `deserialize_with` and `serialize_with` attributes.
+/// Defined in `quillon_macros`; documented with examples as
+/// `quillon::serde_as`, the re-export to use.
 #[proc_macro_attribute]
 pub fn serde_as(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand_attribute(bridge::MacroId::SerdeAs, args, item)
 }
 
-/// Implements `Deserialize` by parsing the type from a string with `FromStr`.
+/// Defined in `quillon_macros`; documented with examples as
+/// `quillon::DeserializeFromStr`, the re-export to use.
 #[proc_macro_derive(DeserializeFromStr, attributes(quillon))]
 pub fn derive_deserialize_fromstr(item: TokenStream) -> TokenStream {
     bridge::expand_derive(bridge::MacroId::DeserializeFromStr, item)
 }
 
-/// Implements `Serialize` by writing the type's `Display` form as a string.
+/// Defined in `quillon_macros`; documented with examples as
+/// `quillon::SerializeDisplay`, the re-export to use.
 #[proc_macro_derive(SerializeDisplay, attributes(quillon))]
 pub fn derive_serialize_display(item: TokenStream) -> TokenStream {
     bridge::expand_derive(bridge::MacroId::SerializeDisplay, item)
@@ -50,8 +51,8 @@ pub fn __private_consume_serde_as_attributes(_item: TokenStream) -> TokenStream 
     TokenStream::new()
 }
 
-/// Copies attribute lists onto every field whose type matches a pattern:
-/// `#[apply(Option => #[serde(default)], Vec<_> => #[serde(skip)])]`.
+/// Defined in `quillon_macros`; documented with examples as
+/// `quillon::apply`, the re-export to use.
 #[proc_macro_attribute]
 pub fn apply(args: TokenStream, item: TokenStream) -> TokenStream {
     bridge::expand_attribute(bridge::MacroId::Apply, args, item)
