@@ -43,6 +43,7 @@ use crate::{DeserializeAs, SerializeAs};
 /// assert!(matches!(&message.tags[1], Cow::Owned(tag) if tag == "tab\tbed"));
 /// assert_eq!(serde_json::to_string(&message).unwrap(), json);
 /// ```
+#[derive(Clone, Copy, Debug, Default)]
 pub struct BorrowCow;
 
 impl SerializeAs<Cow<'_, str>> for BorrowCow {

@@ -56,7 +56,7 @@ pub trait DeserializeAs<'de, T> {
 
 /// Bounds a preallocation by the input's size hint, so that a hostile hint
 /// cannot make us reserve more than about a megabyte up front.
-fn cautious_capacity<T>(hint: Option<usize>) -> usize {
+pub(crate) fn cautious_capacity<T>(hint: Option<usize>) -> usize {
     const MAX_PREALLOCATED_BYTES: usize = 1024 * 1024;
     let per_element = size_of::<T>().max(1);
     hint.unwrap_or(0).min(MAX_PREALLOCATED_BYTES / per_element)
@@ -104,7 +104,7 @@ macro_rules! pointer_impls {
 pointer_impls!(Box, Rc, Arc);
 
 /// A collection that a sequence of elements is read into.
-trait SeqCollection<T> {
+pub(crate) trait SeqCollection<T> {
     fn with_capacity(capacity: usize) -> Self;
     fn insert(&mut self, value: T);
 }
@@ -274,7 +274,7 @@ where
 }
 
 /// A map that entries are read into.
-trait MapCollection<K, V> {
+pub(crate) trait MapCollection<K, V> {
     fn with_capacity(capacity: usize) -> Self;
     fn insert(&mut self, key: K, value: V);
 }

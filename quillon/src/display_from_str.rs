@@ -37,6 +37,7 @@ use crate::{DeserializeAs, SerializeAs};
 ///     .unwrap_err();
 /// assert!(error.to_string().starts_with("invalid digit found in string"));
 /// ```
+#[derive(Clone, Copy, Debug, Default)]
 pub struct DisplayFromStr;
 
 impl<T> SerializeAs<T> for DisplayFromStr

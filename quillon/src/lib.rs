@@ -102,22 +102,41 @@
 //!     .unwrap();
 //! assert_eq!(out, b"[1,0]");
 //! ```
+#![doc = include_str!("../doc/adapters.md")]
 #![forbid(unsafe_code)]
 #![warn(missing_docs)]
 
+extern crate alloc;
+
 mod borrow_cow;
+mod capture;
+mod choice;
+mod collections;
+mod containers;
+mod conversions;
 mod de;
 mod display_from_str;
+pub mod formats;
+mod human_readable;
 mod none_as_empty_string;
+mod own_adapter;
 mod ser;
 mod wrap;
 
 use core::marker::PhantomData;
 
 pub use crate::borrow_cow::BorrowCow;
+pub use crate::choice::{DefaultOnError, DefaultOnNull, OneOrMany, PickFirst};
+pub use crate::collections::{FirstKeyWins, MapAsPairs, PairsAsMap, SkipInvalid, UniqueKeys};
+#[cfg(feature = "json")]
+pub use crate::conversions::JsonString;
+pub use crate::conversions::{BoolFromInt, FromInto, Separated, Separator, TryFromInto};
 pub use crate::de::DeserializeAs;
 pub use crate::display_from_str::DisplayFromStr;
+pub use crate::human_readable::IfHumanReadable;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
+#[doc(hidden)]
+pub use crate::own_adapter::support as __private_adapter;
 pub use crate::ser::SerializeAs;
 #[doc(hidden)]
 pub use quillon_macros::__private_consume_serde_as_attributes;
@@ -281,6 +300,7 @@ impl<T: ?Sized> As<T> {
 /// assert_eq!(json, r#"{"by_name":{"ann":"7"}}"#);
 /// assert_eq!(serde_json::from_str::<Scores>(&json).unwrap(), scores);
 /// ```
+#[derive(Clone, Copy, Debug, Default)]
 pub struct Same;
 
 impl<T> SerializeAs<T> for Same

@@ -31,6 +31,7 @@ use crate::{DeserializeAs, SerializeAs};
 /// assert_eq!(form, Form { age: Some(31), nickname: None });
 /// assert_eq!(serde_json::to_string(&form).unwrap(), r#"{"age":"31","nickname":""}"#);
 /// ```
+#[derive(Clone, Copy, Debug, Default)]
 pub struct NoneAsEmptyString;
 
 impl<T> SerializeAs<Option<T>> for NoneAsEmptyString
