@@ -227,13 +227,15 @@ where
     }
 }
 
+/// Written as `Some`, which self-describing formats write as the bare value
+/// and binary formats mark as present, so that each reads it back.
 impl<T, A> SerializeAs<T> for DefaultOnNull<A>
 where
     T: ?Sized,
     A: SerializeAs<T>,
 {
     fn serialize_as<S: Serializer>(source: &T, serializer: S) -> Result<S::Ok, S::Error> {
-        A::serialize_as(source, serializer)
+        serializer.serialize_some(&SerializeAsWrap::<T, A>::new(source))
     }
 }
 

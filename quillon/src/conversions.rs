@@ -581,6 +581,6 @@ where
     fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<T, E> {
         serde_json::from_str::<DeserializeAsWrap<T, A>>(text)
             .map(DeserializeAsWrap::into_inner)
-            .map_err(E::custom)
+            .map_err(|error| E::custom(format!("invalid JSON text in a string: {error}")))
     }
 }
