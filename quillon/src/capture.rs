@@ -404,7 +404,10 @@ impl<'de, E: Error> Deserializer<'de> for ContentRefDeserializer<'_, 'de, E> {
                     variant: self.child(variant),
                     payload: Some(self.child(payload)),
                 }),
-                _ => Err(E::invalid_value(Unexpected::Map, &"a map with a single key")),
+                _ => Err(E::invalid_value(
+                    Unexpected::Map,
+                    &"a map with a single key",
+                )),
             },
             Content::Enum(ref pair) => visitor.visit_enum(EnumRefAccess {
                 variant: self.child(&pair.0),
@@ -482,7 +485,9 @@ impl<'de, E: Error> MapAccess<'de> for MapRefAccess<'_, 'de, E> {
 
     fn next_value_seed<V: DeserializeSeed<'de>>(&mut self, seed: V) -> Result<V::Value, E> {
         match self.value.take() {
-            Some(value) => seed.deserialize(ContentRefDeserializer::new(value, self.human_readable)),
+            Some(value) => {
+                seed.deserialize(ContentRefDeserializer::new(value, self.human_readable))
+            }
             None => Err(E::custom("a map value was read before its key")),
         }
     }
@@ -558,7 +563,9 @@ impl<'de, E: Error> VariantAccess<'de> for VariantRefAccess<'_, 'de, E> {
     ) -> Result<V::Value, E> {
         match self.payload {
             Some(payload) => match *payload.content {
-                Content::Map(ref entries) => visit_map_ref(entries, payload.human_readable, visitor),
+                Content::Map(ref entries) => {
+                    visit_map_ref(entries, payload.human_readable, visitor)
+                }
                 Content::Seq(ref elements) => {
                     visit_seq_ref(elements, payload.human_readable, visitor)
                 }

@@ -51,7 +51,7 @@ generic_adapter! {
     ///     error.to_string(),
     ///     "the value fits none of the 2 alternatives: \
     ///      (1) invalid type: boolean `true`, expected u32; \
-    ///      (2) invalid type: boolean `true`, expected a string at line 1 column 16"
+    ///      (2) invalid type: boolean `true`, expected a string at line 1 column 15"
     /// );
     /// ```
     pub struct PickFirst<Alternatives>;
@@ -280,10 +280,12 @@ where
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<Vec<T>, D::Error> {
         let captured = Captured::capture(deserializer)?;
         if !captured.is_seq() {
-            return A::deserialize_as(captured.deserializer::<D::Error>()).map(|one| alloc::vec![one]);
+            return A::deserialize_as(captured.deserializer::<D::Error>())
+                .map(|one| alloc::vec![one]);
         }
-        match <Vec<A> as DeserializeAs<'de, Vec<T>>>::deserialize_as(captured.deserializer::<D::Error>())
-        {
+        match <Vec<A> as DeserializeAs<'de, Vec<T>>>::deserialize_as(
+            captured.deserializer::<D::Error>(),
+        ) {
             Ok(many) => Ok(many),
             Err(error) => A::deserialize_as(captured.deserializer::<D::Error>())
                 .map(|one| alloc::vec![one])

@@ -5,9 +5,9 @@ use alloc::collections::{BTreeMap, BTreeSet, VecDeque};
 use alloc::format;
 use alloc::vec::Vec;
 use core::fmt::{self, Debug};
-use core::marker::PhantomData;
 #[cfg(feature = "std")]
 use core::hash::{BuildHasher, Hash};
+use core::marker::PhantomData;
 #[cfg(feature = "std")]
 use std::collections::{HashMap, HashSet};
 
@@ -134,7 +134,7 @@ generic_adapter! {
     ///
     /// let error =
     ///     serde_json::from_str::<Config>(r#"{"env":{"A":"1","A":"2"},"ports":[]}"#).unwrap_err();
-    /// assert_eq!(error.to_string(), r#"duplicate key "A" at line 1 column 23"#);
+    /// assert_eq!(error.to_string(), r#"duplicate key "A" at line 1 column 24"#);
     /// let error =
     ///     serde_json::from_str::<Config>(r#"{"env":{},"ports":[80,80]}"#).unwrap_err();
     /// assert_eq!(error.to_string(), "duplicate element 80 at line 1 column 25");

@@ -14,7 +14,9 @@ use core::ops::{Bound, Range, RangeInclusive};
 #[cfg(feature = "std")]
 use std::sync::{Mutex, RwLock};
 
-use serde::de::{DeserializeSeed, EnumAccess, Error, MapAccess, SeqAccess, Unexpected, VariantAccess, Visitor};
+use serde::de::{
+    DeserializeSeed, EnumAccess, Error, MapAccess, SeqAccess, Unexpected, VariantAccess, Visitor,
+};
 use serde::ser::{Error as _, SerializeStruct};
 use serde::{Deserializer, Serializer};
 

@@ -270,8 +270,9 @@ where
         }
         let mut joined = String::new();
         for (index, element) in source.iter().enumerate() {
-            let text = SerializeAsWrap::<T, A>::new(element)
-                .serialize(StringCollector::<S::Error>(PhantomData))?;
+            let text =
+                SerializeAsWrap::<T, A>::new(element)
+                    .serialize(StringCollector::<S::Error>(PhantomData))?;
             if text.contains(separator) {
                 return Err(S::Error::custom(format!(
                     "the element {text:?} contains the separator {separator:?}"
@@ -327,7 +328,11 @@ where
     type Value = Vec<T>;
 
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        write!(formatter, "a string of elements separated by {:?}", Sep::SEPARATOR)
+        write!(
+            formatter,
+            "a string of elements separated by {:?}",
+            Sep::SEPARATOR
+        )
     }
 
     fn visit_borrowed_str<E: serde::de::Error>(self, text: &'de str) -> Result<Vec<T>, E> {
@@ -507,7 +512,12 @@ struct BoolFromIntVisitor {
 }
 
 impl BoolFromIntVisitor {
-    fn read<E: serde::de::Error>(&self, zero: bool, one: bool, unexpected: Unexpected) -> Result<bool, E> {
+    fn read<E: serde::de::Error>(
+        &self,
+        zero: bool,
+        one: bool,
+        unexpected: Unexpected,
+    ) -> Result<bool, E> {
         match (zero, one) {
             (true, _) => Ok(false),
             (_, true) => Ok(true),
@@ -521,7 +531,11 @@ impl Visitor<'_> for BoolFromIntVisitor {
     type Value = bool;
 
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        formatter.write_str(if self.flexible { "an integer" } else { "0 or 1" })
+        formatter.write_str(if self.flexible {
+            "an integer"
+        } else {
+            "0 or 1"
+        })
     }
 
     fn visit_u64<E: serde::de::Error>(self, value: u64) -> Result<bool, E> {
@@ -533,11 +547,19 @@ impl Visitor<'_> for BoolFromIntVisitor {
     }
 
     fn visit_u128<E: serde::de::Error>(self, value: u128) -> Result<bool, E> {
-        self.read(value == 0, value == 1, Unexpected::Other("a 128-bit integer"))
+        self.read(
+            value == 0,
+            value == 1,
+            Unexpected::Other("a 128-bit integer"),
+        )
     }
 
     fn visit_i128<E: serde::de::Error>(self, value: i128) -> Result<bool, E> {
-        self.read(value == 0, value == 1, Unexpected::Other("a 128-bit integer"))
+        self.read(
+            value == 0,
+            value == 1,
+            Unexpected::Other("a 128-bit integer"),
+        )
     }
 }
 

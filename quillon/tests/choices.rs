@@ -86,7 +86,10 @@ fn pick_first_reports_every_attempt_when_none_fits() {
 fn pick_first_lends_borrowed_input_to_the_alternative_that_fits() {
     #[derive(Deserialize)]
     struct Names<'a> {
-        #[serde(borrow, with = "quillon::As::<Vec<PickFirst<(BorrowCow, DefaultOnError<Same>)>>>")]
+        #[serde(
+            borrow,
+            with = "quillon::As::<Vec<PickFirst<(BorrowCow, DefaultOnError<Same>)>>>"
+        )]
         names: Vec<Cow<'a, str>>,
     }
     let names: Names = serde_json::from_str(r#"{"names":["lent","n\u00e9"]}"#).unwrap();
@@ -104,7 +107,10 @@ fn choices_that_replay_need_a_self_describing_format() {
     }
     let bytes = postcard::to_allocvec(&Binary { n: 5 }).unwrap();
     assert_eq!(bytes, [5]);
-    assert!(postcard::from_bytes::<Binary>(&bytes).is_err());
+    assert_eq!(
+        postcard::from_bytes::<Binary>(&bytes).unwrap_err().to_string(),
+        "This is a feature that PostCard will never implement"
+    );
 }
 
 #[serde_as]
@@ -142,13 +148,14 @@ fn default_on_error_gives_the_default_for_values_that_do_not_fit() {
                 after: "y".into(),
             },
         ),
-        (
-            r#"{"ids":null,"each":[],"after":""}"#,
-            Lenient::default(),
-        ),
+        (r#"{"ids":null,"each":[],"after":""}"#, Lenient::default()),
     ];
     for (json, expected) in cases {
-        assert_eq!(serde_json::from_str::<Lenient>(json).unwrap(), expected, "{json}");
+        assert_eq!(
+            serde_json::from_str::<Lenient>(json).unwrap(),
+            expected,
+            "{json}"
+        );
     }
     round_trip(
         &Lenient {
@@ -235,8 +242,7 @@ struct Recipients {
 #[test]
 fn one_or_many_reads_one_value_or_a_sequence() {
     let value: Recipients =
-        serde_json::from_str(r#"{"to":"ann","ids":["1","2"],"by_key":{"1":true,"2":[]}}"#)
-            .unwrap();
+        serde_json::from_str(r#"{"to":"ann","ids":["1","2"],"by_key":{"1":true,"2":[]}}"#).unwrap();
     assert_eq!(
         value,
         Recipients {
@@ -294,7 +300,10 @@ fn one_or_many_never_writes_a_lone_element_that_would_read_back_differently() {
     assert_eq!(read_as::<One, Vec<(u8, u8)>>("[[1,2]]").unwrap(), tuple);
     // Bytes are a sequence in JSON.
     let bytes: Vec<Cow<[u8]>> = vec![Cow::Borrowed(b"")];
-    assert_eq!(write_as::<OneOrMany<BorrowCow, PreferOne>, _>(&bytes).unwrap(), "[[]]");
+    assert_eq!(
+        write_as::<OneOrMany<BorrowCow, PreferOne>, _>(&bytes).unwrap(),
+        "[[]]"
+    );
     // Anything else is written alone.
     let text = vec!["a".to_owned()];
     assert_eq!(write_as::<One, _>(&text).unwrap(), r#""a""#);

@@ -52,7 +52,10 @@ fn skip_invalid_keeps_the_elements_that_read_in_order() {
 
     let base = r#""deque":[],"btree":[],"hash":[],"nested":null"#;
     let cases = [
-        (format!(r#"{{"vec":5,{base}}}"#), "invalid type: integer `5`, expected a sequence"),
+        (
+            format!(r#"{{"vec":5,{base}}}"#),
+            "invalid type: integer `5`, expected a sequence",
+        ),
         (format!(r#"{{"vec":[1,2,{base}}}"#), "expected `,` or `]`"),
         (format!(r#"{{"vec":[1,tru],{base}}}"#), "expected ident"),
     ];
@@ -114,13 +117,20 @@ fn map_as_pairs_and_pairs_as_map_convert_between_the_two_forms() {
         Ok(BTreeMap::from([(1, 3)]))
     );
     let cases = [
-        ("{}", "invalid type: map, expected a sequence of key-value pairs"),
+        (
+            "{}",
+            "invalid type: map, expected a sequence of key-value pairs",
+        ),
         ("[[1]]", "invalid length 1, expected a tuple of size 2"),
         ("[[1,2,3]]", "trailing characters"),
         (r#"[["1",2]]"#, "invalid type: string \"1\", expected u8"),
     ];
     for (json, message) in cases {
-        assert_eq!(adapter_error_of::<PairsAs, BTreeMap<u8, u8>>(json), message, "{json}");
+        assert_eq!(
+            adapter_error_of::<PairsAs, BTreeMap<u8, u8>>(json),
+            message,
+            "{json}"
+        );
     }
     assert_eq!(
         adapter_error_of::<PairsAsMap, Vec<(u8, u8)>>("[[1,2]]"),
@@ -205,7 +215,10 @@ fn first_key_wins_keeps_the_first_value_of_a_repeated_key() {
             hashed: HashMap::from([(-1, "a".into())]),
         }
     );
-    round_trip(&value, r#"{"params":{"page":1,"size":5},"hashed":{"-1":"a"}}"#);
+    round_trip(
+        &value,
+        r#"{"params":{"page":1,"size":5},"hashed":{"-1":"a"}}"#,
+    );
     postcard_round_trip(&value);
     assert_eq!(
         error_of::<First>(r#"{"params":{"page":"1"},"hashed":{}}"#),

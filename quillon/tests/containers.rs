@@ -188,7 +188,10 @@ fn enums_and_ranges_keep_their_shape_and_convert_their_values() {
     let cases = [
         (r#"{"start":"1"}"#, "missing field `end`"),
         (r#"{"end":"1"}"#, "missing field `start`"),
-        (r#"{"start":"1","start":"2","end":"3"}"#, "duplicate field `start`"),
+        (
+            r#"{"start":"1","start":"2","end":"3"}"#,
+            "duplicate field `start`",
+        ),
         (
             r#"{"start":"1","end":"2","step":"1"}"#,
             "unknown field `step`, expected `start` or `end`",
@@ -229,6 +232,7 @@ fn the_adapters_read_what_serde_writes() {
     reads_like_serde::<Result<Same, Same>, Result<u8, bool>>(Err(true));
     reads_like_serde::<Bound<Same>, Bound<i8>>(Bound::Excluded(-1));
     reads_like_serde::<Bound<Same>, Bound<i8>>(Bound::Unbounded);
+    #[allow(clippy::reversed_empty_ranges)]
     reads_like_serde::<Range<Same>, Range<u32>>(3..1);
     reads_like_serde::<RangeInclusive<Same>, RangeInclusive<u32>>(0..=0);
     reads_like_serde::<Reverse<Same>, Reverse<String>>(Reverse("r".into()));
@@ -262,12 +266,9 @@ fn time_from_days(days: i64) -> Result<SystemTime, String> {
 quillon::adapter!(pub UnixDays, SystemTime, days_from_time, time_from_days);
 
 // Without attributes or visibility, and with closures.
-quillon::adapter!(
-    Doubled,
-    u8,
-    |n: &u8| u16::from(*n) * 2,
-    |n: u16| u8::try_from(n / 2).map_err(|_| "too large")
-);
+quillon::adapter!(Doubled, u8, |n: &u8| u16::from(*n) * 2, |n: u16| {
+    u8::try_from(n / 2).map_err(|_| "too large")
+});
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]

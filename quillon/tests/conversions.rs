@@ -69,7 +69,10 @@ fn from_into_and_try_from_into_convert_through_another_type() {
         history: vec![Celsius(1), Celsius(2)],
         humidity: Percent(40),
     };
-    round_trip(&value, r#"{"temperature":-5,"history":[1,2],"humidity":40}"#);
+    round_trip(
+        &value,
+        r#"{"temperature":-5,"history":[1,2],"humidity":40}"#,
+    );
     postcard_round_trip(&value);
 
     let cases = [
@@ -140,9 +143,18 @@ fn separated_joins_and_splits_exactly() {
 
     let base = r#""names":"","flags":"","maybe":null"#;
     let cases = [
-        (format!(r#"{{"ids":"1,x",{base}}}"#), "invalid digit found in string"),
-        (format!(r#"{{"ids":"1,,2",{base}}}"#), "cannot parse integer from empty string"),
-        (format!(r#"{{"ids":" 1",{base}}}"#), "invalid digit found in string"),
+        (
+            format!(r#"{{"ids":"1,x",{base}}}"#),
+            "invalid digit found in string",
+        ),
+        (
+            format!(r#"{{"ids":"1,,2",{base}}}"#),
+            "cannot parse integer from empty string",
+        ),
+        (
+            format!(r#"{{"ids":" 1",{base}}}"#),
+            "invalid digit found in string",
+        ),
         (
             format!(r#"{{"ids":[1],{base}}}"#),
             r#"invalid type: sequence, expected a string of elements separated by ",""#,
@@ -191,7 +203,10 @@ fn separated_lends_pieces_of_borrowed_strings() {
         words: Vec<Cow<'a, str>>,
     }
     let words: Words = serde_json::from_str(r#"{"words":"lent pieces"}"#).unwrap();
-    assert!(matches!(words.words[..], [Cow::Borrowed("lent"), Cow::Borrowed("pieces")]));
+    assert!(matches!(
+        words.words[..],
+        [Cow::Borrowed("lent"), Cow::Borrowed("pieces")]
+    ));
     // An escape means the string was copied, so the pieces are too.
     let words: Words = serde_json::from_str(r#"{"words":"co\u0070ied x"}"#).unwrap();
     assert!(matches!(&words.words[0], Cow::Owned(word) if word == "copied"));
@@ -241,7 +256,13 @@ fn bool_from_int_reads_zero_and_one_or_with_flexible_any_integer() {
 
     type StrictAs = BoolFromInt<Strict>;
     type FlexibleAs = BoolFromInt<Flexible>;
-    for (json, flexible) in [("0", false), ("1", true), ("2", true), ("-1", true), ("18446744073709551615", true)] {
+    for (json, flexible) in [
+        ("0", false),
+        ("1", true),
+        ("2", true),
+        ("-1", true),
+        ("18446744073709551615", true),
+    ] {
         assert_eq!(read_as::<FlexibleAs, bool>(json), Ok(flexible), "{json}");
     }
     let cases = [

@@ -43,7 +43,10 @@ fn strings_lent_by_the_input_stay_borrowed() {
         let cows: Vec<Cow<str>> =
             As::<Vec<BorrowCow>>::deserialize(captured.deserializer::<ValueError>()).unwrap();
         assert!(matches!(cows[0], Cow::Borrowed("plain")), "{cows:?}");
-        assert!(matches!(&cows[1], Cow::Owned(s) if s == "escaped"), "{cows:?}");
+        assert!(
+            matches!(&cows[1], Cow::Owned(s) if s == "escaped"),
+            "{cows:?}"
+        );
     }
     let text: &str = replay(&Content::Str("lent")).unwrap();
     assert_eq!(text, "lent");
@@ -55,7 +58,8 @@ fn strings_lent_by_the_input_stay_borrowed() {
 
 #[test]
 fn bytes_lent_by_the_input_stay_borrowed() {
-    let lent = Captured::capture(BorrowedBytesDeserializer::<ValueError>::new(b"\x00\xff")).unwrap();
+    let lent =
+        Captured::capture(BorrowedBytesDeserializer::<ValueError>::new(b"\x00\xff")).unwrap();
     assert_eq!(lent.content, Content::Bytes(b"\x00\xff"));
     let bytes: &[u8] = Deserialize::deserialize(lent.deserializer::<ValueError>()).unwrap();
     assert_eq!(bytes, b"\x00\xff");
@@ -70,15 +74,21 @@ fn bytes_lent_by_the_input_stay_borrowed() {
 fn nested_maps_and_sequences_replay_in_order() {
     let json = r#"{"z":[1,-2,3.5,{"deep":[true,null]}],"a":{"b":"c"},"e":[]}"#;
     let captured = capture_json(json);
-    let value: serde_json::Value = Deserialize::deserialize(captured.deserializer::<ValueError>())
-        .unwrap();
-    assert_eq!(value, serde_json::from_str::<serde_json::Value>(json).unwrap());
+    let value: serde_json::Value =
+        Deserialize::deserialize(captured.deserializer::<ValueError>()).unwrap();
+    assert_eq!(
+        value,
+        serde_json::from_str::<serde_json::Value>(json).unwrap()
+    );
     // Map entries keep the input's order, not a sorted one.
     let Content::Map(entries) = &captured.content else {
         panic!("{:?}", captured.content)
     };
     let keys: Vec<_> = entries.iter().map(|(key, _)| key.clone()).collect();
-    assert_eq!(keys, [Content::Str("z"), Content::Str("a"), Content::Str("e")]);
+    assert_eq!(
+        keys,
+        [Content::Str("z"), Content::Str("a"), Content::Str("e")]
+    );
 
     #[derive(Deserialize, Debug, PartialEq)]
     struct Inner<'a> {
@@ -91,7 +101,13 @@ fn nested_maps_and_sequences_replay_in_order() {
         e: Vec<u8>,
     }
     let outer: Outer = Deserialize::deserialize(captured.deserializer::<ValueError>()).unwrap();
-    assert_eq!(outer, Outer { a: Inner { b: "c" }, e: vec![] });
+    assert_eq!(
+        outer,
+        Outer {
+            a: Inner { b: "c" },
+            e: vec![]
+        }
+    );
 
     let map: BTreeMap<String, u8> = replay(&capture_json(r#"{"x":1,"y":2}"#).content).unwrap();
     assert_eq!(map, BTreeMap::from([("x".into(), 1), ("y".into(), 2)]));
@@ -191,7 +207,10 @@ fn capture_of_a_replay_gives_back_the_same_content() {
             .content;
         assert_eq!(again, content);
     }
-    assert_eq!(replay::<u128>(&Content::U128(u128::MAX)).unwrap(), u128::MAX);
+    assert_eq!(
+        replay::<u128>(&Content::U128(u128::MAX)).unwrap(),
+        u128::MAX
+    );
 }
 
 #[derive(Deserialize, Debug, PartialEq)]
@@ -213,31 +232,60 @@ fn enums_replay_from_strings_single_key_maps_and_enum_values() {
         (r#"{"Named":[5]}"#, Shape::Named { width: 5 }),
     ];
     for (json, expected) in cases {
-        assert_eq!(replay::<Shape>(&capture_json(json).content).unwrap(), expected, "{json}");
+        assert_eq!(
+            replay::<Shape>(&capture_json(json).content).unwrap(),
+            expected,
+            "{json}"
+        );
     }
     let handed_over = Content::Enum(Box::new((Content::Str("Circle"), Content::U8(6))));
     assert_eq!(replay::<Shape>(&handed_over).unwrap(), Shape::Circle(6));
     assert_eq!(replay::<Shape>(&Content::U8(0)).unwrap(), Shape::Dot);
 
     let errors = [
-        (r#""Circle""#, "invalid type: unit variant, expected newtype variant"),
-        (r#""Rect""#, "invalid type: unit variant, expected tuple variant"),
-        (r#""Named""#, "invalid type: unit variant, expected struct variant"),
-        (r#"{"Dot":1}"#, "invalid type: integer `1`, expected unit variant"),
-        (r#"{"Rect":7}"#, "invalid type: integer `7`, expected tuple variant"),
-        (r#"{"Named":"w"}"#, "invalid type: string \"w\", expected struct variant"),
+        (
+            r#""Circle""#,
+            "invalid type: unit variant, expected newtype variant",
+        ),
+        (
+            r#""Rect""#,
+            "invalid type: unit variant, expected tuple variant",
+        ),
+        (
+            r#""Named""#,
+            "invalid type: unit variant, expected struct variant",
+        ),
+        (
+            r#"{"Dot":1}"#,
+            "invalid type: integer `1`, expected unit variant",
+        ),
+        (
+            r#"{"Rect":7}"#,
+            "invalid type: integer `7`, expected tuple variant",
+        ),
+        (
+            r#"{"Named":"w"}"#,
+            "invalid type: string \"w\", expected struct variant",
+        ),
         (
             r#"{"Dot":null,"Circle":1}"#,
             "invalid value: map, expected a map with a single key",
         ),
-        ("2.5", "invalid type: floating point `2.5`, expected a string or a map"),
+        (
+            "2.5",
+            "invalid type: floating point `2.5`, expected a string or a map",
+        ),
         (
             r#""Square""#,
             "unknown variant `Square`, expected one of `Dot`, `Circle`, `Rect`, `Named`",
         ),
     ];
     for (json, message) in errors {
-        assert_eq!(replay_error::<Shape>(&capture_json(json).content), message, "{json}");
+        assert_eq!(
+            replay_error::<Shape>(&capture_json(json).content),
+            message,
+            "{json}"
+        );
     }
 }
 
@@ -253,10 +301,13 @@ fn the_human_readable_flag_comes_from_the_source() {
     }
     let content = Content::Seq(vec![Content::Unit]);
     for readable in [true, false] {
-        let captured = Captured::capture(ContentRefDeserializer::<ValueError>::new(&content, readable))
-            .unwrap();
+        let captured = Captured::capture(ContentRefDeserializer::<ValueError>::new(
+            &content, readable,
+        ))
+        .unwrap();
         // Nested values see the flag too.
-        let flags: Vec<Flag> = Deserialize::deserialize(captured.deserializer::<ValueError>()).unwrap();
+        let flags: Vec<Flag> =
+            Deserialize::deserialize(captured.deserializer::<ValueError>()).unwrap();
         assert_eq!(flags[0].0, readable);
     }
 }
