@@ -119,18 +119,18 @@ macro_rules! adapter {
     };
     (@impls $name:ident, $target:ty, $to_wire:expr, $from_wire:expr) => {
         impl $crate::SerializeAs<$target> for $name {
-            fn serialize_as<S: $crate::serde::Serializer>(
+            fn serialize_as<__S: $crate::serde::Serializer>(
                 source: &$target,
-                serializer: S,
-            ) -> $crate::__private__::Result<S::Ok, S::Error> {
+                serializer: __S,
+            ) -> $crate::__private__::Result<__S::Ok, __S::Error> {
                 $crate::__private_adapter::serialize_with(source, $to_wire, serializer)
             }
         }
 
         impl<'de> $crate::DeserializeAs<'de, $target> for $name {
-            fn deserialize_as<D: $crate::serde::Deserializer<'de>>(
-                deserializer: D,
-            ) -> $crate::__private__::Result<$target, D::Error> {
+            fn deserialize_as<__D: $crate::serde::Deserializer<'de>>(
+                deserializer: __D,
+            ) -> $crate::__private__::Result<$target, __D::Error> {
                 $crate::__private_adapter::deserialize_with(deserializer, $from_wire)
             }
         }

@@ -1,16 +1,16 @@
 //! PickFirst, DefaultOnError, DefaultOnNull and OneOrMany.
 
-mod common;
+mod wire;
 
 use std::borrow::Cow;
 use std::collections::BTreeMap;
 
-use common::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
 use quillon::formats::{PreferMany, PreferOne};
 use quillon::{
     serde_as, BorrowCow, DefaultOnError, DefaultOnNull, DisplayFromStr, OneOrMany, PickFirst, Same,
 };
 use serde::{Deserialize, Serialize};
+use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]
@@ -108,7 +108,9 @@ fn choices_that_replay_need_a_self_describing_format() {
     let bytes = postcard::to_allocvec(&Binary { n: 5 }).unwrap();
     assert_eq!(bytes, [5]);
     assert_eq!(
-        postcard::from_bytes::<Binary>(&bytes).unwrap_err().to_string(),
+        postcard::from_bytes::<Binary>(&bytes)
+            .unwrap_err()
+            .to_string(),
         "This is a feature that PostCard will never implement"
     );
 }

@@ -1,14 +1,14 @@
 //! SkipInvalid, MapAsPairs, PairsAsMap, UniqueKeys and FirstKeyWins.
 
-mod common;
+mod wire;
 
 use std::collections::{BTreeMap, BTreeSet, HashMap, HashSet, VecDeque};
 
-use common::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip};
 use quillon::{
     serde_as, DisplayFromStr, FirstKeyWins, MapAsPairs, PairsAsMap, Same, SkipInvalid, UniqueKeys,
 };
 use serde::{Deserialize, Serialize};
+use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]

@@ -1,17 +1,17 @@
 //! FromInto, TryFromInto, Separated, BoolFromInt, JsonString and
 //! IfHumanReadable.
 
-mod common;
+mod wire;
 
 use std::borrow::Cow;
 
-use common::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
 use quillon::formats::{Comma, Flexible, Semicolon, Space, Strict};
 use quillon::{
     serde_as, BoolFromInt, BorrowCow, DisplayFromStr, FromInto, IfHumanReadable, OneOrMany,
     PickFirst, Same, Separated, Separator, SkipInvalid, TryFromInto,
 };
 use serde::{Deserialize, Serialize};
+use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
 
 #[derive(Clone, Debug, PartialEq)]
 struct Celsius(i16);
@@ -323,7 +323,7 @@ fn if_human_readable_picks_the_adapter_by_format() {
 mod json_string {
     use std::collections::BTreeMap;
 
-    use super::common::{postcard_round_trip, round_trip};
+    use super::wire::{postcard_round_trip, round_trip};
     use quillon::{serde_as, DisplayFromStr, JsonString};
     use serde::{Deserialize, Serialize};
 

@@ -1,6 +1,7 @@
 //! Capture and replay: what goes in comes out, borrowed where it was lent.
 
 use alloc::borrow::Cow;
+use alloc::boxed::Box;
 use alloc::collections::BTreeMap;
 use alloc::string::{String, ToString};
 use alloc::vec;
