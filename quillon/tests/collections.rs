@@ -8,7 +8,7 @@ use quillon::{
     serde_as, DisplayFromStr, FirstKeyWins, MapAsPairs, PairsAsMap, Same, SkipInvalid, UniqueKeys,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip};
+use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]
@@ -103,12 +103,22 @@ fn map_as_pairs_and_pairs_as_map_convert_between_the_two_forms() {
             (Cell { row: 1, column: 9 }, "a".into()),
         ]),
         hashed: HashMap::from([(7, vec![8, 9])]),
-        ordered: vec![("z".into(), 1), ("a".into(), 2), ("z".into(), 3)],
+        ordered: vec![("a".into(), 1), ("b".into(), 2)],
         numbered: vec![(404, false)],
     };
-    let json = r#"{"cells":[[{"row":1,"column":9},"a"],[{"row":2,"column":1},"b"]],"hashed":[["7",["8","9"]]],"ordered":{"z":1,"a":2,"z":3},"numbered":{"404":false}}"#;
+    let json = r#"{"cells":[[{"row":1,"column":9},"a"],[{"row":2,"column":1},"b"]],"hashed":[["7",["8","9"]]],"ordered":{"a":1,"b":2},"numbered":{"404":false}}"#;
     round_trip(&value, json);
     postcard_round_trip(&value);
+
+    // The map form keeps the order of the entries and repeated keys, both
+    // ways.
+    let ordered: Vec<(String, u8)> = vec![("z".into(), 1), ("a".into(), 2), ("z".into(), 3)];
+    let json = r#"{"z":1,"a":2,"z":3}"#;
+    assert_eq!(write_as::<PairsAsMap, _>(&ordered).unwrap(), json);
+    assert_eq!(
+        read_as::<PairsAsMap, Vec<(String, u8)>>(json).unwrap(),
+        ordered
+    );
 
     // A repeated key in the pair form keeps the last value, as serde's maps do.
     type PairsAs = MapAsPairs<Same, Same>;

@@ -8,7 +8,8 @@ use serde::de::DeserializeOwned;
 use serde::Serialize;
 
 /// Serializes `value` to JSON, compares the text with `json`, and reads it
-/// back.
+/// back from borrowed input (a `&str`) and from owned input (a reader, which
+/// lends nothing, and a `serde_json::Value`).
 #[track_caller]
 pub fn round_trip<T>(value: &T, json: &str)
 where
@@ -16,6 +17,12 @@ where
 {
     assert_eq!(serde_json::to_string(value).unwrap(), json);
     assert_eq!(&serde_json::from_str::<T>(json).unwrap(), value);
+    assert_eq!(
+        &serde_json::from_reader::<_, T>(json.as_bytes()).unwrap(),
+        value
+    );
+    let tree: serde_json::Value = serde_json::from_str(json).unwrap();
+    assert_eq!(&serde_json::from_value::<T>(tree).unwrap(), value);
 }
 
 /// Writes `value` with postcard, a binary format that is not
