@@ -364,15 +364,16 @@ where
 /// refuses every other kind of value.
 struct StringCollector<E>(PhantomData<E>);
 
-macro_rules! collect_refuses {
-    ($($method:ident($($type:ty),*) => $what:literal;)+) => {$(
-        fn $method(self, $(_: $type),*) -> Result<String, E> {
-            Err(refused($what))
+/// Refusals of values that have a `Display` form, which the message shows.
+macro_rules! refuse_values {
+    ($($method:ident($type:ty) => $what:literal;)+) => {$(
+        fn $method(self, value: $type) -> Result<String, E> {
+            Err(refused(format_args!(concat!($what, " {}"), value)))
         }
     )+};
 }
 
-fn refused<E: serde::ser::Error>(what: &str) -> E {
+fn refused<E: serde::ser::Error>(what: impl Display) -> E {
     E::custom(format!(
         "an element of Separated must be written as a string, not as {what}"
     ))
@@ -401,25 +402,45 @@ impl<E: serde::ser::Error> Serializer for StringCollector<E> {
         Ok(value.to_string())
     }
 
-    collect_refuses! {
-        serialize_bool(bool) => "a boolean";
-        serialize_i8(i8) => "an integer";
-        serialize_i16(i16) => "an integer";
-        serialize_i32(i32) => "an integer";
-        serialize_i64(i64) => "an integer";
-        serialize_i128(i128) => "an integer";
-        serialize_u8(u8) => "an integer";
-        serialize_u16(u16) => "an integer";
-        serialize_u32(u32) => "an integer";
-        serialize_u64(u64) => "an integer";
-        serialize_u128(u128) => "an integer";
-        serialize_f32(f32) => "a float";
-        serialize_f64(f64) => "a float";
-        serialize_bytes(&[u8]) => "bytes";
-        serialize_none() => "an option";
-        serialize_unit() => "a unit";
-        serialize_unit_struct(&'static str) => "a unit struct";
-        serialize_unit_variant(&'static str, u32, &'static str) => "an enum";
+    refuse_values! {
+        serialize_bool(bool) => "the boolean";
+        serialize_i8(i8) => "the integer";
+        serialize_i16(i16) => "the integer";
+        serialize_i32(i32) => "the integer";
+        serialize_i64(i64) => "the integer";
+        serialize_i128(i128) => "the integer";
+        serialize_u8(u8) => "the integer";
+        serialize_u16(u16) => "the integer";
+        serialize_u32(u32) => "the integer";
+        serialize_u64(u64) => "the integer";
+        serialize_u128(u128) => "the integer";
+        serialize_f32(f32) => "the float";
+        serialize_f64(f64) => "the float";
+    }
+
+    fn serialize_bytes(self, value: &[u8]) -> Result<String, E> {
+        Err(refused(format_args!("the bytes {value:?}")))
+    }
+
+    fn serialize_none(self) -> Result<String, E> {
+        Err(refused("None"))
+    }
+
+    fn serialize_unit(self) -> Result<String, E> {
+        Err(refused("a unit"))
+    }
+
+    fn serialize_unit_struct(self, name: &'static str) -> Result<String, E> {
+        Err(refused(format_args!("the unit struct {name}")))
+    }
+
+    fn serialize_unit_variant(
+        self,
+        name: &'static str,
+        _: u32,
+        variant: &'static str,
+    ) -> Result<String, E> {
+        Err(refused(format_args!("the variant {name}::{variant}")))
     }
 
     fn serialize_some<T: Serialize + ?Sized>(self, _: &T) -> Result<String, E> {

@@ -189,10 +189,30 @@ fn separated_refuses_to_write_what_would_read_back_differently() {
         }
     }
     // An element adapter that does not write a string cannot be joined.
-    assert_eq!(
-        write_as::<Separated<Comma, Same>, Vec<u8>>(&vec![1]).unwrap_err(),
-        "an element of Separated must be written as a string, not as an integer"
-    );
+    let refused = [
+        (
+            write_as::<Separated<Comma, Same>, Vec<u8>>(&vec![1]),
+            "the integer 1",
+        ),
+        (
+            write_as::<Separated<Comma, Same>, Vec<f64>>(&vec![0.5]),
+            "the float 0.5",
+        ),
+        (
+            write_as::<Separated<Comma, Same>, Vec<Option<String>>>(&vec![None]),
+            "None",
+        ),
+        (
+            write_as::<Separated<Comma, Same>, Vec<Vec<String>>>(&vec![vec![]]),
+            "a sequence",
+        ),
+    ];
+    for (result, what) in refused {
+        assert_eq!(
+            result.unwrap_err(),
+            format!("an element of Separated must be written as a string, not as {what}")
+        );
+    }
 }
 
 #[test]
