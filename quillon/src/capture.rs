@@ -131,6 +131,12 @@ impl<'de> Captured<'de> {
     pub(crate) fn deserializer<E: Error>(&self) -> ContentRefDeserializer<'_, 'de, E> {
         ContentRefDeserializer::new(&self.content, self.human_readable)
     }
+
+    /// A deserializer that replays the value once, handing over the strings
+    /// and bytes it owns rather than lending them.
+    pub(crate) fn into_deserializer<E: Error>(self) -> ContentDeserializer<'de, E> {
+        ContentDeserializer::new(self.content, self.human_readable)
+    }
 }
 
 impl<'de> Deserialize<'de> for Content<'de> {
@@ -229,6 +235,7 @@ impl<'de> Visitor<'de> for ContentVisitor {
 }
 
 /// Replays a borrowed [`Content`] as a deserializer with the error type `E`.
+/// What the content owns can only be lent to the visitor.
 pub(crate) struct ContentRefDeserializer<'a, 'de, E> {
     content: &'a Content<'de>,
     human_readable: bool,
@@ -570,6 +577,340 @@ impl<'de, E: Error> VariantAccess<'de> for VariantRefAccess<'_, 'de, E> {
                     visit_seq_ref(elements, payload.human_readable, visitor)
                 }
                 ref other => Err(E::invalid_type(other.unexpected(), &"struct variant")),
+            },
+            None => Err(E::invalid_type(Unexpected::UnitVariant, &"struct variant")),
+        }
+    }
+}
+
+/// Replays a [`Content`] as a deserializer with the error type `E`, moving
+/// what it owns into the visitor (`visit_string`, `visit_byte_buf`).
+pub(crate) struct ContentDeserializer<'de, E> {
+    content: Content<'de>,
+    human_readable: bool,
+    marker: PhantomData<E>,
+}
+
+impl<'de, E> ContentDeserializer<'de, E> {
+    pub(crate) fn new(content: Content<'de>, human_readable: bool) -> Self {
+        Self {
+            content,
+            human_readable,
+            marker: PhantomData,
+        }
+    }
+}
+
+fn visit_seq_owned<'de, V, E>(
+    elements: Vec<Content<'de>>,
+    human_readable: bool,
+    visitor: V,
+) -> Result<V::Value, E>
+where
+    V: Visitor<'de>,
+    E: Error,
+{
+    let mut seq = SeqAccessOwned::<E> {
+        elements: elements.into_iter(),
+        count: 0,
+        human_readable,
+        marker: PhantomData,
+    };
+    let value = visitor.visit_seq(&mut seq)?;
+    match seq.elements.len() {
+        0 => Ok(value),
+        remaining => Err(E::invalid_length(
+            seq.count + remaining,
+            &ReadOnly {
+                count: seq.count,
+                what: "elements in sequence",
+            },
+        )),
+    }
+}
+
+fn visit_map_owned<'de, V, E>(
+    entries: Vec<(Content<'de>, Content<'de>)>,
+    human_readable: bool,
+    visitor: V,
+) -> Result<V::Value, E>
+where
+    V: Visitor<'de>,
+    E: Error,
+{
+    let mut map = MapAccessOwned::<E> {
+        entries: entries.into_iter(),
+        value: None,
+        count: 0,
+        human_readable,
+        marker: PhantomData,
+    };
+    let value = visitor.visit_map(&mut map)?;
+    match map.entries.len() {
+        0 => Ok(value),
+        remaining => Err(E::invalid_length(
+            map.count + remaining,
+            &ReadOnly {
+                count: map.count,
+                what: "entries in map",
+            },
+        )),
+    }
+}
+
+impl<'de, E: Error> Deserializer<'de> for ContentDeserializer<'de, E> {
+    type Error = E;
+
+    fn deserialize_any<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, E> {
+        let human_readable = self.human_readable;
+        match self.content {
+            Content::Bool(value) => visitor.visit_bool(value),
+            Content::U8(value) => visitor.visit_u8(value),
+            Content::U16(value) => visitor.visit_u16(value),
+            Content::U32(value) => visitor.visit_u32(value),
+            Content::U64(value) => visitor.visit_u64(value),
+            Content::U128(value) => visitor.visit_u128(value),
+            Content::I8(value) => visitor.visit_i8(value),
+            Content::I16(value) => visitor.visit_i16(value),
+            Content::I32(value) => visitor.visit_i32(value),
+            Content::I64(value) => visitor.visit_i64(value),
+            Content::I128(value) => visitor.visit_i128(value),
+            Content::F32(value) => visitor.visit_f32(value),
+            Content::F64(value) => visitor.visit_f64(value),
+            Content::Char(value) => visitor.visit_char(value),
+            Content::String(value) => visitor.visit_string(value),
+            Content::Str(value) => visitor.visit_borrowed_str(value),
+            Content::ByteBuf(value) => visitor.visit_byte_buf(value),
+            Content::Bytes(value) => visitor.visit_borrowed_bytes(value),
+            Content::None => visitor.visit_none(),
+            Content::Some(inner) => visitor.visit_some(Self::new(*inner, human_readable)),
+            Content::Unit => visitor.visit_unit(),
+            Content::Newtype(inner) => {
+                visitor.visit_newtype_struct(Self::new(*inner, human_readable))
+            }
+            Content::Seq(elements) => visit_seq_owned(elements, human_readable, visitor),
+            Content::Map(entries) => visit_map_owned(entries, human_readable, visitor),
+            Content::Enum(pair) => {
+                let (variant, payload) = *pair;
+                visitor.visit_enum(EnumAccessOwned {
+                    variant: Self::new(variant, human_readable),
+                    payload: Some(Self::new(payload, human_readable)),
+                })
+            }
+        }
+    }
+
+    fn deserialize_option<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, E> {
+        let human_readable = self.human_readable;
+        match self.content {
+            Content::None | Content::Unit => visitor.visit_none(),
+            Content::Some(inner) => visitor.visit_some(Self::new(*inner, human_readable)),
+            content => visitor.visit_some(Self::new(content, human_readable)),
+        }
+    }
+
+    fn deserialize_newtype_struct<V: Visitor<'de>>(
+        self,
+        _name: &'static str,
+        visitor: V,
+    ) -> Result<V::Value, E> {
+        let human_readable = self.human_readable;
+        match self.content {
+            Content::Newtype(inner) => {
+                visitor.visit_newtype_struct(Self::new(*inner, human_readable))
+            }
+            content => visitor.visit_newtype_struct(Self::new(content, human_readable)),
+        }
+    }
+
+    fn deserialize_enum<V: Visitor<'de>>(
+        self,
+        _name: &'static str,
+        _variants: &'static [&'static str],
+        visitor: V,
+    ) -> Result<V::Value, E> {
+        let human_readable = self.human_readable;
+        match self.content {
+            content @ (Content::Str(_)
+            | Content::String(_)
+            | Content::U8(_)
+            | Content::U16(_)
+            | Content::U32(_)
+            | Content::U64(_)) => visitor.visit_enum(EnumAccessOwned {
+                variant: Self::new(content, human_readable),
+                payload: None,
+            }),
+            Content::Map(mut entries) if entries.len() == 1 => {
+                let (variant, payload) = entries.remove(0);
+                visitor.visit_enum(EnumAccessOwned {
+                    variant: Self::new(variant, human_readable),
+                    payload: Some(Self::new(payload, human_readable)),
+                })
+            }
+            Content::Map(_) => Err(E::invalid_value(
+                Unexpected::Map,
+                &"a map with a single key",
+            )),
+            Content::Enum(pair) => {
+                let (variant, payload) = *pair;
+                visitor.visit_enum(EnumAccessOwned {
+                    variant: Self::new(variant, human_readable),
+                    payload: Some(Self::new(payload, human_readable)),
+                })
+            }
+            other => Err(E::invalid_type(other.unexpected(), &"a string or a map")),
+        }
+    }
+
+    fn deserialize_ignored_any<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, E> {
+        visitor.visit_unit()
+    }
+
+    fn is_human_readable(&self) -> bool {
+        self.human_readable
+    }
+
+    serde::forward_to_deserialize_any! {
+        bool i8 i16 i32 i64 i128 u8 u16 u32 u64 u128 f32 f64 char str string bytes byte_buf
+        unit unit_struct seq tuple tuple_struct map struct identifier
+    }
+}
+
+struct SeqAccessOwned<'de, E> {
+    elements: alloc::vec::IntoIter<Content<'de>>,
+    count: usize,
+    human_readable: bool,
+    marker: PhantomData<E>,
+}
+
+impl<'de, E: Error> SeqAccess<'de> for SeqAccessOwned<'de, E> {
+    type Error = E;
+
+    fn next_element_seed<T: DeserializeSeed<'de>>(
+        &mut self,
+        seed: T,
+    ) -> Result<Option<T::Value>, E> {
+        match self.elements.next() {
+            Some(element) => {
+                self.count += 1;
+                seed.deserialize(ContentDeserializer::new(element, self.human_readable))
+                    .map(Some)
+            }
+            None => Ok(None),
+        }
+    }
+
+    fn size_hint(&self) -> Option<usize> {
+        Some(self.elements.len())
+    }
+}
+
+struct MapAccessOwned<'de, E> {
+    entries: alloc::vec::IntoIter<(Content<'de>, Content<'de>)>,
+    value: Option<Content<'de>>,
+    count: usize,
+    human_readable: bool,
+    marker: PhantomData<E>,
+}
+
+impl<'de, E: Error> MapAccess<'de> for MapAccessOwned<'de, E> {
+    type Error = E;
+
+    fn next_key_seed<K: DeserializeSeed<'de>>(&mut self, seed: K) -> Result<Option<K::Value>, E> {
+        match self.entries.next() {
+            Some((key, value)) => {
+                self.count += 1;
+                self.value = Some(value);
+                seed.deserialize(ContentDeserializer::new(key, self.human_readable))
+                    .map(Some)
+            }
+            None => Ok(None),
+        }
+    }
+
+    fn next_value_seed<V: DeserializeSeed<'de>>(&mut self, seed: V) -> Result<V::Value, E> {
+        match self.value.take() {
+            Some(value) => seed.deserialize(ContentDeserializer::new(value, self.human_readable)),
+            None => Err(E::custom("a map value was read before its key")),
+        }
+    }
+
+    fn size_hint(&self) -> Option<usize> {
+        Some(self.entries.len())
+    }
+}
+
+struct EnumAccessOwned<'de, E> {
+    variant: ContentDeserializer<'de, E>,
+    payload: Option<ContentDeserializer<'de, E>>,
+}
+
+impl<'de, E: Error> EnumAccess<'de> for EnumAccessOwned<'de, E> {
+    type Error = E;
+    type Variant = VariantAccessOwned<'de, E>;
+
+    fn variant_seed<V: DeserializeSeed<'de>>(
+        self,
+        seed: V,
+    ) -> Result<(V::Value, Self::Variant), E> {
+        let variant = seed.deserialize(self.variant)?;
+        Ok((
+            variant,
+            VariantAccessOwned {
+                payload: self.payload,
+            },
+        ))
+    }
+}
+
+struct VariantAccessOwned<'de, E> {
+    payload: Option<ContentDeserializer<'de, E>>,
+}
+
+impl<'de, E: Error> VariantAccess<'de> for VariantAccessOwned<'de, E> {
+    type Error = E;
+
+    fn unit_variant(self) -> Result<(), E> {
+        match self.payload {
+            None => Ok(()),
+            Some(payload) => match payload.content {
+                Content::Unit => Ok(()),
+                other => Err(E::invalid_type(other.unexpected(), &"unit variant")),
+            },
+        }
+    }
+
+    fn newtype_variant_seed<T: DeserializeSeed<'de>>(self, seed: T) -> Result<T::Value, E> {
+        match self.payload {
+            Some(payload) => seed.deserialize(payload),
+            None => Err(E::invalid_type(Unexpected::UnitVariant, &"newtype variant")),
+        }
+    }
+
+    fn tuple_variant<V: Visitor<'de>>(self, _len: usize, visitor: V) -> Result<V::Value, E> {
+        match self.payload {
+            Some(payload) => match payload.content {
+                Content::Seq(elements) => {
+                    visit_seq_owned(elements, payload.human_readable, visitor)
+                }
+                other => Err(E::invalid_type(other.unexpected(), &"tuple variant")),
+            },
+            None => Err(E::invalid_type(Unexpected::UnitVariant, &"tuple variant")),
+        }
+    }
+
+    fn struct_variant<V: Visitor<'de>>(
+        self,
+        _fields: &'static [&'static str],
+        visitor: V,
+    ) -> Result<V::Value, E> {
+        match self.payload {
+            Some(payload) => match payload.content {
+                Content::Map(entries) => visit_map_owned(entries, payload.human_readable, visitor),
+                Content::Seq(elements) => {
+                    visit_seq_owned(elements, payload.human_readable, visitor)
+                }
+                other => Err(E::invalid_type(other.unexpected(), &"struct variant")),
             },
             None => Err(E::invalid_type(Unexpected::UnitVariant, &"struct variant")),
         }

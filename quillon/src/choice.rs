@@ -164,9 +164,12 @@ impl fmt::Display for AllFailed<'_> {
     }
 }
 
+/// `PickFirst` over a tuple of alternatives: the `$retried` ones read a
+/// borrowed replay, the `$last` one gets what the capture owns.
 macro_rules! pick_first_impls {
-    ($($len:literal => ($first:ident $(, $rest:ident)+))+) => {$(
-        impl<T, $first, $($rest),+> SerializeAs<T> for PickFirst<($first, $($rest),+)>
+    ($($len:literal => ($first:ident $(, $retried:ident)* ; $last:ident))+) => {$(
+        impl<T, $first, $($retried,)* $last> SerializeAs<T>
+            for PickFirst<($first, $($retried,)* $last)>
         where
             T: ?Sized,
             $first: SerializeAs<T>,
@@ -176,34 +179,41 @@ macro_rules! pick_first_impls {
             }
         }
 
-        impl<'de, T, $first, $($rest),+> DeserializeAs<'de, T> for PickFirst<($first, $($rest),+)>
+        impl<'de, T, $first, $($retried,)* $last> DeserializeAs<'de, T>
+            for PickFirst<($first, $($retried,)* $last)>
         where
             $first: DeserializeAs<'de, T>,
-            $($rest: DeserializeAs<'de, T>,)+
+            $($retried: DeserializeAs<'de, T>,)*
+            $last: DeserializeAs<'de, T>,
         {
             fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
                 let captured = Captured::capture(deserializer)?;
                 let mut errors = Vec::with_capacity($len);
-                match $first::deserialize_as(captured.deserializer::<D::Error>()) {
-                    Ok(value) => return Ok(value),
-                    Err(error) => errors.push(error.to_string()),
-                }
-                $(
-                    match $rest::deserialize_as(captured.deserializer::<D::Error>()) {
+                for attempt in [
+                    $first::deserialize_as,
+                    $($retried::deserialize_as,)*
+                ] {
+                    match attempt(captured.deserializer::<D::Error>()) {
                         Ok(value) => return Ok(value),
                         Err(error) => errors.push(error.to_string()),
                     }
-                )+
-                Err(D::Error::custom(AllFailed(&errors)))
+                }
+                match $last::deserialize_as(captured.into_deserializer::<D::Error>()) {
+                    Ok(value) => Ok(value),
+                    Err(error) => {
+                        errors.push(error.to_string());
+                        Err(D::Error::custom(AllFailed(&errors)))
+                    }
+                }
             }
         }
     )+};
 }
 
 pick_first_impls! {
-    2 => (A, B)
-    3 => (A, B, C)
-    4 => (A, B, C, E)
+    2 => (A; B)
+    3 => (A, B; C)
+    4 => (A, B, C; E)
 }
 
 impl<T, A> SerializeAs<T> for DefaultOnError<A>
@@ -223,7 +233,7 @@ where
 {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
         let captured = Captured::capture(deserializer)?;
-        Ok(A::deserialize_as(captured.deserializer::<D::Error>()).unwrap_or_default())
+        Ok(A::deserialize_as(captured.into_deserializer::<D::Error>()).unwrap_or_default())
     }
 }
 
@@ -280,14 +290,14 @@ where
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<Vec<T>, D::Error> {
         let captured = Captured::capture(deserializer)?;
         if !captured.is_seq() {
-            return A::deserialize_as(captured.deserializer::<D::Error>())
+            return A::deserialize_as(captured.into_deserializer::<D::Error>())
                 .map(|one| alloc::vec![one]);
         }
         match <Vec<A> as DeserializeAs<'de, Vec<T>>>::deserialize_as(
             captured.deserializer::<D::Error>(),
         ) {
             Ok(many) => Ok(many),
-            Err(error) => A::deserialize_as(captured.deserializer::<D::Error>())
+            Err(error) => A::deserialize_as(captured.into_deserializer::<D::Error>())
                 .map(|one| alloc::vec![one])
                 .map_err(|_| error),
         }

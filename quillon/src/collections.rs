@@ -14,7 +14,7 @@ use std::collections::{HashMap, HashSet};
 use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
-use crate::capture::{Content, ContentRefDeserializer};
+use crate::capture::{Content, ContentDeserializer};
 use crate::de::{cautious_capacity, MapCollection, SeqCollection};
 use crate::own_adapter::generic_adapter;
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
@@ -185,7 +185,7 @@ where
     fn visit_seq<S: SeqAccess<'de>>(self, mut seq: S) -> Result<C, S::Error> {
         let mut collection = C::with_capacity(cautious_capacity::<T>(seq.size_hint()));
         while let Some(element) = seq.next_element::<Content<'de>>()? {
-            let replay = ContentRefDeserializer::<S::Error>::new(&element, self.human_readable);
+            let replay = ContentDeserializer::<S::Error>::new(element, self.human_readable);
             if let Ok(value) = A::deserialize_as(replay) {
                 collection.insert(value);
             }

@@ -10,7 +10,7 @@ use alloc::vec::Vec;
 use serde::de::value::{BorrowedBytesDeserializer, BytesDeserializer, Error as ValueError};
 use serde::{Deserialize, Deserializer};
 
-use super::{Captured, Content, ContentRefDeserializer};
+use super::{Captured, Content, ContentDeserializer, ContentRefDeserializer};
 use crate::{As, BorrowCow};
 
 fn capture_json(json: &str) -> Captured<'_> {
@@ -20,13 +20,97 @@ fn capture_json(json: &str) -> Captured<'_> {
     captured
 }
 
-/// Replays `content` into a `T`.
-fn replay<'de, T: Deserialize<'de>>(content: &Content<'de>) -> Result<T, ValueError> {
-    T::deserialize(ContentRefDeserializer::<ValueError>::new(content, true))
+/// Replays `content` into a `T`, both lending and handing over what it owns,
+/// and checks that the two replays agree.
+fn replay<'de, T>(content: &Content<'de>) -> Result<T, ValueError>
+where
+    T: Deserialize<'de> + PartialEq + core::fmt::Debug,
+{
+    let lent = T::deserialize(ContentRefDeserializer::<ValueError>::new(content, true));
+    let moved = T::deserialize(ContentDeserializer::<ValueError>::new(
+        content.clone(),
+        true,
+    ));
+    match (&lent, &moved) {
+        (Ok(lent), Ok(moved)) => assert_eq!(lent, moved),
+        (Err(lent), Err(moved)) => assert_eq!(lent.to_string(), moved.to_string()),
+        _ => panic!("replays differ: {lent:?} and {moved:?}"),
+    }
+    lent
 }
 
-fn replay_error<'de, T: Deserialize<'de> + core::fmt::Debug>(content: &Content<'de>) -> String {
+fn replay_error<'de, T>(content: &Content<'de>) -> String
+where
+    T: Deserialize<'de> + PartialEq + core::fmt::Debug,
+{
     replay::<T>(content).unwrap_err().to_string()
+}
+
+/// Which visitor method received a string or bytes.
+#[derive(Debug, PartialEq)]
+enum Received {
+    Borrowed,
+    Transient,
+    Owned,
+}
+
+impl<'de> Deserialize<'de> for Received {
+    fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
+        struct ReceivedVisitor;
+        impl<'de> serde::de::Visitor<'de> for ReceivedVisitor {
+            type Value = Received;
+            fn expecting(&self, formatter: &mut core::fmt::Formatter<'_>) -> core::fmt::Result {
+                formatter.write_str("a string or bytes")
+            }
+            fn visit_borrowed_str<E>(self, _: &'de str) -> Result<Received, E> {
+                Ok(Received::Borrowed)
+            }
+            fn visit_str<E>(self, _: &str) -> Result<Received, E> {
+                Ok(Received::Transient)
+            }
+            fn visit_string<E>(self, _: String) -> Result<Received, E> {
+                Ok(Received::Owned)
+            }
+            fn visit_borrowed_bytes<E>(self, _: &'de [u8]) -> Result<Received, E> {
+                Ok(Received::Borrowed)
+            }
+            fn visit_bytes<E>(self, _: &[u8]) -> Result<Received, E> {
+                Ok(Received::Transient)
+            }
+            fn visit_byte_buf<E>(self, _: Vec<u8>) -> Result<Received, E> {
+                Ok(Received::Owned)
+            }
+        }
+        deserializer.deserialize_any(ReceivedVisitor)
+    }
+}
+
+#[test]
+fn a_lending_replay_lends_and_a_moving_replay_moves_what_the_capture_owns() {
+    let cases = [
+        (Content::Str("a"), Received::Borrowed, Received::Borrowed),
+        (Content::Bytes(b"a"), Received::Borrowed, Received::Borrowed),
+        (
+            Content::String("a".into()),
+            Received::Transient,
+            Received::Owned,
+        ),
+        (
+            Content::ByteBuf(b"a".to_vec()),
+            Received::Transient,
+            Received::Owned,
+        ),
+    ];
+    for (content, lent, moved) in cases {
+        let by_ref =
+            Received::deserialize(ContentRefDeserializer::<ValueError>::new(&content, true));
+        assert_eq!(by_ref.unwrap(), lent, "{content:?}");
+        let by_value = Received::deserialize(ContentDeserializer::<ValueError>::new(
+            content.clone(),
+            true,
+        ));
+        assert_eq!(by_value.unwrap(), moved, "{content:?}");
+    }
 }
 
 #[test]
@@ -125,9 +209,9 @@ fn a_reader_that_stops_early_is_an_invalid_length() {
         replay_error::<[u8; 4]>(&three),
         "invalid length 3, expected an array of length 4"
     );
-    #[derive(Deserialize, Debug)]
+    #[derive(Deserialize, Debug, PartialEq)]
     struct Unit;
-    #[derive(Deserialize, Debug)]
+    #[derive(Deserialize, Debug, PartialEq)]
     #[allow(dead_code)]
     struct Pair {
         a: u8,
@@ -206,6 +290,13 @@ fn capture_of_a_replay_gives_back_the_same_content() {
         let again = Captured::capture(ContentRefDeserializer::<ValueError>::new(&content, true))
             .unwrap()
             .content;
+        assert_eq!(again, content);
+        let again = Captured::capture(ContentDeserializer::<ValueError>::new(
+            content.clone(),
+            true,
+        ))
+        .unwrap()
+        .content;
         assert_eq!(again, content);
     }
     assert_eq!(
