@@ -1,15 +1,16 @@
 // quillon-expand: shows what the macros generate.
 //
-//   quillon-expand FILE      (or source on standard input)
+//   quillon-expand [FILE]    (no FILE, or `-`: source on standard input)
 //
 // Reads Rust source, expands quillon's attribute macros and derives on each
 // top-level item and prints the result. Attribute macros run outermost
 // first, each with its own attribute as the call site; derives then append
 // their impls after the item. Compile errors are printed to stderr as
-// FILE:LINE:COL: error: MESSAGE and the exit status is 1.
+// FILE:LINE:COL: error: MESSAGE and the exit status is 1. A file that
+// cannot be opened or read is reported on stderr with exit status 2.
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
-#include <iterator>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,29 +212,51 @@ struct Expander {
   }
 };
 
+// Appends everything `file` holds to `out`. False on a read error, with
+// errno telling which.
+bool read_all(std::FILE* file, std::string& out) {
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    out.append(buffer, n);
+  }
+  return !std::ferror(file);
+}
+
+// Reads the source named on the command line (`-` for standard input) into
+// `options`; reports a failure on stderr and returns false.
+bool read_source(const char* path, Options& options) {
+  if (std::strcmp(path, "-") == 0) {
+    if (read_all(stdin, options.source)) return true;
+    std::fprintf(stderr, "quillon-expand: cannot read standard input: %s\n",
+                 std::strerror(errno));
+    return false;
+  }
+  options.file_name = path;
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) {
+    std::fprintf(stderr, "quillon-expand: cannot open %s: %s\n", path,
+                 std::strerror(errno));
+    return false;
+  }
+  // Reading a directory fails here (opening it may succeed).
+  bool read = read_all(file, options.source);
+  int read_errno = errno;
+  std::fclose(file);
+  if (!read) {
+    std::fprintf(stderr, "quillon-expand: cannot read %s: %s\n", path,
+                 std::strerror(read_errno));
+  }
+  return read;
+}
+
 int run(int argc, char** argv) {
   Options options;
   if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
     std::fprintf(stderr, "usage: quillon-expand [FILE]\n");
     return argc == 2 ? 0 : 2;
   }
-  if (argc == 2) {
-    options.file_name = argv[1];
-    std::FILE* file = std::fopen(argv[1], "rb");
-    if (!file) {
-      std::fprintf(stderr, "quillon-expand: cannot open %s\n", argv[1]);
-      return 2;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-      options.source.append(buffer, n);
-    }
-    std::fclose(file);
-  } else {
-    options.source.assign(std::istreambuf_iterator<char>(std::cin),
-                          std::istreambuf_iterator<char>());
-  }
+  if (!read_source(argc == 2 ? argv[1] : "-", options)) return 2;
 
   SourceMap spans;
   TokenStream tokens;
