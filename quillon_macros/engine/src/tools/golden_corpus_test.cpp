@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,6 +333,23 @@ std::vector<CallCase> parse_calls(const std::string& text) {
   return cases;
 }
 
+// Control characters that a message quotes from the input, escaped so that
+// the recorded output stays text.
+std::string visible(const std::string& message) {
+  std::string out;
+  for (char c : message) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[16];
+      std::snprintf(escaped, sizeof escaped, "\\u{%x}", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string call_result(const TokenStream& output, const CaseSpans& where) {
   std::vector<testing::CompileError> errors =
       testing::compile_errors_in(output);
@@ -345,7 +363,7 @@ std::string call_result(const TokenStream& output, const CaseSpans& where) {
       text += where.position(error.span.start, false) + "-" +
               where.position(error.span.end, true);
     }
-    text += ": error: " + error.message + "\n";
+    text += ": error: " + visible(error.message) + "\n";
   }
   return text;
 }

@@ -1,0 +1,6 @@
+use quillon::apply;
+
+#[apply(_ => #[inline])]
+fn f() {}
+
+fn main() {}

@@ -1,0 +1,6 @@
+use quillon::serde_as;
+
+#[serde_as]
+fn f() {}
+
+fn main() {}

@@ -1,0 +1,7 @@
+use quillon::SerializeDisplay;
+
+#[derive(SerializeDisplay)]
+#[quillon = "::quillon"]
+struct NameValue;
+
+fn main() {}
