@@ -213,7 +213,7 @@ void compare(const fs::path& input, const std::string& actual,
 }
 
 void report(const Mismatches& result, const char* what) {
-  std::printf("golden %s: %d cases, %d recorded, %zu mismatches\n", what,
+  std::printf("golden %s: %d files, %d recorded, %zu mismatches\n", what,
               result.cases, result.recorded, result.reports.size());
   for (const std::string& r : result.reports) ADD_FAILURE() << r;
   EXPECT_GT(result.cases, 0) << "no " << what << " inputs under " << kCorpus;
