@@ -12,7 +12,9 @@ file contains its literal pieces in order.
     testdata/golden/message_coverage.py [--all]
 
 prints the messages no case records (with --all: every message), and exits
-1 if there are any.
+1 if there are any besides those listed in UNREACHABLE. ctest runs it, so a
+new message needs a case here (calls/messages.calls is the place for one
+written by hand).
 """
 import pathlib
 import re
@@ -98,6 +100,27 @@ COMPOSED = {
 }
 
 
+# Messages the sources can form that no input reaches through the macro
+# entries, with the reason.
+UNREACHABLE = {
+    ("error: expected `#`",): "an outer attribute is parsed only after a `#` was seen",
+    ("unexpected end of input, expected `#`",): "an outer attribute is parsed only after a `#` was seen",
+    ("unexpected end of input, expected identifier or literal",):
+        "a meta item is parsed only where a token follows (a trailing comma ends the list)",
+    ("error: expected `=`",): "the `let` pattern is skipped up to `=`, so only the end of input stops it",
+    ("error: expected `in`",): "the `for` pattern is skipped up to `in`, so only the end of input stops it",
+    ("unexpected end of input, expected pattern",): "an empty pattern is noticed only at `=`, `in` or `=>`",
+    ("error: expected `enum`",): "the walkers report a struct-or-enum failure with their own message",
+    ("unexpected end of input, expected `enum`",): "the walkers report a struct-or-enum failure with their own message",
+    ("error: expected `{`, `(` or `;`",): "the walkers report a struct-or-enum failure with their own message",
+    ("unexpected end of input, expected `{`, `(` or `;`",):
+        "the walkers report a struct-or-enum failure with their own message",
+    ("Unexpected type `group`",): "the option reader looks through invisible groups before naming the kind",
+    ("Unexpected type `lit`",): "literals and `true`/`false` are named by their literal kind",
+    ("Unexpected type `verbatim`",): "every literal token the lexer makes has a known kind",
+}
+
+
 def messages():
     found = {}
 
@@ -171,12 +194,24 @@ def main():
     lines = recorded_errors()
     missing = 0
     found = messages()
+    recorded = unreachable = 0
     for parts, where in sorted(found.items(), key=lambda kv: (kv[1], kv[0])):
-        ok = covered(parts, lines)
-        missing += not ok
-        if show_all or not ok:
-            print("%-9s %-26s %s" % ("recorded" if ok else "MISSING", where, " ... ".join(parts)))
-    print("%d of %d messages recorded" % (len(found) - missing, len(found)))
+        if covered(parts, lines):
+            state = "recorded"
+            recorded += 1
+        elif parts in UNREACHABLE:
+            state = "unreached"
+            unreachable += 1
+        else:
+            state = "MISSING"
+            missing += 1
+        if show_all or state == "MISSING":
+            note = "  (%s)" % UNREACHABLE[parts] if state == "unreached" else ""
+            print("%-9s %-26s %s%s" % (state, where, " ... ".join(parts), note))
+    print("%d of %d messages recorded, %d not reachable through the macros, %d missing"
+          % (recorded, len(found), unreachable, missing))
+    if missing:
+        print("add a case that produces each missing message (see README.md)")
     return 1 if missing else 0
 
 
