@@ -1,5 +1,7 @@
-use std::borrow::Cow;
-use std::fmt;
+use alloc::borrow::{Cow, ToOwned};
+use alloc::string::String;
+use alloc::vec::Vec;
+use core::fmt;
 
 use serde::de::{Error, SeqAccess, Unexpected, Visitor};
 use serde::{Deserializer, Serializer};
@@ -98,13 +100,13 @@ impl<'de> Visitor<'de> for CowStrVisitor {
     }
 
     fn visit_borrowed_bytes<E: Error>(self, value: &'de [u8]) -> Result<Self::Value, E> {
-        std::str::from_utf8(value)
+        core::str::from_utf8(value)
             .map(Cow::Borrowed)
             .map_err(|_| E::invalid_value(Unexpected::Bytes(value), &self))
     }
 
     fn visit_bytes<E: Error>(self, value: &[u8]) -> Result<Self::Value, E> {
-        std::str::from_utf8(value)
+        core::str::from_utf8(value)
             .map(|text| Cow::Owned(text.to_owned()))
             .map_err(|_| E::invalid_value(Unexpected::Bytes(value), &self))
     }

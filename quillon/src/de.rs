@@ -1,13 +1,18 @@
 //! The deserialising half of an adapter, and its impls for the standard
 //! containers.
 
+use alloc::boxed::Box;
+use alloc::collections::{BTreeMap, BTreeSet, BinaryHeap, LinkedList, VecDeque};
+use alloc::rc::Rc;
+use alloc::sync::Arc;
+use alloc::vec::Vec;
 use core::fmt;
+#[cfg(feature = "std")]
 use core::hash::{BuildHasher, Hash};
 use core::marker::PhantomData;
 use core::mem::size_of;
-use std::collections::{BTreeMap, BTreeSet, BinaryHeap, HashMap, HashSet, LinkedList, VecDeque};
-use std::rc::Rc;
-use std::sync::Arc;
+#[cfg(feature = "std")]
+use std::collections::{HashMap, HashSet};
 
 use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserialize, Deserializer};
@@ -154,6 +159,7 @@ impl<T: Ord> SeqCollection<T> for BTreeSet<T> {
     }
 }
 
+#[cfg(feature = "std")]
 impl<T, H> SeqCollection<T> for HashSet<T, H>
 where
     T: Eq + Hash,
@@ -226,6 +232,10 @@ seq_impls! {
     LinkedList {}
     BinaryHeap { T: Ord, }
     BTreeSet { T: Ord, }
+}
+
+#[cfg(feature = "std")]
+seq_impls! {
     HashSet<H, HAs> { T: Eq + Hash, H: BuildHasher + Default, }
 }
 
@@ -288,6 +298,7 @@ impl<K: Ord, V> MapCollection<K, V> for BTreeMap<K, V> {
     }
 }
 
+#[cfg(feature = "std")]
 impl<K, V, H> MapCollection<K, V> for HashMap<K, V, H>
 where
     K: Eq + Hash,
@@ -352,6 +363,10 @@ macro_rules! map_impls {
 
 map_impls! {
     BTreeMap { K: Ord, }
+}
+
+#[cfg(feature = "std")]
+map_impls! {
     HashMap<H, HAs> { K: Eq + Hash, H: BuildHasher + Default, }
 }
 

@@ -28,6 +28,7 @@
 //! ```
 
 use crate::conversions::Separator;
+pub use crate::time::TimeForm;
 
 /// Reads only the exact forms an adapter writes. The default mode of
 /// [`BoolFromInt`](crate::BoolFromInt), which then takes `0` and `1` only.
@@ -129,4 +130,118 @@ pub struct Space;
 
 impl Separator for Space {
     const SEPARATOR: &'static str = " ";
+}
+
+/// The base64 alphabet with `+` and `/`, for `Base64` (the `base64`
+/// feature). The default alphabet.
+///
+/// ```
+/// # #[cfg(feature = "base64")] {
+/// use quillon::formats::{Padded, Standard};
+/// use quillon::{As, Base64};
+///
+/// let mut out = Vec::new();
+/// As::<Base64<Standard, Padded>>::serialize(&vec![0xfb, 0xff], &mut serde_json::Serializer::new(&mut out))
+///     .unwrap();
+/// assert_eq!(out, br#""+/8=""#);
+/// # }
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct Standard;
+
+/// The URL- and file-name-safe base64 alphabet with `-` and `_`, for
+/// `Base64` (the `base64` feature).
+///
+/// ```
+/// # #[cfg(feature = "base64")] {
+/// use quillon::formats::{Padded, UrlSafe};
+/// use quillon::{As, Base64};
+///
+/// let mut out = Vec::new();
+/// As::<Base64<UrlSafe, Padded>>::serialize(&vec![0xfb, 0xff], &mut serde_json::Serializer::new(&mut out))
+///     .unwrap();
+/// assert_eq!(out, br#""-_8=""#);
+/// # }
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct UrlSafe;
+
+/// Base64 text padded with `=` to a multiple of four characters; reading
+/// requires the padding. The default padding of `Base64` (the `base64`
+/// feature).
+///
+/// ```
+/// # #[cfg(feature = "base64")] {
+/// use quillon::formats::{Padded, Standard};
+/// use quillon::{As, Base64};
+///
+/// let mut de = serde_json::Deserializer::from_str(r#""+/8""#);
+/// let error = As::<Base64<Standard, Padded>>::deserialize::<_, Vec<u8>>(&mut de).unwrap_err();
+/// assert!(error.to_string().ends_with("(wrong padding) at line 1 column 5"));
+/// # }
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct Padded;
+
+/// Base64 text without `=` padding; reading rejects padding. For `Base64`
+/// (the `base64` feature).
+///
+/// ```
+/// # #[cfg(feature = "base64")] {
+/// use quillon::formats::{Unpadded, UrlSafe};
+/// use quillon::{As, Base64};
+///
+/// let mut de = serde_json::Deserializer::from_str(r#""-_8""#);
+/// let bytes: Vec<u8> = As::<Base64<UrlSafe, Unpadded>>::deserialize(&mut de).unwrap();
+/// assert_eq!(bytes, [0xfb, 0xff]);
+/// # }
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct Unpadded;
+
+mod sealed {
+    pub trait Sealed {}
+    impl Sealed for super::Standard {}
+    impl Sealed for super::UrlSafe {}
+    impl Sealed for super::Padded {}
+    impl Sealed for super::Unpadded {}
+}
+
+/// A base64 alphabet: [`Standard`] or [`UrlSafe`].
+///
+/// This trait is sealed; the crate implements it for its two markers.
+pub trait Alphabet: sealed::Sealed {
+    /// Whether this is the URL-safe alphabet.
+    #[doc(hidden)]
+    const URL_SAFE: bool;
+    /// The alphabet's name in error messages.
+    #[doc(hidden)]
+    const NAME: &'static str;
+}
+
+impl Alphabet for Standard {
+    const URL_SAFE: bool = false;
+    const NAME: &'static str = "standard";
+}
+
+impl Alphabet for UrlSafe {
+    const URL_SAFE: bool = true;
+    const NAME: &'static str = "URL-safe";
+}
+
+/// Whether base64 text is padded: [`Padded`] or [`Unpadded`].
+///
+/// This trait is sealed; the crate implements it for its two markers.
+pub trait Padding: sealed::Sealed {
+    /// Whether the text carries `=` padding.
+    #[doc(hidden)]
+    const PADDED: bool;
+}
+
+impl Padding for Padded {
+    const PADDED: bool = true;
+}
+
+impl Padding for Unpadded {
+    const PADDED: bool = false;
 }

@@ -103,12 +103,21 @@
 //! assert_eq!(out, b"[1,0]");
 //! ```
 #![doc = include_str!("../doc/adapters.md")]
+#![no_std]
 #![forbid(unsafe_code)]
 #![warn(missing_docs)]
 
+#[cfg(not(feature = "alloc"))]
+compile_error!(
+    "quillon needs an allocator: enable its `std` feature (the default) or, on no_std targets, `alloc`"
+);
+
 extern crate alloc;
+#[cfg(feature = "std")]
+extern crate std;
 
 mod borrow_cow;
+mod bytes;
 mod capture;
 mod choice;
 mod collections;
@@ -121,11 +130,17 @@ mod human_readable;
 mod none_as_empty_string;
 mod own_adapter;
 mod ser;
+mod time;
 mod wrap;
 
 use core::marker::PhantomData;
 
 pub use crate::borrow_cow::BorrowCow;
+#[cfg(feature = "base64")]
+pub use crate::bytes::Base64;
+pub use crate::bytes::{Bytes, BytesOrString};
+#[cfg(feature = "hex")]
+pub use crate::bytes::{Hex, HexUpper};
 pub use crate::choice::{DefaultOnError, DefaultOnNull, OneOrMany, PickFirst};
 pub use crate::collections::{FirstKeyWins, MapAsPairs, PairsAsMap, SkipInvalid, UniqueKeys};
 #[cfg(feature = "json")]
@@ -138,6 +153,7 @@ pub use crate::none_as_empty_string::NoneAsEmptyString;
 #[doc(hidden)]
 pub use crate::own_adapter::support as __private_adapter;
 pub use crate::ser::SerializeAs;
+pub use crate::time::{Micros, Millis, Nanos, Seconds};
 #[doc(hidden)]
 pub use quillon_macros::__private_consume_serde_as_attributes;
 #[doc = include_str!("../doc/apply.md")]

@@ -1,9 +1,13 @@
 //! The serialising half of an adapter, and its impls for the standard
 //! containers.
 
-use std::collections::{BTreeMap, BTreeSet, BinaryHeap, HashMap, HashSet, LinkedList, VecDeque};
-use std::rc::Rc;
-use std::sync::Arc;
+use alloc::boxed::Box;
+use alloc::collections::{BTreeMap, BTreeSet, BinaryHeap, LinkedList, VecDeque};
+use alloc::rc::Rc;
+use alloc::sync::Arc;
+use alloc::vec::Vec;
+#[cfg(feature = "std")]
+use std::collections::{HashMap, HashSet};
 
 use serde::ser::SerializeTuple;
 use serde::Serializer;
@@ -101,14 +105,9 @@ macro_rules! seq_impls {
     )+};
 }
 
-seq_impls!(
-    Vec,
-    VecDeque,
-    LinkedList,
-    BinaryHeap,
-    BTreeSet,
-    HashSet<H, HAs>
-);
+seq_impls!(Vec, VecDeque, LinkedList, BinaryHeap, BTreeSet);
+#[cfg(feature = "std")]
+seq_impls!(HashSet<H, HAs>);
 
 impl<T, TAs> SerializeAs<[T]> for [TAs]
 where
@@ -157,7 +156,9 @@ macro_rules! map_impls {
     )+};
 }
 
-map_impls!(BTreeMap, HashMap<H, HAs>);
+map_impls!(BTreeMap);
+#[cfg(feature = "std")]
+map_impls!(HashMap<H, HAs>);
 
 /// Tuples serialize as tuples, each element through its own adapter.
 macro_rules! tuple_impls {
