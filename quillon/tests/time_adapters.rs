@@ -153,12 +153,17 @@ fn reading_rejects_values_the_target_cannot_hold() {
     );
     assert_eq!(
         from_json::<Seconds<f64>, SystemTime>("1e300"),
-        Err("invalid value: floating point `1e+300`, expected a number of seconds since the Unix \
+        Err(
+            "invalid value: floating point `1e+300`, expected a number of seconds since the Unix \
              epoch that SystemTime can hold"
-            .to_owned())
+                .to_owned()
+        )
     );
     // The largest counts the integer forms can carry all fit in a Duration.
-    assert_eq!(from_json::<Millis, Duration>("18446744073709551615"), Ok(ms(u64::MAX)));
+    assert_eq!(
+        from_json::<Millis, Duration>("18446744073709551615"),
+        Ok(ms(u64::MAX))
+    );
     assert_eq!(
         from_json::<Seconds<i64>, Duration>("9223372036854775807"),
         Ok(Duration::from_secs(i64::MAX as u64))
@@ -175,7 +180,9 @@ fn float_forms_reject_nan_and_infinities() {
         .unwrap_err();
         assert_eq!(
             error.to_string(),
-            format!("invalid value: floating point `{value}`, expected a finite number of milliseconds")
+            format!(
+                "invalid value: floating point `{value}`, expected a finite number of milliseconds"
+            )
         );
     }
 }
@@ -183,29 +190,52 @@ fn float_forms_reject_nan_and_infinities() {
 #[test]
 fn float_forms_round_to_the_nearest_nanosecond() {
     assert_eq!(from_json::<Seconds<f64>, Duration>("1.1"), Ok(ms(1100)));
-    assert_eq!(from_json::<Seconds<f64>, Duration>("0.0000000015"), Ok(ns(2)));
-    assert_eq!(from_json::<Seconds<f64>, Duration>("0.0000000004"), Ok(ns(0)));
-    assert_eq!(from_json::<Nanos<f64>, SystemTime>("-2.5"), Ok(before(ns(3))));
+    assert_eq!(
+        from_json::<Seconds<f64>, Duration>("0.0000000015"),
+        Ok(ns(2))
+    );
+    assert_eq!(
+        from_json::<Seconds<f64>, Duration>("0.0000000004"),
+        Ok(ns(0))
+    );
+    assert_eq!(
+        from_json::<Nanos<f64>, SystemTime>("-2.5"),
+        Ok(before(ns(3)))
+    );
     // Integers in the input are numbers too.
-    assert_eq!(from_json::<Seconds<f64>, Duration>("3"), Ok(Duration::from_secs(3)));
+    assert_eq!(
+        from_json::<Seconds<f64>, Duration>("3"),
+        Ok(Duration::from_secs(3))
+    );
 }
 
 #[test]
 fn string_forms_read_plain_decimals_down_to_nanoseconds() {
-    assert_eq!(from_json::<Seconds<String>, Duration>(r#""1.5000""#), Ok(ms(1500)));
+    assert_eq!(
+        from_json::<Seconds<String>, Duration>(r#""1.5000""#),
+        Ok(ms(1500))
+    );
     assert_eq!(
         from_json::<Seconds<String>, Duration>(r#""0.1234567890""#),
         Ok(ns(123_456_789))
     );
-    assert_eq!(from_json::<Micros<String>, SystemTime>(r#""-0.5""#), Ok(before(ns(500))));
+    assert_eq!(
+        from_json::<Micros<String>, SystemTime>(r#""-0.5""#),
+        Ok(before(ns(500)))
+    );
     let malformed = |unit: &str, text: &str| {
         Err::<Duration, _>(format!(
             r#"invalid value: string "{text}", expected a decimal number of {unit} as a string, such as "1.5""#
         ))
     };
-    for text in ["", "-", "1.", ".5", "+1", " 1", "1e3", "1.2.3", "0x10", "1_000", "--1"] {
+    for text in [
+        "", "-", "1.", ".5", "+1", " 1", "1e3", "1.2.3", "0x10", "1_000", "--1",
+    ] {
         let json = serde_json::to_string(text).unwrap();
-        assert_eq!(from_json::<Seconds<String>, Duration>(&json), malformed("seconds", text));
+        assert_eq!(
+            from_json::<Seconds<String>, Duration>(&json),
+            malformed("seconds", text)
+        );
     }
     assert_eq!(
         from_json::<Seconds<String>, Duration>(r#""1.0000000001""#),
@@ -330,20 +360,26 @@ mod chrono_types {
             .and_utc();
         assert_eq!(
             to_json::<Millis<f64>, _>(&leap),
-            Err("cannot write this DateTime<Utc>: a leap second has no offset from the Unix epoch"
-                .to_owned())
+            Err(
+                "cannot write this DateTime<Utc>: a leap second has no offset from the Unix epoch"
+                    .to_owned()
+            )
         );
         assert_eq!(
             from_json::<Seconds<i64>, DateTime<Utc>>("9223372036854775807"),
-            Err("invalid value: integer `9223372036854775807`, expected a number of seconds \
+            Err(
+                "invalid value: integer `9223372036854775807`, expected a number of seconds \
                  since the Unix epoch that DateTime<Utc> can hold"
-                .to_owned())
+                    .to_owned()
+            )
         );
         assert_eq!(
             from_json::<Seconds, NaiveDateTime>("18446744073709551615"),
-            Err("invalid value: integer `18446744073709551615`, expected a number of seconds \
+            Err(
+                "invalid value: integer `18446744073709551615`, expected a number of seconds \
                  since the Unix epoch that NaiveDateTime can hold"
-                .to_owned())
+                    .to_owned()
+            )
         );
     }
 }
@@ -373,7 +409,9 @@ mod time_types {
     #[test]
     fn an_offset_keeps_the_instant_and_reads_back_as_utc() {
         let offset = UtcOffset::from_hms(-5, 0, 0).unwrap();
-        let time = OffsetDateTime::from_unix_timestamp(60).unwrap().to_offset(offset);
+        let time = OffsetDateTime::from_unix_timestamp(60)
+            .unwrap()
+            .to_offset(offset);
         assert_eq!(to_json::<Seconds, _>(&time).as_deref(), Ok("60"));
         let read: OffsetDateTime = from_json::<Seconds, _>("60").unwrap();
         assert_eq!(read, time);
@@ -384,9 +422,11 @@ mod time_types {
     fn out_of_range_values_are_errors() {
         assert_eq!(
             from_json::<Seconds<i64>, OffsetDateTime>("-9223372036854775808"),
-            Err("invalid value: integer `-9223372036854775808`, expected a number of seconds \
+            Err(
+                "invalid value: integer `-9223372036854775808`, expected a number of seconds \
                  since the Unix epoch that OffsetDateTime can hold"
-                .to_owned())
+                    .to_owned()
+            )
         );
         assert_eq!(
             from_json::<Seconds<f64>, PrimitiveDateTime>("1e15"),

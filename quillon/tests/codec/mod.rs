@@ -95,7 +95,15 @@ where
 {
     assert_eq!(to_json::<A, T>(value).as_deref(), Ok(json));
     assert_eq!(from_json::<A, T>(json).as_ref(), Ok(value), "from {json}");
-    assert_eq!(from_json_reader::<A, T>(json).as_ref(), Ok(value), "from a reader: {json}");
+    assert_eq!(
+        from_json_reader::<A, T>(json).as_ref(),
+        Ok(value),
+        "from a reader: {json}"
+    );
     let tree: serde_json::Value = serde_json::from_str(json).unwrap();
-    assert_eq!(from_value::<A, T>(tree).as_ref(), Ok(value), "from a Value: {json}");
+    assert_eq!(
+        from_value::<A, T>(tree).as_ref(),
+        Ok(value),
+        "from a Value: {json}"
+    );
 }
