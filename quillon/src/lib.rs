@@ -18,13 +18,18 @@
 //!   `Deserialize` impls.
 //! * [`DisplayFromStr`], [`BorrowCow`] and [`NoneAsEmptyString`] are the
 //!   adapters that do the converting.
+//! * [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] write lengths of time
+//!   and points in time as numbers or decimal text; [`Bytes`] and
+//!   [`BytesOrString`], and with the features below `Hex`, `HexUpper` and
+//!   `Base64`, write byte buffers.
 //! * The standard containers are adapters over adapters: `Vec<DisplayFromStr>`
 //!   converts a `Vec<u32>`, `Option<Vec<Same>>` an `Option<Vec<T>>`,
 //!   `BTreeMap<DisplayFromStr, Same>` a `BTreeMap<u64, String>`,
 //!   `[DisplayFromStr; 2]` a `[u8; 2]` and `(DisplayFromStr, Same)` a
 //!   `(u8, String)`. `Option`, `Vec`, `VecDeque`, `LinkedList`, `BinaryHeap`,
 //!   `Box`, `Rc`, `Arc`, arrays, slices, tuples of up to twelve elements,
-//!   `BTreeMap`, `HashMap`, `BTreeSet` and `HashSet` are supported.
+//!   `BTreeMap`, `HashMap`, `BTreeSet` and `HashSet` are supported (the hash
+//!   containers with the `std` feature).
 //!
 //! ```
 //! use std::collections::BTreeMap;
@@ -51,6 +56,24 @@
 //! );
 //! assert_eq!(serde_json::from_str::<Prices>(&json).unwrap(), prices);
 //! ```
+//!
+//! # Features
+//!
+//! The features that pull in other crates are off by default, so the default
+//! build depends on serde and this crate's macros alone.
+//!
+//! * `std` (default) adds what needs the standard library: `SystemTime` for
+//!   the time adapters, `HashMap` and `HashSet`, `Mutex` and `RwLock`.
+//! * `alloc` is the crate without `std`, for `no_std` targets with an
+//!   allocator: `quillon = { version = "0.1", default-features = false,
+//!   features = ["alloc"] }`. The macros' generated code needs nothing more.
+//! * `hex` adds `Hex` and `HexUpper`, through the `hex` crate.
+//! * `base64` adds `Base64`, through the `base64` crate.
+//! * `chrono` lets [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] convert
+//!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`.
+//! * `time` does the same for the time crate's `OffsetDateTime` and
+//!   `PrimitiveDateTime`.
+//! * `json` adds `JsonString`, through serde_json.
 //!
 //! # What the macros write
 //!
