@@ -23,6 +23,7 @@ trait ByteBuffer: Sized {
 }
 
 impl ByteBuffer for Vec<u8> {
+    #[inline]
     fn bytes(&self) -> &[u8] {
         self
     }
@@ -32,6 +33,7 @@ impl ByteBuffer for Vec<u8> {
 }
 
 impl ByteBuffer for Box<[u8]> {
+    #[inline]
     fn bytes(&self) -> &[u8] {
         self
     }
@@ -41,6 +43,7 @@ impl ByteBuffer for Box<[u8]> {
 }
 
 impl ByteBuffer for Cow<'_, [u8]> {
+    #[inline]
     fn bytes(&self) -> &[u8] {
         self
     }
@@ -50,6 +53,7 @@ impl ByteBuffer for Cow<'_, [u8]> {
 }
 
 impl<const N: usize> ByteBuffer for [u8; N] {
+    #[inline]
     fn bytes(&self) -> &[u8] {
         self
     }
@@ -64,6 +68,7 @@ impl<const N: usize> ByteBuffer for [u8; N] {
 struct ByteCount(usize);
 
 impl Expected for ByteCount {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self.0 {
             1 => formatter.write_str("1 byte"),
@@ -155,6 +160,7 @@ pub struct BytesOrString;
 macro_rules! unit_adapter_impls {
     ($($name:ident)+) => {$(
         impl Clone for $name {
+            #[inline]
             fn clone(&self) -> Self {
                 *self
             }
@@ -163,12 +169,14 @@ macro_rules! unit_adapter_impls {
         impl Copy for $name {}
 
         impl Default for $name {
+            #[inline]
             fn default() -> Self {
                 $name
             }
         }
 
         impl fmt::Debug for $name {
+            #[inline]
             fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
                 formatter.write_str(stringify!($name))
             }
@@ -207,6 +215,8 @@ struct BytesVisitor {
 
 impl<'de> Visitor<'de> for BytesVisitor {
     type Value = Vec<u8>;
+
+    #[inline]
 
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         if self.accept_text {
@@ -265,6 +275,8 @@ where
 {
     type Value = Vec<u8>;
 
+    #[inline]
+
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         (self.expected)(formatter)
     }
@@ -286,6 +298,7 @@ struct WithReason<R> {
 
 #[cfg(any(feature = "hex", feature = "base64"))]
 impl<R: fmt::Display> Expected for WithReason<R> {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         (self.expected)(formatter)?;
         write!(formatter, " ({})", self.reason)
@@ -346,6 +359,8 @@ mod hex_text {
 
     unit_adapter_impls!(Hex HexUpper);
 
+    #[inline]
+
     fn expected_hex(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str("hexadecimal text")
     }
@@ -353,6 +368,7 @@ mod hex_text {
     struct HexReason(hex::FromHexError);
 
     impl fmt::Display for HexReason {
+        #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             match self.0 {
                 hex::FromHexError::InvalidHexCharacter { c, index } => {
@@ -448,6 +464,7 @@ mod base64_text {
     pub struct Base64<A: Alphabet = Standard, P: Padding = Padded>(PhantomData<(A, P)>);
 
     impl<A: Alphabet, P: Padding> Clone for Base64<A, P> {
+        #[inline]
         fn clone(&self) -> Self {
             *self
         }
@@ -456,12 +473,14 @@ mod base64_text {
     impl<A: Alphabet, P: Padding> Copy for Base64<A, P> {}
 
     impl<A: Alphabet, P: Padding> Default for Base64<A, P> {
+        #[inline]
         fn default() -> Self {
             Self(PhantomData)
         }
     }
 
     impl<A: Alphabet, P: Padding> fmt::Debug for Base64<A, P> {
+        #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str("Base64")
         }
@@ -470,6 +489,7 @@ mod base64_text {
     struct Base64Reason(DecodeError);
 
     impl fmt::Display for Base64Reason {
+        #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             match self.0 {
                 DecodeError::InvalidByte(index, byte) => {
@@ -491,6 +511,7 @@ mod base64_text {
     }
 
     impl<A: Alphabet, P: Padding> Base64<A, P> {
+        #[inline]
         fn engine() -> &'static GeneralPurpose {
             match (A::URL_SAFE, P::PADDED) {
                 (false, true) => &STANDARD,
@@ -499,6 +520,8 @@ mod base64_text {
                 (true, false) => &URL_SAFE_NO_PAD,
             }
         }
+
+        #[inline]
 
         fn expected(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             let padding = if P::PADDED { "padded" } else { "unpadded" };

@@ -70,10 +70,14 @@ impl TimeValue for Duration {
     const IS_POINT: bool = false;
     const TYPE_NAME: &'static str = "Duration";
 
+    #[inline]
+
     fn to_nanos(&self) -> Result<i128, &'static str> {
         // At most about 1.8e28, far inside i128.
         Ok(self.as_nanos() as i128)
     }
+
+    #[inline]
 
     fn from_nanos(nanos: i128) -> Option<Self> {
         duration_from_nanos(u128::try_from(nanos).ok()?)
@@ -85,12 +89,16 @@ impl TimeValue for std::time::SystemTime {
     const IS_POINT: bool = true;
     const TYPE_NAME: &'static str = "SystemTime";
 
+    #[inline]
+
     fn to_nanos(&self) -> Result<i128, &'static str> {
         match self.duration_since(std::time::UNIX_EPOCH) {
             Ok(after) => after.to_nanos(),
             Err(before) => Ok(-before.duration().to_nanos()?),
         }
     }
+
+    #[inline]
 
     fn from_nanos(nanos: i128) -> Option<Self> {
         let offset = duration_from_nanos(nanos.unsigned_abs())?;
@@ -104,6 +112,7 @@ impl TimeValue for std::time::SystemTime {
 
 /// The `Duration` of `nanos` nanoseconds, if it fits; `Duration::from_nanos`
 /// takes only a `u64`.
+#[inline]
 fn duration_from_nanos(nanos: u128) -> Option<Duration> {
     let per_second = NANOS_PER_SECOND as u128;
     let seconds = u64::try_from(nanos / per_second).ok()?;
@@ -118,6 +127,8 @@ mod chrono_values {
 
     const LEAP_SECOND: &str = "a leap second has no offset from the Unix epoch";
 
+    #[inline]
+
     fn utc_to_nanos(time: &DateTime<Utc>) -> Result<i128, &'static str> {
         let subsec = i128::from(time.timestamp_subsec_nanos());
         // chrono keeps a leap second as a second nanosecond count of 1e9 and up.
@@ -127,6 +138,8 @@ mod chrono_values {
         Ok(i128::from(time.timestamp()) * NANOS_PER_SECOND + subsec)
     }
 
+    #[inline]
+
     fn utc_from_nanos(nanos: i128) -> Option<DateTime<Utc>> {
         let seconds = i64::try_from(nanos.div_euclid(NANOS_PER_SECOND)).ok()?;
         DateTime::from_timestamp(seconds, nanos.rem_euclid(NANOS_PER_SECOND) as u32)
@@ -135,9 +148,11 @@ mod chrono_values {
     impl TimeValue for DateTime<Utc> {
         const IS_POINT: bool = true;
         const TYPE_NAME: &'static str = "DateTime<Utc>";
+        #[inline]
         fn to_nanos(&self) -> Result<i128, &'static str> {
             utc_to_nanos(self)
         }
+        #[inline]
         fn from_nanos(nanos: i128) -> Option<Self> {
             utc_from_nanos(nanos)
         }
@@ -146,9 +161,11 @@ mod chrono_values {
     impl TimeValue for DateTime<FixedOffset> {
         const IS_POINT: bool = true;
         const TYPE_NAME: &'static str = "DateTime<FixedOffset>";
+        #[inline]
         fn to_nanos(&self) -> Result<i128, &'static str> {
             utc_to_nanos(&self.to_utc())
         }
+        #[inline]
         fn from_nanos(nanos: i128) -> Option<Self> {
             utc_from_nanos(nanos).map(|time| time.fixed_offset())
         }
@@ -157,9 +174,11 @@ mod chrono_values {
     impl TimeValue for NaiveDateTime {
         const IS_POINT: bool = true;
         const TYPE_NAME: &'static str = "NaiveDateTime";
+        #[inline]
         fn to_nanos(&self) -> Result<i128, &'static str> {
             utc_to_nanos(&self.and_utc())
         }
+        #[inline]
         fn from_nanos(nanos: i128) -> Option<Self> {
             utc_from_nanos(nanos).map(|time| time.naive_utc())
         }
@@ -175,9 +194,11 @@ mod time_values {
     impl TimeValue for OffsetDateTime {
         const IS_POINT: bool = true;
         const TYPE_NAME: &'static str = "OffsetDateTime";
+        #[inline]
         fn to_nanos(&self) -> Result<i128, &'static str> {
             Ok(self.unix_timestamp_nanos())
         }
+        #[inline]
         fn from_nanos(nanos: i128) -> Option<Self> {
             OffsetDateTime::from_unix_timestamp_nanos(nanos).ok()
         }
@@ -186,9 +207,11 @@ mod time_values {
     impl TimeValue for PrimitiveDateTime {
         const IS_POINT: bool = true;
         const TYPE_NAME: &'static str = "PrimitiveDateTime";
+        #[inline]
         fn to_nanos(&self) -> Result<i128, &'static str> {
             Ok(self.assume_utc().unix_timestamp_nanos())
         }
+        #[inline]
         fn from_nanos(nanos: i128) -> Option<Self> {
             let time = OffsetDateTime::from_unix_timestamp_nanos(nanos).ok()?;
             Some(PrimitiveDateTime::new(time.date(), time.time()))
@@ -203,6 +226,7 @@ struct Decimal {
 }
 
 impl Display for Decimal {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         if self.nanos < 0 {
             formatter.write_str("-")?;
@@ -232,6 +256,7 @@ struct Described {
 }
 
 impl Display for Described {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         let seconds = |nanos| Decimal {
             nanos,
@@ -259,6 +284,7 @@ struct InRange<T> {
 }
 
 impl<T> InRange<T> {
+    #[inline]
     fn new(unit: Unit) -> Self {
         Self {
             unit,
@@ -268,6 +294,7 @@ impl<T> InRange<T> {
 }
 
 impl<T: TimeValue> Expected for InRange<T> {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         if T::IS_POINT {
             write!(
@@ -463,6 +490,7 @@ impl TimeForm for f64 {
 
 /// The count of nanoseconds nearest to a finite `nanos`, if it is anywhere
 /// near the range of the supported types (about ±1.8e28).
+#[inline]
 fn nearest_nanos(nanos: f64) -> Option<i128> {
     if nanos.abs() >= 1e30 {
         return None;
@@ -484,6 +512,7 @@ fn nearest_nanos(nanos: f64) -> Option<i128> {
 struct FiniteNumber(Unit);
 
 impl Expected for FiniteNumber {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(formatter, "a finite number of {}", self.0.name)
     }
@@ -518,6 +547,8 @@ struct DecimalVisitor<T> {
 impl<T: TimeValue> Visitor<'_> for DecimalVisitor<T> {
     type Value = T;
 
+    #[inline]
+
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(
             formatter,
@@ -541,6 +572,7 @@ impl<T: TimeValue> Visitor<'_> for DecimalVisitor<T> {
 struct AtMostPlaces(Unit);
 
 impl Expected for AtMostPlaces {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         match self.0.places {
             0 => write!(formatter, "a whole number of {}", self.0.name),
@@ -560,6 +592,7 @@ enum DecimalError {
 
 /// Parses `-?[0-9]+(\.[0-9]+)?` as a count of `unit` into nanoseconds.
 /// `Ok(None)` means the number is well formed but far out of range.
+#[inline]
 fn parse_decimal(text: &str, unit: Unit) -> Result<Option<i128>, DecimalError> {
     let (negative, magnitude) = match text.strip_prefix('-') {
         Some(rest) => (true, rest),
@@ -599,6 +632,7 @@ macro_rules! time_adapter {
         pub struct $name<F = u64>(PhantomData<F>);
 
         impl<F> Clone for $name<F> {
+            #[inline]
             fn clone(&self) -> Self {
                 *self
             }
@@ -607,12 +641,14 @@ macro_rules! time_adapter {
         impl<F> Copy for $name<F> {}
 
         impl<F> Default for $name<F> {
+            #[inline]
             fn default() -> Self {
                 Self(PhantomData)
             }
         }
 
         impl<F> fmt::Debug for $name<F> {
+            #[inline]
             fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
                 formatter.write_str(stringify!($name))
             }
