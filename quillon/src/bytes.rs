@@ -108,8 +108,10 @@ macro_rules! buffer_impls {
 /// Without an adapter serde writes a `Vec<u8>` as a sequence of numbers, which
 /// binary formats store one element at a time; `Bytes` hands the whole buffer
 /// to the format instead. JSON has no bytes, so serde_json writes them as an
-/// array of numbers either way. Works in binary data formats; needs no
-/// feature.
+/// array of numbers either way; reading JSON text, serde_json also hands a
+/// string to a reader of bytes as its bytes, which other formats and
+/// `serde_json::Value` do not (use [`BytesOrString`] to accept text
+/// everywhere). Works in binary data formats; needs no feature.
 ///
 /// ```
 /// use quillon::Bytes;
@@ -217,7 +219,6 @@ impl<'de> Visitor<'de> for BytesVisitor {
     type Value = Vec<u8>;
 
     #[inline]
-
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         if self.accept_text {
             formatter.write_str("a string, bytes or a sequence of bytes")
@@ -276,7 +277,6 @@ where
     type Value = Vec<u8>;
 
     #[inline]
-
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         (self.expected)(formatter)
     }
@@ -360,7 +360,6 @@ mod hex_text {
     unit_adapter_impls!(Hex HexUpper);
 
     #[inline]
-
     fn expected_hex(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str("hexadecimal text")
     }
@@ -522,7 +521,6 @@ mod base64_text {
         }
 
         #[inline]
-
         fn expected(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             let padding = if P::PADDED { "padded" } else { "unpadded" };
             write!(

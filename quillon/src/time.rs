@@ -71,14 +71,12 @@ impl TimeValue for Duration {
     const TYPE_NAME: &'static str = "Duration";
 
     #[inline]
-
     fn to_nanos(&self) -> Result<i128, &'static str> {
         // At most about 1.8e28, far inside i128.
         Ok(self.as_nanos() as i128)
     }
 
     #[inline]
-
     fn from_nanos(nanos: i128) -> Option<Self> {
         duration_from_nanos(u128::try_from(nanos).ok()?)
     }
@@ -90,7 +88,6 @@ impl TimeValue for std::time::SystemTime {
     const TYPE_NAME: &'static str = "SystemTime";
 
     #[inline]
-
     fn to_nanos(&self) -> Result<i128, &'static str> {
         match self.duration_since(std::time::UNIX_EPOCH) {
             Ok(after) => after.to_nanos(),
@@ -99,7 +96,6 @@ impl TimeValue for std::time::SystemTime {
     }
 
     #[inline]
-
     fn from_nanos(nanos: i128) -> Option<Self> {
         let offset = duration_from_nanos(nanos.unsigned_abs())?;
         if nanos >= 0 {
@@ -128,7 +124,6 @@ mod chrono_values {
     const LEAP_SECOND: &str = "a leap second has no offset from the Unix epoch";
 
     #[inline]
-
     fn utc_to_nanos(time: &DateTime<Utc>) -> Result<i128, &'static str> {
         let subsec = i128::from(time.timestamp_subsec_nanos());
         // chrono keeps a leap second as a second nanosecond count of 1e9 and up.
@@ -139,7 +134,6 @@ mod chrono_values {
     }
 
     #[inline]
-
     fn utc_from_nanos(nanos: i128) -> Option<DateTime<Utc>> {
         let seconds = i64::try_from(nanos.div_euclid(NANOS_PER_SECOND)).ok()?;
         DateTime::from_timestamp(seconds, nanos.rem_euclid(NANOS_PER_SECOND) as u32)
@@ -548,7 +542,6 @@ impl<T: TimeValue> Visitor<'_> for DecimalVisitor<T> {
     type Value = T;
 
     #[inline]
-
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(
             formatter,

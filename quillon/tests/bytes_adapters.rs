@@ -63,6 +63,9 @@ fn bytes_read_byte_strings_and_sequences_but_not_text() {
     let read: Vec<u8> = <Bytes as DeserializeAs<Vec<u8>>>::deserialize_as(bytes).unwrap();
     assert_eq!(read, b"ab");
     assert_eq!(from_value::<Bytes, Vec<u8>>(json!([1, 2])), Ok(vec![1, 2]));
+    // serde_json's text reader offers a string to a bytes reader as bytes; its
+    // Value does not.
+    assert_eq!(from_json::<Bytes, Vec<u8>>(r#""ab""#), Ok(b"ab".to_vec()));
     assert_eq!(
         from_value::<Bytes, Vec<u8>>(json!("ab")),
         Err(r#"invalid type: string "ab", expected bytes or a sequence of bytes"#.to_owned())
