@@ -4,11 +4,15 @@
 use std::fmt::Debug;
 use std::mem::size_of;
 
-use quillon::formats::{Comma, Flexible, PreferMany, PreferOne, Semicolon, Space, Strict};
+use quillon::formats::{
+    Comma, Flexible, Padded, PreferMany, PreferOne, Semicolon, Space, Standard, Strict, Unpadded,
+    UrlSafe,
+};
 use quillon::{
-    BoolFromInt, BorrowCow, DefaultOnError, DefaultOnNull, DisplayFromStr, FirstKeyWins, FromInto,
-    IfHumanReadable, MapAsPairs, NoneAsEmptyString, OneOrMany, PairsAsMap, PickFirst, Same,
-    Separated, SkipInvalid, TryFromInto, UniqueKeys,
+    BoolFromInt, BorrowCow, Bytes, BytesOrString, DefaultOnError, DefaultOnNull, DisplayFromStr,
+    FirstKeyWins, FromInto, IfHumanReadable, MapAsPairs, Micros, Millis, Nanos, NoneAsEmptyString,
+    OneOrMany, PairsAsMap, PickFirst, Same, Seconds, Separated, SkipInvalid, TryFromInto,
+    UniqueKeys,
 };
 
 fn check<T: Clone + Copy + Debug + Default>(name: &str) {
@@ -43,6 +47,20 @@ fn adapters_and_markers_are_zero_sized_and_copyable() {
     check::<IfHumanReadable<Bare>>("IfHumanReadable");
     #[cfg(feature = "json")]
     check::<quillon::JsonString<Bare>>("JsonString");
+    check::<Seconds>("Seconds");
+    check::<Millis<Bare>>("Millis");
+    check::<Micros<String>>("Micros");
+    check::<Nanos<f64>>("Nanos");
+    check::<Bytes>("Bytes");
+    check::<BytesOrString>("BytesOrString");
+    #[cfg(feature = "hex")]
+    check::<quillon::Hex>("Hex");
+    #[cfg(feature = "hex")]
+    check::<quillon::HexUpper>("HexUpper");
+    #[cfg(feature = "base64")]
+    check::<quillon::Base64>("Base64");
+    #[cfg(feature = "base64")]
+    check::<quillon::Base64<UrlSafe, Unpadded>>("Base64");
     check::<Strict>("Strict");
     check::<Flexible>("Flexible");
     check::<PreferOne>("PreferOne");
@@ -50,4 +68,8 @@ fn adapters_and_markers_are_zero_sized_and_copyable() {
     check::<Comma>("Comma");
     check::<Semicolon>("Semicolon");
     check::<Space>("Space");
+    check::<Standard>("Standard");
+    check::<UrlSafe>("UrlSafe");
+    check::<Padded>("Padded");
+    check::<Unpadded>("Unpadded");
 }

@@ -150,27 +150,6 @@ fn adapters_nest_inside_containers_under_serde_as() {
     assert_eq!(&bytes[..3], [2, 1, 2]);
 }
 
-#[test]
-fn adapters_are_zero_sized_copyable_markers() {
-    fn assert_marker<T: Clone + Copy + Debug + Default>(name: &str) {
-        assert_eq!(std::mem::size_of::<T>(), 0);
-        assert_eq!(format!("{:?}", T::default()), name);
-    }
-    assert_marker::<Bytes>("Bytes");
-    assert_marker::<BytesOrString>("BytesOrString");
-    #[cfg(feature = "hex")]
-    {
-        assert_marker::<quillon::Hex>("Hex");
-        assert_marker::<quillon::HexUpper>("HexUpper");
-    }
-    #[cfg(feature = "base64")]
-    {
-        use quillon::formats::{Unpadded, UrlSafe};
-        assert_marker::<quillon::Base64>("Base64");
-        assert_marker::<quillon::Base64<UrlSafe, Unpadded>>("Base64");
-    }
-}
-
 #[cfg(feature = "hex")]
 mod hex_text {
     use quillon::{Hex, HexUpper};

@@ -303,19 +303,6 @@ fn every_form_round_trips_through_postcard() {
     postcard_round_trip::<Micros<i64>, _>(&point);
 }
 
-#[test]
-fn adapters_are_zero_sized_copyable_markers() {
-    fn assert_marker<T: Clone + Copy + std::fmt::Debug + Default>() {
-        assert_eq!(std::mem::size_of::<T>(), 0);
-        assert!(!format!("{:?}", T::default()).is_empty());
-    }
-    assert_marker::<Seconds>();
-    assert_marker::<Millis<String>>();
-    assert_marker::<Micros<f64>>();
-    assert_marker::<Nanos<i64>>();
-    assert_eq!(format!("{:?}", Seconds::<String>::default()), "Seconds");
-}
-
 #[cfg(feature = "chrono")]
 mod chrono_types {
     use chrono::{DateTime, FixedOffset, NaiveDate, NaiveDateTime, TimeZone, Utc};

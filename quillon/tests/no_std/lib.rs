@@ -13,10 +13,11 @@ use core::fmt;
 use core::str::FromStr;
 use core::time::Duration;
 
-use quillon::formats::{Unpadded, UrlSafe};
+use quillon::formats::{Comma, Unpadded, UrlSafe};
 use quillon::{
-    apply, serde_as, skip_serializing_none, Base64, BorrowCow, Bytes, DeserializeFromStr,
-    DisplayFromStr, Hex, Millis, NoneAsEmptyString, Seconds, SerializeDisplay,
+    apply, serde_as, skip_serializing_none, Base64, BoolFromInt, BorrowCow, Bytes,
+    DefaultOnError, DeserializeFromStr, DisplayFromStr, Hex, Millis, NoneAsEmptyString,
+    OneOrMany, PickFirst, Seconds, Separated, SerializeDisplay,
 };
 use serde::{Deserialize, Serialize};
 
@@ -43,6 +44,16 @@ pub struct Config<'a> {
     #[serde_as(as = "BorrowCow")]
     pub name: alloc::borrow::Cow<'a, str>,
     pub id: Id,
+    #[serde_as(as = "OneOrMany<_>")]
+    pub tags: Vec<String>,
+    #[serde_as(as = "PickFirst<(_, DisplayFromStr)>")]
+    pub level: u8,
+    #[serde_as(as = "Separated<Comma>")]
+    pub hosts: Vec<u32>,
+    #[serde_as(as = "BoolFromInt")]
+    pub enabled: bool,
+    #[serde_as(as = "DefaultOnError")]
+    pub retries: u8,
 }
 
 #[apply(Option => #[serde(default)])]
