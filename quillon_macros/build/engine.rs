@@ -1,0 +1,434 @@
+//! Compiles the C++ engine with the host's C++ compiler.
+//!
+//! Shared by the build scripts of `quillon_macros` and `quillon-expand`
+//! (each includes this file with `#[path]`). Both are built for the host: a
+//! proc-macro crate always is, and the expander is a host tool. So the
+//! compiler is the host's, found the way Cargo's own conventions name it:
+//!
+//! - `CXX_<host triple>` (also with `_` for `-`), `HOST_CXX`, `CXX`, else
+//!   `c++`; the value may start with a wrapper (`ccache g++`);
+//! - flags from `CXXFLAGS_<host triple>`, `HOST_CXXFLAGS` or `CXXFLAGS`,
+//!   split at white space and placed after ours, so they can override them;
+//! - the archiver from `AR_<host triple>`, `HOST_AR` or `AR`, else `ar`.
+//!
+//! The engine sources (every `.cpp` below `engine/src` except tests, fuzz
+//! targets, tools and test support) are grouped into a few unity files
+//! written to OUT_DIR, each including a share of the sources, compiled side
+//! by side with no more compilers running than Cargo's job count, and put
+//! into one static archive. One unity file parses the standard headers once
+//! instead of once per source; a few of them compiled at once split the code
+//! generation, the larger part of the work.
+//!
+//! A failed compile prints the command line and the compiler's output, and
+//! nothing else. Where the host compiler is MSVC, the `cc` crate drives it.
+
+use std::fmt::Write as _;
+use std::path::{Path, PathBuf};
+use std::{env, fs, process};
+
+/// Directories directly below `engine/src` that hold no library code.
+const EXCLUDED_DIRS: &[&str] = &["tools", "testing"];
+
+/// What to build.
+pub struct Engine<'a> {
+    /// The engine's `src` directory, also the include directory.
+    pub src: &'a Path,
+    /// Optimisation level, as in `-O<level>` (`0`, `1`, `2`, `s`, `g`).
+    pub opt_level: &'a str,
+    /// Most unity files; fewer when Cargo's job count is lower.
+    pub max_units: usize,
+    /// Sources compiled as translation units of their own, after the engine.
+    pub extra_sources: &'a [PathBuf],
+    /// Preprocessor definitions (`NAME` or `NAME=VALUE`) for every unit.
+    pub defines: &'a [&'a str],
+    /// Name of the static archive, as in `lib<name>.a`.
+    pub library: &'a str,
+}
+
+/// Builds `engine` and tells Cargo to link the archive and the C++ standard
+/// library.
+pub fn build(engine: &Engine) {
+    println!("cargo:rerun-if-changed={}", engine.src.display());
+    for source in engine.extra_sources {
+        println!("cargo:rerun-if-changed={}", source.display());
+    }
+    let sources = collect_sources(engine.src);
+    if sources.is_empty() {
+        fail(&format!(
+            "no engine sources found in {}",
+            engine.src.display()
+        ));
+    }
+    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set by Cargo"));
+    let jobs = env::var("NUM_JOBS")
+        .ok()
+        .and_then(|jobs| jobs.parse::<usize>().ok())
+        .unwrap_or(1)
+        .max(1);
+    let mut units = write_units(&sources, jobs.min(engine.max_units).max(1), &out_dir);
+    units.extend(engine.extra_sources.iter().cloned());
+    driver::compile(engine, &units, jobs, &out_dir);
+}
+
+/// MSVC: the `cc` crate knows its command line and environment.
+#[cfg(target_env = "msvc")]
+mod driver {
+    use super::Engine;
+    use std::path::{Path, PathBuf};
+
+    pub fn compile(engine: &Engine, units: &[PathBuf], _jobs: usize, _out_dir: &Path) {
+        let mut build = cc::Build::new();
+        build
+            .cpp(true)
+            .std("c++20")
+            .include(engine.src)
+            .opt_level_str(engine.opt_level)
+            .debug(false)
+            .warnings(false)
+            .files(units);
+        for define in engine.defines {
+            let (name, value) = match define.split_once('=') {
+                Some((name, value)) => (name, Some(value)),
+                None => (*define, None),
+            };
+            build.define(name, value);
+        }
+        build.compile(engine.library);
+    }
+}
+
+/// GCC, Clang and compilers that take their command line.
+#[cfg(not(target_env = "msvc"))]
+mod driver {
+    use super::{fail, write_if_changed, Engine};
+    use std::ffi::OsString;
+    use std::fmt::Write as _;
+    use std::path::{Path, PathBuf};
+    use std::process::{Command, Output};
+    use std::sync::atomic::{AtomicUsize, Ordering};
+    use std::sync::Mutex;
+    use std::{env, fs, thread};
+
+    pub fn compile(engine: &Engine, units: &[PathBuf], jobs: usize, out_dir: &Path) {
+        let toolchain = Toolchain::from_env();
+        let mut flags = vec![
+            "-std=c++20".to_string(),
+            format!("-O{}", engine.opt_level),
+            format!("-I{}", engine.src.display()),
+        ];
+        // The objects end up in a shared library (the proc macro).
+        if env::var("CARGO_CFG_TARGET_OS").as_deref() != Ok("windows") {
+            flags.push("-fPIC".to_string());
+        }
+        flags.extend(engine.defines.iter().map(|define| format!("-D{define}")));
+        flags.extend(toolchain.flags.iter().cloned());
+
+        let objects: Vec<PathBuf> = units
+            .iter()
+            .map(|unit| {
+                let stem = unit.file_stem().expect("source file name");
+                out_dir.join(stem).with_extension("o")
+            })
+            .collect();
+        let probe = out_dir.join("quillon_stdlib_probe.cpp");
+        write_if_changed(&probe, STDLIB_PROBE);
+
+        // The probe first: it is short, and the units are queued largest first.
+        let mut commands = vec![toolchain.compiler_command(&flags, &["-E", "-P"], &probe)];
+        for (unit, object) in units.iter().zip(&objects) {
+            let mut command = toolchain.compiler_command(&flags, &["-c"], unit);
+            command.arg("-o").arg(object);
+            commands.push(command);
+        }
+        let mut outputs = run_all(commands, jobs).into_iter();
+        let probe_output = outputs.next().expect("probe output");
+        let stdlib = String::from_utf8_lossy(&probe_output.stdout)
+            .lines()
+            .find_map(|line| line.trim().strip_prefix("quillon_cxx_stdlib "))
+            .map(|name| name.trim().to_string())
+            .unwrap_or_else(|| "stdc++".to_string());
+
+        let archive = out_dir.join(format!("lib{}.a", engine.library));
+        // `ar` adds to an existing archive; a stale member from a build with
+        // more units would then be linked twice.
+        if archive.exists() {
+            fs::remove_file(&archive)
+                .unwrap_or_else(|e| fail(&format!("cannot remove {}: {e}", archive.display())));
+        }
+        let mut command = Command::new(&toolchain.archiver);
+        command.arg("crs").arg(&archive).args(&objects);
+        run_checked(command);
+
+        println!("cargo:rustc-link-search=native={}", out_dir.display());
+        println!("cargo:rustc-link-lib=static={}", engine.library);
+        // Rust links with the C compiler, which may not search the directory of
+        // the C++ compiler's own standard library; name it when the compiler
+        // knows it.
+        let library_file = match env::var("CARGO_CFG_TARGET_OS").as_deref() {
+            Ok("macos" | "ios") => format!("lib{stdlib}.dylib"),
+            Ok("windows") => format!("lib{stdlib}.a"),
+            _ => format!("lib{stdlib}.so"),
+        };
+        let mut command = toolchain.compiler_command(&flags, &[], Path::new(""));
+        command.arg(format!("-print-file-name={library_file}"));
+        if let Ok(output) = command.output() {
+            let path = PathBuf::from(String::from_utf8_lossy(&output.stdout).trim());
+            if output.status.success() && path.is_absolute() {
+                if let Some(dir) = path.parent() {
+                    println!("cargo:rustc-link-search=native={}", dir.display());
+                }
+            }
+        }
+        println!("cargo:rustc-link-lib=dylib={stdlib}");
+    }
+
+    /// Preprocessed, names the C++ standard library the compiler uses.
+    const STDLIB_PROBE: &str = "\
+    #include <cstddef>
+    #if defined(_LIBCPP_VERSION)
+    quillon_cxx_stdlib c++
+    #elif defined(__GLIBCXX__)
+    quillon_cxx_stdlib stdc++
+    #endif
+    ";
+
+    /// The host's C++ compiler and archiver, as the environment names them.
+    struct Toolchain {
+        /// The compiler, possibly after a wrapper, and the arguments written
+        /// with it in the variable.
+        compiler: Vec<OsString>,
+        /// Extra compiler flags from the environment.
+        flags: Vec<String>,
+        archiver: OsString,
+    }
+
+    impl Toolchain {
+        fn from_env() -> Toolchain {
+            let compiler = host_var("CXX")
+                .map(|value| {
+                    split_words(&value.to_string_lossy())
+                        .into_iter()
+                        .map(OsString::from)
+                        .collect::<Vec<_>>()
+                })
+                .filter(|words| !words.is_empty())
+                .unwrap_or_else(|| vec![OsString::from("c++")]);
+            let flags = host_var("CXXFLAGS")
+                .map(|value| split_words(&value.to_string_lossy()))
+                .unwrap_or_default();
+            let archiver = host_var("AR")
+                .filter(|value| !value.is_empty())
+                .unwrap_or_else(|| OsString::from("ar"));
+            Toolchain {
+                compiler,
+                flags,
+                archiver,
+            }
+        }
+
+        /// `<compiler> <flags> <mode> <input>`; no input when `input` is empty.
+        fn compiler_command(&self, flags: &[String], mode: &[&str], input: &Path) -> Command {
+            let mut command = Command::new(&self.compiler[0]);
+            command.args(&self.compiler[1..]).args(flags).args(mode);
+            if !input.as_os_str().is_empty() {
+                command.arg(input);
+            }
+            command
+        }
+    }
+
+    /// The first of `<NAME>_<host>`, `<NAME>_<host with _>`, `HOST_<NAME>` and
+    /// `<NAME>` that is set; each is watched for changes.
+    fn host_var(name: &str) -> Option<OsString> {
+        let host = env::var("HOST").unwrap_or_default();
+        let names = [
+            format!("{name}_{host}"),
+            format!("{name}_{}", host.replace('-', "_")),
+            format!("HOST_{name}"),
+            name.to_string(),
+        ];
+        let mut found = None;
+        for candidate in &names {
+            println!("cargo:rerun-if-env-changed={candidate}");
+            if found.is_none() {
+                found = env::var_os(candidate);
+            }
+        }
+        found
+    }
+
+    /// Splits at white space, as Make and Cargo's C conventions do.
+    fn split_words(text: &str) -> Vec<String> {
+        text.split_whitespace().map(str::to_string).collect()
+    }
+
+    /// Runs `commands` with at most `jobs` at once, in order of the list, and
+    /// returns their outputs in the same order. Stops the build with the command
+    /// line and output of the first that fails.
+    fn run_all(commands: Vec<Command>, jobs: usize) -> Vec<Output> {
+        let count = commands.len();
+        let queue: Vec<Mutex<Option<Command>>> =
+            commands.into_iter().map(|c| Mutex::new(Some(c))).collect();
+        let results: Vec<Mutex<Option<Result<Output, String>>>> =
+            (0..count).map(|_| Mutex::new(None)).collect();
+        let next = AtomicUsize::new(0);
+        thread::scope(|scope| {
+            for _ in 0..jobs.min(count) {
+                scope.spawn(|| loop {
+                    let index = next.fetch_add(1, Ordering::Relaxed);
+                    if index >= count {
+                        break;
+                    }
+                    let command = queue[index].lock().unwrap().take().expect("queued once");
+                    *results[index].lock().unwrap() = Some(run(command));
+                });
+            }
+        });
+        let mut outputs = Vec::with_capacity(count);
+        let mut failures = Vec::new();
+        for result in results {
+            match result.into_inner().unwrap().expect("every command ran") {
+                Ok(output) => outputs.push(output),
+                Err(failure) => failures.push(failure),
+            }
+        }
+        if !failures.is_empty() {
+            fail(&failures.join("\n"));
+        }
+        outputs
+    }
+
+    /// Runs `command` and stops the build if it fails.
+    fn run_checked(command: Command) {
+        if let Err(failure) = run(command) {
+            fail(&failure);
+        }
+    }
+
+    /// Runs one command; on failure returns its command line and output.
+    fn run(mut command: Command) -> Result<Output, String> {
+        let line = command_line(&command);
+        let output = command
+            .output()
+            .map_err(|e| format!("cannot run `{line}`: {e}"))?;
+        if output.status.success() {
+            return Ok(output);
+        }
+        Err(format!(
+            "`{line}` failed ({})\n{}{}",
+            output.status,
+            String::from_utf8_lossy(&output.stdout),
+            String::from_utf8_lossy(&output.stderr)
+        ))
+    }
+
+    /// The program and arguments of `command`, quoted where they contain spaces.
+    fn command_line(command: &Command) -> String {
+        let mut line = String::new();
+        let words = std::iter::once(command.get_program()).chain(command.get_args());
+        for (index, word) in words.enumerate() {
+            if index > 0 {
+                line.push(' ');
+            }
+            let word = word.to_string_lossy();
+            if word.is_empty() || word.contains(char::is_whitespace) {
+                write!(line, "'{word}'").unwrap();
+            } else {
+                line.push_str(&word);
+            }
+        }
+        line
+    }
+}
+
+/// Prints `message` and ends the build script with a failure, without a
+/// panic's backtrace hint.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    eprintln!("error: building the C++ engine of quillon failed; a C++20 compiler is needed (g++ 12 or clang 14 or later), named by CXX");
+    process::exit(1);
+}
+
+/// Library sources below `src` in path order, skipping tests, fuzz targets,
+/// tools and test support.
+fn collect_sources(src: &Path) -> Vec<PathBuf> {
+    let mut sources = Vec::new();
+    let mut pending = vec![src.to_path_buf()];
+    while let Some(dir) = pending.pop() {
+        let entries = fs::read_dir(&dir)
+            .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+        for entry in entries {
+            let path = entry.expect("directory entry").path();
+            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
+            if path.is_dir() {
+                if !(dir == src && EXCLUDED_DIRS.contains(&name)) {
+                    pending.push(path);
+                }
+            } else if name.ends_with(".cpp")
+                && !name.ends_with("_test.cpp")
+                && !name.ends_with("_fuzz.cpp")
+                && name != "unity.cpp"
+            {
+                sources.push(path);
+            }
+        }
+    }
+    sources.sort();
+    sources
+}
+
+/// Splits `sources` into at most `count` unity files of similar size (largest
+/// source first into the smallest unit), each including its sources in path
+/// order, and returns their paths, largest first.
+fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf> {
+    let count = count.min(sources.len());
+    let mut by_size: Vec<(u64, usize)> = sources
+        .iter()
+        .enumerate()
+        .map(|(index, path)| (fs::metadata(path).map(|m| m.len()).unwrap_or(0), index))
+        .collect();
+    by_size.sort_by(|a, b| b.cmp(a));
+    let mut load = vec![0u64; count];
+    let mut members: Vec<Vec<usize>> = vec![Vec::new(); count];
+    for (size, index) in by_size {
+        let unit = (0..count)
+            .min_by_key(|&unit| (load[unit], unit))
+            .expect("at least one unit");
+        load[unit] += size;
+        members[unit].push(index);
+    }
+    let mut order: Vec<usize> = (0..count).collect();
+    order.sort_by_key(|&unit| (std::cmp::Reverse(load[unit]), unit));
+    order
+        .into_iter()
+        .map(|unit| {
+            let indices = &mut members[unit];
+            indices.sort_unstable();
+            let mut text = String::from(
+                "// Generated by build.rs: a share of the engine sources in one translation unit.\n",
+            );
+            for &index in indices.iter() {
+                writeln!(text, "#include \"{}\"", escape_include(&sources[index])).unwrap();
+            }
+            let path = out_dir.join(format!("quillon_engine_unit{unit}.cpp"));
+            write_if_changed(&path, &text);
+            path
+        })
+        .collect()
+}
+
+/// A path as the body of a C string literal.
+fn escape_include(path: &Path) -> String {
+    let text = path
+        .to_str()
+        .unwrap_or_else(|| fail(&format!("engine source path is not UTF-8: {}", path.display())));
+    text.replace('\\', "\\\\").replace('"', "\\\"")
+}
+
+/// Rewrites `path` only when its contents change.
+fn write_if_changed(path: &Path, text: &str) {
+    if fs::read_to_string(path).ok().as_deref() != Some(text) {
+        fs::write(path, text)
+            .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", path.display())));
+    }
+}
