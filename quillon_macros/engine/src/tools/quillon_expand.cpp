@@ -8,6 +8,8 @@
 // their impls after the item. Compile errors are printed to stderr as
 // FILE:LINE:COL: error: MESSAGE and the exit status is 1. A file that
 // cannot be opened or read is reported on stderr with exit status 2.
+#include "tools/quillon_expand.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -250,7 +252,7 @@ bool read_source(const char* path, Options& options) {
   return read;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const quillon_expand_output& output) {
   Options options;
   if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
     std::fprintf(stderr, "usage: quillon-expand [FILE]\n");
@@ -277,18 +279,31 @@ int run(int argc, char** argv) {
     }
     return 1;
   }
-  std::fwrite(expander.output.data(), 1, expander.output.size(), stdout);
+  output.write(output.context, expander.output.data(), expander.output.size());
   return 0;
 }
 
 }  // namespace
 }  // namespace quillon
 
-int main(int argc, char** argv) {
+// The command line as a library call (see quillon_expand.h); `main` below
+// and the quillon-expand crate both go through it.
+extern "C" int quillon_expand_command(int argc, char** argv,
+                                      quillon_expand_output output) {
   try {
-    return quillon::run(argc, argv);
+    return quillon::run(argc, argv, output);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "quillon-expand: internal error: %s\n", error.what());
     return 3;
   }
 }
+
+#ifndef QUILLON_EXPAND_NO_MAIN
+void write_to_stdout(void*, const char* data, std::size_t size) {
+  std::fwrite(data, 1, size, stdout);
+}
+
+int main(int argc, char** argv) {
+  return quillon_expand_command(argc, argv, {nullptr, write_to_stdout});
+}
+#endif

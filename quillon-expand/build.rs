@@ -1,0 +1,30 @@
+//! Compiles the C++ engine and the expander's command line
+//! (`engine/src/tools/quillon_expand.cpp`) with the macro crate's build logic.
+
+#[path = "../quillon_macros/build/engine.rs"]
+mod engine;
+
+use std::env;
+use std::path::PathBuf;
+
+/// Optimisation level of the engine and the expander, as in `-O<level>`.
+const OPT_LEVEL: &str = "1";
+
+fn main() {
+    let manifest_dir =
+        PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
+    let src = manifest_dir.join("../quillon_macros/engine/src");
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=../quillon_macros/build/engine.rs");
+    engine::build(&engine::Engine {
+        src: &src,
+        opt_level: OPT_LEVEL,
+        max_units: 8,
+        // Its own translation unit: its file-local names could clash with the
+        // engine's in a unity file.
+        extra_sources: &[src.join("tools").join("quillon_expand.cpp")],
+        // `main` is the Rust side's.
+        defines: &["QUILLON_EXPAND_NO_MAIN"],
+        library: "quillon_expand_engine",
+    });
+}
