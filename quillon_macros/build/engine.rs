@@ -105,7 +105,7 @@ mod driver {
     use std::fmt::Write as _;
     use std::path::{Path, PathBuf};
     use std::process::{Command, Output};
-    use std::sync::atomic::{AtomicUsize, Ordering};
+    use std::sync::atomic::{AtomicBool, AtomicUsize, Ordering};
     use std::sync::Mutex;
     use std::{env, fs, thread};
 
@@ -263,8 +263,9 @@ mod driver {
     }
 
     /// Runs `commands` with at most `jobs` at once, in order of the list, and
-    /// returns their outputs in the same order. Stops the build with the command
-    /// line and output of the first that fails.
+    /// returns their outputs in the same order. After a failure nothing new
+    /// starts, and the build stops with the command line and output of each
+    /// command that failed.
     fn run_all(commands: Vec<Command>, jobs: usize) -> Vec<Output> {
         let count = commands.len();
         let queue: Vec<Mutex<Option<Command>>> =
@@ -272,24 +273,30 @@ mod driver {
         let results: Vec<Mutex<Option<Result<Output, String>>>> =
             (0..count).map(|_| Mutex::new(None)).collect();
         let next = AtomicUsize::new(0);
+        let failed = AtomicBool::new(false);
         thread::scope(|scope| {
             for _ in 0..jobs.min(count) {
                 scope.spawn(|| loop {
                     let index = next.fetch_add(1, Ordering::Relaxed);
-                    if index >= count {
+                    if index >= count || failed.load(Ordering::Relaxed) {
                         break;
                     }
                     let command = queue[index].lock().unwrap().take().expect("queued once");
-                    *results[index].lock().unwrap() = Some(run(command));
+                    let result = run(command);
+                    if result.is_err() {
+                        failed.store(true, Ordering::Relaxed);
+                    }
+                    *results[index].lock().unwrap() = Some(result);
                 });
             }
         });
         let mut outputs = Vec::with_capacity(count);
         let mut failures = Vec::new();
         for result in results {
-            match result.into_inner().unwrap().expect("every command ran") {
-                Ok(output) => outputs.push(output),
-                Err(failure) => failures.push(failure),
+            match result.into_inner().unwrap() {
+                Some(Ok(output)) => outputs.push(output),
+                Some(Err(failure)) => failures.push(failure),
+                None => {}
             }
         }
         if !failures.is_empty() {
@@ -345,7 +352,10 @@ mod driver {
 /// panic's backtrace hint.
 fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
-    eprintln!("error: building the C++ engine of quillon failed; a C++20 compiler is needed (g++ 12 or clang 14 or later), named by CXX");
+    eprintln!(
+        "error: building quillon's C++ engine failed; it needs a C++20 compiler \
+         (g++ 12 or clang 14 or later), named by CXX when it is not `c++`"
+    );
     process::exit(1);
 }
 
