@@ -7,8 +7,9 @@ mod engine;
 use std::env;
 use std::path::PathBuf;
 
-/// Optimisation level of the engine and the expander, as in `-O<level>`.
-const OPT_LEVEL: &str = "1";
+/// Optimisation level and most unity files, as for the macro crate.
+const OPT_LEVEL: &str = "g";
+const MAX_UNITS: usize = 4;
 
 fn main() {
     let manifest_dir =
@@ -19,7 +20,7 @@ fn main() {
     engine::build(&engine::Engine {
         src: &src,
         opt_level: OPT_LEVEL,
-        max_units: 8,
+        max_units: MAX_UNITS,
         // Its own translation unit: its file-local names could clash with the
         // engine's in a unity file.
         extra_sources: &[src.join("tools").join("quillon_expand.cpp")],
