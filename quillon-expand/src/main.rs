@@ -179,7 +179,9 @@ fn format_with_rustfmt(source: &[u8]) -> Option<Vec<u8>> {
     match (formatted, status) {
         (Ok(formatted), Ok(status)) if status.success() => Some(formatted),
         _ => {
-            eprintln!("quillon-expand: rustfmt could not format the expansion; it is printed unformatted");
+            eprintln!(
+                "quillon-expand: rustfmt could not format the expansion; it is printed unformatted"
+            );
             None
         }
     }

@@ -119,7 +119,11 @@ fn errors_and_usage() {
         "{stderr}"
     );
 
-    for args in [&["--bogus"][..], &["a.rs", "b.rs"], &["/nonexistent/quillon.rs"]] {
+    for args in [
+        &["--bogus"][..],
+        &["a.rs", "b.rs"],
+        &["/nonexistent/quillon.rs"],
+    ] {
         let output = run(args, "", None);
         assert_eq!(output.status.code(), Some(2), "{args:?}");
         assert!(output.stdout.is_empty(), "{args:?}");

@@ -101,13 +101,13 @@ mod driver {
 #[cfg(not(target_env = "msvc"))]
 mod driver {
     use super::{fail, write_if_changed, Engine};
+    use std::collections::VecDeque;
+    use std::env;
     use std::ffi::OsString;
     use std::fmt::Write as _;
+    use std::fs::{self, File};
     use std::path::{Path, PathBuf};
-    use std::process::{Command, Output};
-    use std::sync::atomic::{AtomicBool, AtomicUsize, Ordering};
-    use std::sync::Mutex;
-    use std::{env, fs, thread};
+    use std::process::{Child, Command};
 
     pub fn compile(engine: &Engine, units: &[PathBuf], jobs: usize, out_dir: &Path) {
         let toolchain = Toolchain::from_env();
@@ -140,9 +140,8 @@ mod driver {
             command.arg("-o").arg(object);
             commands.push(command);
         }
-        let mut outputs = run_all(commands, jobs).into_iter();
-        let probe_output = outputs.next().expect("probe output");
-        let stdlib = String::from_utf8_lossy(&probe_output.stdout)
+        let stdouts = run_all(commands, jobs, &out_dir.join("quillon_compile"));
+        let stdlib = String::from_utf8_lossy(&stdouts[0])
             .lines()
             .find_map(|line| line.trim().strip_prefix("quillon_cxx_stdlib "))
             .map(|name| name.trim().to_string())
@@ -157,7 +156,7 @@ mod driver {
         }
         let mut command = Command::new(&toolchain.archiver);
         command.arg("crs").arg(&archive).args(&objects);
-        run_checked(command);
+        run_all(vec![command], 1, &out_dir.join("quillon_archive"));
 
         println!("cargo:rustc-link-search=native={}", out_dir.display());
         println!("cargo:rustc-link-lib=static={}", engine.library);
@@ -263,70 +262,94 @@ mod driver {
     }
 
     /// Runs `commands` with at most `jobs` at once, in order of the list, and
-    /// returns their outputs in the same order. After a failure nothing new
-    /// starts, and the build stops with the command line and output of each
-    /// command that failed.
-    fn run_all(commands: Vec<Command>, jobs: usize) -> Vec<Output> {
-        let count = commands.len();
-        let queue: Vec<Mutex<Option<Command>>> =
-            commands.into_iter().map(|c| Mutex::new(Some(c))).collect();
-        let results: Vec<Mutex<Option<Result<Output, String>>>> =
-            (0..count).map(|_| Mutex::new(None)).collect();
-        let next = AtomicUsize::new(0);
-        let failed = AtomicBool::new(false);
-        thread::scope(|scope| {
-            for _ in 0..jobs.min(count) {
-                scope.spawn(|| loop {
-                    let index = next.fetch_add(1, Ordering::Relaxed);
-                    if index >= count || failed.load(Ordering::Relaxed) {
-                        break;
-                    }
-                    let command = queue[index].lock().unwrap().take().expect("queued once");
-                    let result = run(command);
-                    if result.is_err() {
-                        failed.store(true, Ordering::Relaxed);
-                    }
-                    *results[index].lock().unwrap() = Some(result);
-                });
-            }
-        });
-        let mut outputs = Vec::with_capacity(count);
+    /// returns what each wrote to its standard output, in the same order.
+    /// After a failure nothing new starts, and the build stops with the
+    /// command line and output of each command that failed.
+    ///
+    /// The commands are waited for in the order they started, which wastes
+    /// no slot when they are queued longest first. Their output goes to
+    /// files named after `logs` (`<logs><index>.out` and `.err`), so that none
+    /// waits on a full pipe meanwhile.
+    fn run_all(commands: Vec<Command>, jobs: usize, logs: &Path) -> Vec<Vec<u8>> {
+        let mut pending = commands.into_iter().enumerate();
+        let mut running = VecDeque::new();
+        let mut stdouts = Vec::new();
         let mut failures = Vec::new();
-        for result in results {
-            match result.into_inner().unwrap() {
-                Some(Ok(output)) => outputs.push(output),
-                Some(Err(failure)) => failures.push(failure),
-                None => {}
+        loop {
+            while failures.is_empty() && running.len() < jobs.max(1) {
+                let Some((index, command)) = pending.next() else {
+                    break;
+                };
+                let log = logs.with_file_name(format!(
+                    "{}{index}",
+                    logs.file_name().unwrap().to_string_lossy()
+                ));
+                match Running::start(command, &log) {
+                    Ok(job) => running.push_back(job),
+                    Err(failure) => failures.push(failure),
+                }
+            }
+            let Some(job) = running.pop_front() else {
+                break;
+            };
+            match job.finish() {
+                Ok(stdout) => stdouts.push(stdout),
+                Err(failure) => failures.push(failure),
             }
         }
         if !failures.is_empty() {
             fail(&failures.join("\n"));
         }
-        outputs
+        stdouts
     }
 
-    /// Runs `command` and stops the build if it fails.
-    fn run_checked(command: Command) {
-        if let Err(failure) = run(command) {
-            fail(&failure);
-        }
+    /// A started command whose output goes to two files.
+    struct Running {
+        child: Child,
+        line: String,
+        stdout: PathBuf,
+        stderr: PathBuf,
     }
 
-    /// Runs one command; on failure returns its command line and output.
-    fn run(mut command: Command) -> Result<Output, String> {
-        let line = command_line(&command);
-        let output = command
-            .output()
-            .map_err(|e| format!("cannot run `{line}`: {e}"))?;
-        if output.status.success() {
-            return Ok(output);
+    impl Running {
+        fn start(mut command: Command, log: &Path) -> Result<Running, String> {
+            let line = command_line(&command);
+            let stdout = log.with_extension("out");
+            let stderr = log.with_extension("err");
+            let create = |path: &Path| {
+                File::create(path).map_err(|e| format!("cannot write {}: {e}", path.display()))
+            };
+            command.stdout(create(&stdout)?).stderr(create(&stderr)?);
+            let child = command
+                .spawn()
+                .map_err(|e| format!("cannot run `{line}`: {e}"))?;
+            Ok(Running {
+                child,
+                line,
+                stdout,
+                stderr,
+            })
         }
-        Err(format!(
-            "`{line}` failed ({})\n{}{}",
-            output.status,
-            String::from_utf8_lossy(&output.stdout),
-            String::from_utf8_lossy(&output.stderr)
-        ))
+
+        /// Waits for the command; returns its standard output, or on failure
+        /// its command line and output.
+        fn finish(mut self) -> Result<Vec<u8>, String> {
+            let status = self
+                .child
+                .wait()
+                .map_err(|e| format!("cannot wait for `{}`: {e}", self.line))?;
+            let stdout = fs::read(&self.stdout).unwrap_or_default();
+            if status.success() {
+                return Ok(stdout);
+            }
+            let stderr = fs::read(&self.stderr).unwrap_or_default();
+            Err(format!(
+                "`{}` failed ({status})\n{}{}",
+                self.line,
+                String::from_utf8_lossy(&stdout),
+                String::from_utf8_lossy(&stderr)
+            ))
+        }
     }
 
     /// The program and arguments of `command`, quoted where they contain spaces.
@@ -354,7 +377,8 @@ fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     eprintln!(
         "error: building quillon's C++ engine failed; it needs a C++20 compiler \
-         (g++ 12 or clang 14 or later), named by CXX when it is not `c++`"
+         (g++ 12 or clang 14 or later; CXX names it when it is not `c++`) and an \
+         archiver (AR, when it is not `ar`)"
     );
     process::exit(1);
 }
@@ -429,9 +453,12 @@ fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf
 
 /// A path as the body of a C string literal.
 fn escape_include(path: &Path) -> String {
-    let text = path
-        .to_str()
-        .unwrap_or_else(|| fail(&format!("engine source path is not UTF-8: {}", path.display())));
+    let text = path.to_str().unwrap_or_else(|| {
+        fail(&format!(
+            "engine source path is not UTF-8: {}",
+            path.display()
+        ))
+    });
     text.replace('\\', "\\\\").replace('"', "\\\"")
 }
 
