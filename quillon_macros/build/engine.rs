@@ -182,14 +182,14 @@ mod driver {
     }
 
     /// Preprocessed, names the C++ standard library the compiler uses.
-    const STDLIB_PROBE: &str = "\
-    #include <cstddef>
-    #if defined(_LIBCPP_VERSION)
-    quillon_cxx_stdlib c++
-    #elif defined(__GLIBCXX__)
-    quillon_cxx_stdlib stdc++
-    #endif
-    ";
+    const STDLIB_PROBE: &str = concat!(
+        "#include <cstddef>\n",
+        "#if defined(_LIBCPP_VERSION)\n",
+        "quillon_cxx_stdlib c++\n",
+        "#elif defined(__GLIBCXX__)\n",
+        "quillon_cxx_stdlib stdc++\n",
+        "#endif\n",
+    );
 
     /// The host's C++ compiler and archiver, as the environment names them.
     struct Toolchain {
