@@ -245,7 +245,8 @@ const DAY: u64 = 24 * 60 * 60;
 fn days_from_time(time: &SystemTime) -> i64 {
     match time.duration_since(UNIX_EPOCH) {
         Ok(since) => (since.as_secs() / DAY) as i64,
-        Err(before) => -(before.duration().as_secs().div_ceil(DAY) as i64),
+        // Rounded up, without `div_ceil` (Rust 1.73; the crates support 1.65).
+        Err(before) => -(((before.duration().as_secs() + DAY - 1) / DAY) as i64),
     }
 }
 
