@@ -1,5 +1,6 @@
 #include "apply/apply.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -7,8 +8,11 @@
 
 #include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
+#include "lib/serde_as.hpp"
 #include "lib/skip_serializing_none.hpp"
 #include "options/reader.hpp"
+#include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 
@@ -80,13 +84,56 @@ bool parse_apply_input(const TokenStream& args, ApplyInput& out,
   return ok;
 }
 
-std::optional<OptionError> ApplyFieldStep::run(Field& field) {
-  if (field_has_attribute(field, "quillon", "skip_apply")) return std::nullopt;
-  for (const AddAttributesRule& rule : rules_) {
-    if (!ty_pattern_matches_ty(rule.ty, field.ty)) continue;
-    for (const Attribute& attr : rule.attrs) field.attrs.push_back(attr);
+std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
+    std::vector<Attribute>& attrs) {
+  auto serde_as = std::find_if(attrs.begin(), attrs.end(), [](auto& attr) {
+    return attr.path_is("serde_as") &&
+           attr.shape != Attribute::Shape::NameValue;
+  });
+  if (serde_as != attrs.end()) {
+    TokenStream args;
+    SpanId end_span = serde_as->bracket.span;
+    if (const TokenTree* list = serde_as->list()) {
+      args = list->children;
+      end_span = list->span;
+    }
+    TokenStream runtime_path;
+    if (std::optional<OptionError> error =
+            serde_as_runtime_path(args, end_span, runtime_path)) {
+      return error;
+    }
+    serde_as_runtime_path_ = std::move(runtime_path);
+    attrs.erase(serde_as);
   }
+  derives_already_ran_ = derives_already_ran(attrs);
   return std::nullopt;
+}
+
+std::optional<OptionError> ApplyFieldStep::run(Field& field) {
+  if (!field_has_attribute(field, "quillon", "skip_apply")) {
+    std::vector<TokenStream> skipped_when =
+        conditional_keys(field, "quillon", "skip_apply");
+    TokenStream condition;
+    if (!skipped_when.empty()) condition = negated_conditions(skipped_when);
+    for (const AddAttributesRule& rule : rules_) {
+      if (!ty_pattern_matches_ty(rule.ty, field.ty)) continue;
+      for (const Attribute& attr : rule.attrs) {
+        if (derive_reads_field_attribute(attr)) {
+          changed_what_derives_read_ = true;
+        }
+        field.attrs.push_back(
+            condition.empty() ? attr : conditional_attribute(condition, attr));
+      }
+    }
+  }
+  if (!serde_as_runtime_path_) return std::nullopt;
+  std::size_t before = field.attrs.size();
+  std::optional<OptionError> error =
+      serde_as_add_attr_to_field(field, *serde_as_runtime_path_);
+  if (!error && field.attrs.size() != before) {
+    changed_what_derives_read_ = true;
+  }
+  return error;
 }
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
@@ -112,8 +159,11 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
   OptionWalkResult result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step);
-  if (result.ok) return std::move(result.tokens);
-  return render_diagnostic(result.error.to_diagnostic());
+  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (step.misplaced()) {
+    append_placement_warning(result.tokens, "apply", kApplyBelowDeriveMessage);
+  }
+  return std::move(result.tokens);
 }
 
 }  // namespace quillon

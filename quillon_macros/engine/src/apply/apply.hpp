@@ -35,15 +35,33 @@ bool ty_pattern_matches_ty(const Type& pattern, const Type& type);
 bool path_pattern_matches_path(const Path& pattern, const Path& path);
 
 // The per-field step: skips fields marked `#[quillon(skip_apply)]`, and
-// appends the attributes of every matching rule, in rule order.
+// appends the attributes of every matching rule, in rule order. Under
+// `#[cfg_attr(PRED, quillon(skip_apply))]` the rules' attributes are written
+// inside `#[cfg_attr(not(PRED), ...)]`.
+//
+// When the item carries a bare `#[serde_as]` or `#[serde_as(...)]` (written
+// below `apply`, so not yet expanded), the step removes it and runs the
+// `serde_as` rewrite on every field after the rules, with that attribute's
+// container options: the attributes `apply` adds are then read by it.
 class ApplyFieldStep : public OptionFieldStep {
  public:
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
+  std::optional<OptionError> visit_item_attributes(
+      std::vector<Attribute>& attrs) override;
   std::optional<OptionError> run(Field& field) override;
+
+  // Whether the item's derives have already run while the step changed what
+  // they would read: `apply` then stands below the derive.
+  bool misplaced() const {
+    return derives_already_ran_ && changed_what_derives_read_;
+  }
 
  private:
   std::vector<AddAttributesRule> rules_;
+  std::optional<TokenStream> serde_as_runtime_path_;  // a bare `serde_as`
+  bool derives_already_ran_ = false;
+  bool changed_what_derives_read_ = false;
 };
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input);

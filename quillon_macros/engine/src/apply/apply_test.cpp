@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
 
@@ -19,6 +20,14 @@ using testing::tokens_of;
 
 constexpr const char* kConsume =
     "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+
+// What follows an item that carries no derive, as if its derives had already
+// run, when a rule added an attribute that a derive reads.
+std::string placement_warning() {
+  return " const _: () = { #[deprecated(note = \"" +
+         std::string(kApplyBelowDeriveMessage) +
+         "\")] const fn misplaced_apply() {} misplaced_apply(); };";
+}
 
 struct GrammarCase {
   const char* args;
@@ -103,22 +112,26 @@ TEST(Apply, EveryMatchingRuleAddsItsAttributesInRuleOrder) {
                    "struct S { x: Option<bool>, y: Option<u8>, z: u8 }"),
             normalized(std::string(kConsume) +
                        " struct S { #[a] #[b] #[c] x: Option<bool>, "
-                       "#[a] y: Option<u8>, z: u8 }"));
+                       "#[a] y: Option<u8>, z: u8 }" +
+                       placement_warning()));
 }
 
 TEST(Apply, SkipApplyOptsAFieldOutAndStays) {
   EXPECT_EQ(
       expand("_ => #[a]", "struct S { #[quillon(skip_apply)] x: u8, y: u8 }"),
       normalized(std::string(kConsume) +
-                 " struct S { #[quillon(skip_apply)] x: u8, #[a] y: u8 }"));
+                 " struct S { #[quillon(skip_apply)] x: u8, #[a] y: u8 }" +
+                 placement_warning()));
 }
 
 TEST(Apply, TupleFieldsEnumVariantsAndUnitStructs) {
   EXPECT_EQ(expand("u8 => #[a]", "struct T(u8, u16);"),
-            normalized(std::string(kConsume) + " struct T(#[a] u8, u16);"));
+            normalized(std::string(kConsume) + " struct T(#[a] u8, u16);" +
+                       placement_warning()));
   EXPECT_EQ(expand("u8 => #[a]", "enum E { A(u8), B { x: u8, y: i8 }, C }"),
             normalized(std::string(kConsume) +
-                       " enum E { A(#[a] u8), B { #[a] x: u8, y: i8 }, C }"));
+                       " enum E { A(#[a] u8), B { #[a] x: u8, y: i8 }, C }" +
+                       placement_warning()));
   EXPECT_EQ(expand("_ => #[a]", "struct U;"),
             normalized(std::string(kConsume) + " struct U;"));
   EXPECT_EQ(expand("", "struct S { x: u8 }"),
@@ -129,11 +142,13 @@ TEST(Apply, CrateOptionNamesTheConsumeDerive) {
   EXPECT_EQ(expand("crate = \"::other::quillon\", _ => #[a]", "struct S(u8);"),
             normalized("#[derive(::other::quillon::"
                        "__private_consume_serde_as_attributes)] "
-                       "struct S(#[a] u8);"));
+                       "struct S(#[a] u8);" +
+                       placement_warning()));
   EXPECT_EQ(expand("crate = other::quillon, _ => #[a]", "struct S(u8);"),
             normalized("#[derive(other::quillon::"
                        "__private_consume_serde_as_attributes)] "
-                       "struct S(#[a] u8);"));
+                       "struct S(#[a] u8);" +
+                       placement_warning()));
 }
 
 struct OptionErrorCase {

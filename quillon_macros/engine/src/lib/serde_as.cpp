@@ -1,14 +1,17 @@
 #include "lib/serde_as.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
 #include "lib/skip_serializing_none.hpp"
 #include "lib/type_ops.hpp"
 #include "lib/walker.hpp"
+#include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/quote.hpp"
@@ -30,16 +33,67 @@ void respell_as_tokens(TokenStream& tokens, int depth) {
   }
 }
 
+void respell_serde_as_attribute(Attribute& attr) {
+  TokenTree* list = attr.list_mut();
+  if (list) respell_as_tokens(list->children, 0);
+}
+
+// Respells the `serde_as` attributes of the field, those held in `cfg_attr`
+// included. Returns whether the field carries one at all.
 bool respell_as_keys(Field& field) {
   bool annotated = false;
   for (Attribute& attr : field.attrs) {
-    if (!attr.path_is("serde_as")) continue;
-    annotated = true;
-    TokenTree* list = attr.list_mut();
-    if (!list) continue;
-    respell_as_tokens(list->children, 0);
+    if (attr.path_is("serde_as")) {
+      annotated = true;
+      respell_serde_as_attribute(attr);
+      continue;
+    }
+    edit_held_attributes(attr,
+                         [&](Attribute& held, const std::vector<TokenStream>&) {
+                           if (held.path_is("serde_as")) {
+                             annotated = true;
+                             respell_serde_as_attribute(held);
+                           }
+                           return HeldEdit::Keep;
+                         });
   }
   return annotated;
+}
+
+// The `serde_as` attributes of a field under one condition, read as one
+// record, and the `serde` attributes that record sees: the plain ones and
+// those under the same condition.
+struct SerdeAsGroup {
+  TokenStream condition;  // empty: unconditional
+  std::vector<Attribute> serde_as_attrs;
+  std::vector<Attribute> serde_attrs;
+};
+
+std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
+  std::vector<HeldAttribute> held = held_attributes(field.attrs);
+  std::vector<SerdeAsGroup> groups;
+  for (const HeldAttribute& entry : held) {
+    if (!entry.attr.path_is("serde_as")) continue;
+    TokenStream condition = entry.condition();
+    auto group = std::find_if(groups.begin(), groups.end(), [&](auto& g) {
+      return tokens_equal(g.condition, condition);
+    });
+    if (group == groups.end()) {
+      groups.push_back({std::move(condition), {}, {}});
+      group = groups.end() - 1;
+    }
+    group->serde_as_attrs.push_back(entry.attr);
+  }
+  for (const HeldAttribute& entry : held) {
+    if (!entry.attr.path_is("serde")) continue;
+    TokenStream condition = entry.condition();
+    for (SerdeAsGroup& group : groups) {
+      if (!entry.is_conditional() || tokens_equal(group.condition, condition)) {
+        group.serde_attrs.push_back(entry.attr);
+      }
+    }
+  }
+  return groups;
 }
 
 std::optional<OptionError> serde_as_conflicts(
@@ -143,17 +197,50 @@ void append_serde_with_attribute(Field& field, std::string_view key,
   field.attrs.push_back(make_attribute(std::move(contents)));
 }
 
-class SerdeAsFieldStep : public OptionFieldStep {
- public:
-  explicit SerdeAsFieldStep(const TokenStream& runtime_path)
-      : runtime_path_(runtime_path) {}
-  std::optional<OptionError> run(Field& field) override {
-    return serde_as_add_attr_to_field(field, runtime_path_);
+// Reads one group's records, validates them and appends what they generate
+// to `generated.attrs` (`generated.ty` is the field's type).
+std::optional<OptionError> rewrite_serde_as_group(
+    const SerdeAsGroup& group, const TokenStream& runtime_path,
+    Field& generated) {
+  SerdeAsOptions serde_as_options;
+  if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
+          group.serde_as_attrs, generated.ty, serde_as_options)) {
+    return error;
+  }
+  SerdeOptions serde_options;
+  if (std::optional<OptionError> error =
+          SerdeOptions::from_attributes(group.serde_attrs, serde_options)) {
+    return error;
+  }
+  if (std::optional<OptionError> error =
+          serde_as_conflicts(serde_as_options, serde_options)) {
+    return error;
   }
 
- private:
-  const TokenStream& runtime_path_;
-};
+  Type same = serde_as_identity_adapter(runtime_path);
+  if (serde_as_options.as) {
+    const Type& conversion = *serde_as_options.as;
+    emit_borrow_annotation(serde_options, conversion, generated);
+    emit_default_annotation(serde_as_options, serde_options, conversion,
+                            generated);
+    append_serde_with_attribute(generated, "with", runtime_path, conversion,
+                                same, {});
+  }
+  if (serde_as_options.deserialize_as) {
+    const Type& conversion = *serde_as_options.deserialize_as;
+    emit_borrow_annotation(serde_options, conversion, generated);
+    emit_default_annotation(serde_as_options, serde_options, conversion,
+                            generated);
+    append_serde_with_attribute(generated, "deserialize_with", runtime_path,
+                                conversion, same, "deserialize");
+  }
+  if (serde_as_options.serialize_as) {
+    append_serde_with_attribute(generated, "serialize_with", runtime_path,
+                                *serde_as_options.serialize_as, same,
+                                "serialize");
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -178,6 +265,11 @@ bool SerdeAsOptions::has_any_set() const {
 
 std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
                                                       SerdeAsOptions& out) {
+  return from_attributes(field.attrs, field.ty, out);
+}
+
+std::optional<OptionError> SerdeAsOptions::from_attributes(
+    const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
@@ -185,11 +277,11 @@ std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
                           flag_key("no_default", options.no_default)};
   ErrorCollector errors;
   std::vector<bool> seen;
-  read_record_attributes(field.attrs, "serde_as", keys, false, seen, errors);
+  read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
   if (std::optional<OptionError> error = std::move(errors).finish()) {
     return error;
   }
-  options.ty = field.ty;
+  options.ty = ty;
   out = std::move(options);
   return std::nullopt;
 }
@@ -200,6 +292,11 @@ bool SerdeOptions::has_any_set() const {
 
 std::optional<OptionError> SerdeOptions::from_field(const Field& field,
                                                     SerdeOptions& out) {
+  return from_attributes(field.attrs, out);
+}
+
+std::optional<OptionError> SerdeOptions::from_attributes(
+    const std::vector<Attribute>& attrs, SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
       string_key("with", options.with),
@@ -209,7 +306,7 @@ std::optional<OptionError> SerdeOptions::from_field(const Field& field,
       word_or_string_key("default", options.default_value)};
   ErrorCollector errors;
   std::vector<bool> seen;
-  read_record_attributes(field.attrs, "serde", keys, true, seen, errors);
+  read_record_attributes(attrs, "serde", keys, true, seen, errors);
   if (std::optional<OptionError> error = std::move(errors).finish()) {
     return error;
   }
@@ -239,67 +336,83 @@ std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path) {
   if (!respell_as_keys(field)) return std::nullopt;
 
-  SerdeAsOptions serde_as_options;
-  if (std::optional<OptionError> error =
-          SerdeAsOptions::from_field(field, serde_as_options)) {
-    return error;
+  std::vector<SerdeAsGroup> groups = serde_as_groups(field);
+  std::vector<Attribute> generated;
+  std::vector<OptionError> errors;
+  for (const SerdeAsGroup& group : groups) {
+    Field scratch;
+    scratch.ty = field.ty;
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_group(group, runtime_path, scratch)) {
+      errors.push_back(std::move(*error));
+      continue;
+    }
+    for (Attribute& attr : scratch.attrs) {
+      generated.push_back(group.condition.empty()
+                              ? std::move(attr)
+                              : conditional_attribute(group.condition, attr));
+    }
   }
-  SerdeOptions serde_options;
-  if (std::optional<OptionError> error =
-          SerdeOptions::from_field(field, serde_options)) {
-    return error;
+  if (errors.size() == 1) return std::move(errors[0]);
+  if (!errors.empty()) {
+    // Each record's errors stand at the field, as a single record's would.
+    for (OptionError& error : errors) error.place(field_span(field));
+    return OptionError::combine(std::move(errors));
   }
-  if (std::optional<OptionError> error =
-          serde_as_conflicts(serde_as_options, serde_options)) {
-    return error;
-  }
-
-  Type same = serde_as_identity_adapter(runtime_path);
-  if (serde_as_options.as) {
-    const Type& conversion = *serde_as_options.as;
-    emit_borrow_annotation(serde_options, conversion, field);
-    emit_default_annotation(serde_as_options, serde_options, conversion, field);
-    append_serde_with_attribute(field, "with", runtime_path, conversion, same,
-                                {});
-  }
-  if (serde_as_options.deserialize_as) {
-    const Type& conversion = *serde_as_options.deserialize_as;
-    emit_borrow_annotation(serde_options, conversion, field);
-    emit_default_annotation(serde_as_options, serde_options, conversion, field);
-    append_serde_with_attribute(field, "deserialize_with", runtime_path,
-                                conversion, same, "deserialize");
-  }
-  if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(field, "serialize_with", runtime_path,
-                                *serde_as_options.serialize_as, same,
-                                "serialize");
-  }
+  for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
   return std::nullopt;
 }
 
-TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
+std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+                                                 SpanId end_span,
+                                                 TokenStream& runtime_path) {
   std::vector<MetaItem> items;
   ErrorCollector parse_errors;
-  if (!meta_items_from_tokens(args, kCallSite, items, parse_errors)) {
-    std::optional<OptionError> error = std::move(parse_errors).finish();
-    if (error) return render_diagnostic(error->to_diagnostic());
+  if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
+    if (std::optional<OptionError> error = std::move(parse_errors).finish()) {
+      return error;
+    }
   }
-
   serde_as_macro::SerdeContainerOptions options;
   if (std::optional<OptionError> error =
           serde_as_macro::SerdeContainerOptions::read(items, options)) {
+    return error;
+  }
+  runtime_path = options.crate_path ? path_tokens(*options.crate_path)
+                                    : quote("::quillon");
+  return std::nullopt;
+}
+
+std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
+    std::vector<Attribute>& attrs) {
+  derives_already_ran_ = quillon::derives_already_ran(attrs);
+  return std::nullopt;
+}
+
+std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
+  std::size_t before = field.attrs.size();
+  std::optional<OptionError> error =
+      serde_as_add_attr_to_field(field, runtime_path_);
+  if (!error && field.attrs.size() != before) rewrote_a_field_ = true;
+  return error;
+}
+
+TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
+  TokenStream runtime_path;
+  if (std::optional<OptionError> error =
+          serde_as_runtime_path(args, kCallSite, runtime_path)) {
     return render_diagnostic(error->to_diagnostic());
   }
-
-  TokenStream runtime_path = options.crate_path
-                                 ? path_tokens(*options.crate_path)
-                                 : quote("::quillon");
   SerdeAsFieldStep step(runtime_path);
   OptionWalkResult result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step);
-  if (result.ok) return std::move(result.tokens);
-  return render_diagnostic(result.error.to_diagnostic());
+  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (step.derives_already_ran() && step.rewrote_a_field()) {
+    append_placement_warning(result.tokens, "serde_as",
+                             kSerdeAsBelowDeriveMessage);
+  }
+  return std::move(result.tokens);
 }
 
 }  // namespace quillon

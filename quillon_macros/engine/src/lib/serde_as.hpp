@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/walker.hpp"
 #include "options/option_error.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
@@ -59,6 +60,9 @@ struct SerdeAsOptions {
   // already respelled `r#as`). Leaves `out` alone on error.
   static std::optional<OptionError> from_field(const Field& field,
                                                SerdeAsOptions& out);
+  // The same over the given attributes, for a field of type `ty`.
+  static std::optional<OptionError> from_attributes(
+      const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
 };
 
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
@@ -75,6 +79,8 @@ struct SerdeOptions {
 
   static std::optional<OptionError> from_field(const Field& field,
                                                SerdeOptions& out);
+  static std::optional<OptionError> from_attributes(
+      const std::vector<Attribute>& attrs, SerdeOptions& out);
 };
 
 // Appends `#[serde(borrow)]` when `conversion` mentions `BorrowCow` and the
@@ -91,7 +97,42 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 
 // The per-field step. `runtime_path` is the tokens of the path that names
 // the runtime library (`::quillon` by default).
+//
+// A `serde_as` attribute held in `#[cfg_attr(PRED, ...)]` is read like a
+// written one, and what it generates is wrapped in `#[cfg_attr(PRED, ...)]`
+// (`all(A, B)` for nested layers), so the conversion exists exactly when
+// PRED holds. The `serde_as` attributes under one condition are read
+// together, as one record, with the field's plain `serde` attributes and
+// those under the same condition; records under different conditions are
+// independent of each other.
 std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path);
+
+// Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
+// inside its parentheses; `end_span` where an unexpected end is reported)
+// into the runtime path: the `crate` value, else `::quillon`.
+std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+                                                 SpanId end_span,
+                                                 TokenStream& runtime_path);
+
+// The per-field step of `serde_as` as the option-parsing walker runs it. It
+// also notes whether the item's derives have already run and whether any
+// field was rewritten: both mean `#[serde_as]` stands below the derive.
+class SerdeAsFieldStep : public OptionFieldStep {
+ public:
+  explicit SerdeAsFieldStep(const TokenStream& runtime_path)
+      : runtime_path_(runtime_path) {}
+  std::optional<OptionError> visit_item_attributes(
+      std::vector<Attribute>& attrs) override;
+  std::optional<OptionError> run(Field& field) override;
+
+  bool rewrote_a_field() const { return rewrote_a_field_; }
+  bool derives_already_ran() const { return derives_already_ran_; }
+
+ private:
+  const TokenStream& runtime_path_;
+  bool rewrote_a_field_ = false;
+  bool derives_already_ran_ = false;
+};
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
 #include "lib/walker.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
@@ -21,6 +22,14 @@ using testing::tokens_of;
 
 constexpr const char* kConsume =
     "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+
+// What follows a rewritten item that carries no derive, as if its derives
+// had already run.
+std::string placement_warning() {
+  return " const _: () = { #[deprecated(note = \"" +
+         std::string(kSerdeAsBelowDeriveMessage) +
+         "\")] const fn misplaced_serde_as() {} misplaced_serde_as(); };";
+}
 
 std::string expand(const std::string& args, const std::string& item) {
   return text_of(serde_as(tokens_of(args), tokens_of(item)));
@@ -157,14 +166,14 @@ INSTANTIATE_TEST_SUITE_P(
             R"(#[serde(with = "::quillon::As::<Option<(::quillon::Same,[DisplayFromStr;2],&'a::quillon::Same)>>")])"},
         // other serde keys and other attributes do not matter
         RewriteCase{R"(#[serde(rename = "x", skip_serializing_if = "f")]
-                       #[serde_as(as = "_")] #[cfg_attr(x, serde_as(as = "B"))] a: u8)",
+                       #[serde_as(as = "_")] #[cfg_attr(x, other(as = "B"))] a: u8)",
                     R"(#[serde(with = "::quillon::As::<::quillon::Same>")])"}));
 
 TEST(SerdeAsField, LeavesFieldsWithoutSerdeAsAlone) {
   for (const char* source :
        {"a: u8", R"(#[serde(with = "m", with = "n")] a: u8)",
         R"(#[quillon::serde_as(as = "A")] a: u8)",
-        R"(#[cfg_attr(feature = "x", serde_as(as = "A"))] a: u8)"}) {
+        R"(#[cfg_attr(feature = "x", serde(with = "m"), quillon::serde_as(as = "A"))] a: u8)"}) {
     Field field = field_of(source);
     EXPECT_FALSE(serde_as_add_attr_to_field(field, tokens_of("::quillon")))
         << source;
@@ -420,14 +429,16 @@ TEST(SerdeAsContainer, CrateOptionNamesTheRuntimeLibrary) {
   const std::string other =
       "#[derive(::other::quillon::__private_consume_serde_as_attributes)] "
       R"(struct S { #[serde_as(r#as = "Vec<_>")]
-         #[serde(with = "::other::quillon::As::<Vec<::other::quillon::Same>>")] v: Vec<u32> })";
+         #[serde(with = "::other::quillon::As::<Vec<::other::quillon::Same>>")] v: Vec<u32> })" +
+      placement_warning();
   EXPECT_EQ(expand(R"(crate = "::other::quillon")", item), normalized(other));
   EXPECT_EQ(expand("crate = ::other::quillon", item), normalized(other));
   EXPECT_EQ(
       expand(R"(crate = "re::q", schemars)", item),
       normalized("#[derive(re::q::__private_consume_serde_as_attributes)] "
                  R"(struct S { #[serde_as(r#as = "Vec<_>")]
-                    #[serde(with = "re::q::As::<Vec<re::q::Same>>")] v: Vec<u32> })"));
+                    #[serde(with = "re::q::As::<Vec<re::q::Same>>")] v: Vec<u32> })" +
+                 placement_warning()));
 }
 
 TEST(SerdeAsContainer, RewritesTheFieldsOfEveryVariant) {
@@ -439,7 +450,8 @@ TEST(SerdeAsContainer, RewritesTheFieldsOfEveryVariant) {
                  R"( enum E { A(#[serde_as(r#as = "_")]
                      #[serde(with = "::quillon::As::<::quillon::Same>")] u8),
                      B { #[serde_as(serialize_as = "X")]
-                     #[serde(serialize_with = "::quillon::As::<X>::serialize")] b: u8 }, C })"));
+                     #[serde(serialize_with = "::quillon::As::<X>::serialize")] b: u8 }, C })" +
+                 placement_warning()));
 }
 
 struct ContainerErrorCase {

@@ -5,6 +5,7 @@
 
 #include "lib/entries.hpp"
 #include "lib/walker.hpp"
+#include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 
@@ -27,6 +28,39 @@ bool is_option_path(const Path& path) {
 
 bool is_serialize_always(const Attribute& attr) {
   return attr.path_is("serialize_always");
+}
+
+void add_condition(std::vector<TokenStream>& conditions,
+                   TokenStream condition) {
+  for (const TokenStream& known : conditions) {
+    if (tokens_equal(known, condition)) return;
+  }
+  conditions.push_back(std::move(condition));
+}
+
+// The conditions of the markers held in the field's `cfg_attr`s.
+std::vector<TokenStream> conditional_markers(const Field& field) {
+  std::vector<TokenStream> conditions;
+  for (const HeldAttribute& held : held_attributes(field.attrs)) {
+    if (held.is_conditional() && is_serialize_always(held.attr)) {
+      add_condition(conditions, held.condition());
+    }
+  }
+  return conditions;
+}
+
+// Removes the markers held in `cfg_attr`s, and the `cfg_attr`s that this
+// leaves empty.
+void remove_conditional_markers(Field& field) {
+  auto emptied = [](Attribute& attr) {
+    return !edit_held_attributes(
+        attr, [](Attribute& held, const std::vector<TokenStream>&) {
+          return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
+        });
+  };
+  field.attrs.erase(
+      std::remove_if(field.attrs.begin(), field.attrs.end(), emptied),
+      field.attrs.end());
 }
 
 class SkipSerializingNoneStep : public FieldStep {
@@ -61,39 +95,58 @@ bool is_std_option(const Type& type) {
   }
 }
 
+bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
+                       std::string_view name) {
+  if (!attr.path_is(namespace_name)) return false;
+  const TokenTree* list = attr.list();
+  if (!list) return false;
+  std::vector<MetaItem> items;
+  if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
+    return false;
+  }
+  // Only paths, lists and name-value pairs make up such a list; a literal
+  // item means the attribute is not one to search.
+  bool only_paths = std::none_of(items.begin(), items.end(), [](auto& item) {
+    return item.kind == MetaItem::Kind::Literal;
+  });
+  if (!only_paths) return false;
+  return std::any_of(items.begin(), items.end(), [&](const MetaItem& item) {
+    return item.kind != MetaItem::Kind::List && item.path.is_ident(name);
+  });
+}
+
 bool field_has_attribute(const Field& field, std::string_view namespace_name,
                          std::string_view name) {
-  for (const Attribute& attr : field.attrs) {
-    if (!attr.path_is(namespace_name)) continue;
-    const TokenTree* list = attr.list();
-    if (!list) continue;
-    std::vector<MetaItem> items;
-    if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
+  return std::any_of(field.attrs.begin(), field.attrs.end(), [&](auto& attr) {
+    return attribute_has_key(attr, namespace_name, name);
+  });
+}
+
+std::vector<TokenStream> conditional_keys(const Field& field,
+                                          std::string_view namespace_name,
+                                          std::string_view name) {
+  std::vector<TokenStream> conditions;
+  for (const HeldAttribute& held : held_attributes(field.attrs)) {
+    if (!held.is_conditional() ||
+        !attribute_has_key(held.attr, namespace_name, name)) {
       continue;
     }
-    // Only paths, lists and name-value pairs make up such a list; a literal
-    // item means the attribute is not one to search.
-    bool only_paths = std::none_of(items.begin(), items.end(), [](auto& item) {
-      return item.kind == MetaItem::Kind::Literal;
-    });
-    if (!only_paths) continue;
-    for (const MetaItem& item : items) {
-      if (item.kind == MetaItem::Kind::List) continue;
-      if (item.path.is_ident(name)) return true;
-    }
+    add_condition(conditions, held.condition());
   }
-  return false;
+  return conditions;
 }
 
 std::optional<std::string> skip_serializing_none_add_attr_to_field(
     Field& field) {
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
+    std::vector<TokenStream> marker_conditions = conditional_markers(field);
     auto removed = std::remove_if(field.attrs.begin(), field.attrs.end(),
                                   is_serialize_always);
     bool had_marker = removed != field.attrs.end();
     field.attrs.erase(removed, field.attrs.end());
-    if (has_skip && had_marker) {
+    if (!marker_conditions.empty()) remove_conditional_markers(field);
+    if (has_skip && (had_marker || !marker_conditions.empty())) {
       std::string message(kSerializeAlwaysConflictMessage);
       if (field.ident) {
         message += ": `";
@@ -104,12 +157,19 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
       return message;
     }
     if (has_skip || had_marker) return std::nullopt;
-    field.attrs.push_back(make_attribute(
-        quote("serde(skip_serializing_if = \"Option::is_none\")")));
+    Attribute skip = make_attribute(
+        quote("serde(skip_serializing_if = \"Option::is_none\")"));
+    if (marker_conditions.empty()) {
+      field.attrs.push_back(std::move(skip));
+    } else {
+      field.attrs.push_back(
+          conditional_attribute(negated_conditions(marker_conditions), skip));
+    }
     return std::nullopt;
   }
   if (std::any_of(field.attrs.begin(), field.attrs.end(),
-                  is_serialize_always)) {
+                  is_serialize_always) ||
+      !conditional_markers(field).empty()) {
     return std::string(kSerializeAlwaysNotOptionMessage);
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "syntax/ast.hpp"
 
@@ -28,9 +29,23 @@ bool is_std_option(const Type& type);
 // skipped; nested lists are not searched.
 bool field_has_attribute(const Field& field, std::string_view namespace_name,
                          std::string_view name);
+// The same test on one attribute.
+bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
+                       std::string_view name);
+
+// The conditions (see syntax/cfg_attr.hpp) of the field's `cfg_attr`s that
+// hold `#[namespace(name)]` in the sense of `attribute_has_key`, each once,
+// in source order. An opt-out held this way applies exactly when its
+// condition holds.
+std::vector<TokenStream> conditional_keys(const Field& field,
+                                          std::string_view namespace_name,
+                                          std::string_view name);
 
 // The per-field step: success, or a message for the walker to place at the
-// field.
+// field. A marker held in `#[cfg_attr(PRED, ...)]` is removed like a written
+// one (a `cfg_attr` left empty goes too), and the generated attribute is then
+// written inside `#[cfg_attr(not(PRED), ...)]`, so `None` is written exactly
+// when PRED holds.
 std::optional<std::string> skip_serializing_none_add_attr_to_field(
     Field& field);
 

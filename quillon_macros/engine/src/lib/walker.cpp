@@ -101,6 +101,11 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
   ItemStruct item_struct;
   if (parse_item_struct(item, item_struct, &struct_error)) {
     if (std::optional<OptionError> failed =
+            step.visit_item_attributes(item_struct.attrs)) {
+      result.error = std::move(*failed);
+      return result;
+    }
+    if (std::optional<OptionError> failed =
             walk_fields(item_struct.fields, step)) {
       result.error = std::move(*failed);
       return result;
@@ -114,6 +119,11 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
   ParseError enum_error;
   ItemEnum item_enum;
   if (parse_item_enum(item, item_enum, &enum_error)) {
+    if (std::optional<OptionError> failed =
+            step.visit_item_attributes(item_enum.attrs)) {
+      result.error = std::move(*failed);
+      return result;
+    }
     std::vector<OptionError> errors;
     for (const Variant& variant : item_enum.variants) {
       for (const Attribute& attr : variant.attrs) {

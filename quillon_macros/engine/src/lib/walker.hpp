@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/diagnostic.hpp"
 #include "options/option_error.hpp"
@@ -29,6 +30,13 @@ class FieldStep {
 class OptionFieldStep {
  public:
   virtual ~OptionFieldStep() = default;
+  // Called once the item has parsed as a struct or an enum, before any
+  // field, with the item's outer attributes, which it may edit. An error
+  // ends the walk as the walker's result.
+  virtual std::optional<OptionError> visit_item_attributes(
+      std::vector<Attribute>& /*attrs*/) {
+    return std::nullopt;
+  }
   virtual std::optional<OptionError> run(Field& field) = 0;
 };
 

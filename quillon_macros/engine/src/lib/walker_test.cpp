@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
 #include "testing/test_support.hpp"
 
 namespace quillon {
@@ -45,6 +46,19 @@ TokenStream without_added(const TokenStream& tokens, int& added) {
     out.push_back(std::move(t));
   }
   return out;
+}
+
+// `tokens` without the warning block that follows an item whose derives have
+// already run (lib/placement.hpp); counts the blocks.
+TokenStream without_placement_warning(TokenStream tokens, int& warnings) {
+  constexpr std::size_t kBlockSize = 7;  // const _ : () = { ... } ;
+  if (tokens.size() < kBlockSize) return tokens;
+  TokenStream block(tokens.end() - kBlockSize, tokens.end());
+  if (!placement_warnings_in(block).empty()) {
+    ++warnings;
+    tokens.resize(tokens.size() - kBlockSize);
+  }
+  return tokens;
 }
 
 // Lexes `source`, replacing every `$` with the next fragment inside an
@@ -234,12 +248,18 @@ TEST(WalkerFidelity, SerdeAsAndApplyAddOnlyTheirAttributes) {
     EXPECT_TRUE(tokens_identical(rest, input)) << text_of(rest);
 
     added = 0;
+    int warnings = 0;
     rest = without_added(
-        quillon::apply(arguments("Option => #[serde(default)] #[doc = \"x\"]"),
-                       input),
+        without_placement_warning(
+            quillon::apply(
+                arguments("Option => #[serde(default)] #[doc = \"x\"]"),
+                input),
+            warnings),
         added);
     EXPECT_EQ(added, 1 + 2 * item.option_paths);
     EXPECT_TRUE(tokens_identical(rest, input)) << text_of(rest);
+    // No item with such fields carries a derive, as if it had already run.
+    EXPECT_EQ(warnings, item.option_paths > 0 ? 1 : 0);
   }
 }
 

@@ -127,6 +127,15 @@ Attribute make_attribute(TokenStream contents, SpanId span) {
   return attr;
 }
 
+bool parse_attribute_from(TokenStream contents, SpanRange span,
+                          Attribute& out) {
+  out.pound = make_punct('#', Spacing::Alone, span.start);
+  out.bracket = make_group(Delimiter::Bracket, std::move(contents), span.end);
+  ParseContext context;
+  Cursor inner(out.contents(), context, span.end);
+  return syntax_detail::parse_attribute_contents(inner, out);
+}
+
 bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   std::size_t start = cursor.position();
   const TokenTree* t = cursor.peek();

@@ -62,6 +62,11 @@ void print_attribute(const Attribute& attr, TokenStream& out);
 void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
+// Reads `contents` as the inside of `#[...]` whose `#` and brackets stand at
+// `span`'s start and end (an attribute held inside another one, such as the
+// `a` of `#[cfg_attr(p, a)]`). The tokens keep their spans. False when the
+// contents are not `path`, `path = expr` or `path(...)`.
+bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 
 // A comma-separated list of meta items with an optional trailing comma.
 // Items: a literal; a path (keywords allowed) alone, followed by `= expr`, or

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "lib/entries.hpp"
+#include "lib/placement.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
@@ -109,6 +110,24 @@ struct Expander {
   std::string file_name;
   std::vector<std::string> errors;
   std::string output;
+  // FILE:LINE:COL: warning: MESSAGE, for the warnings that the compiler would
+  // show for the generated code (a macro written below the derive).
+  std::vector<std::string> warnings;
+
+  void collect_warnings(const TokenStream& tokens) {
+    for (const DiagnosticMessage& warning : placement_warnings_in(tokens)) {
+      SourceLocation start, end;
+      std::ostringstream line;
+      line << file_name << ":";
+      if (spans.lookup(warning.span.start, start, end)) {
+        line << start.line << ":" << start.column;
+      } else {
+        line << "1:1";
+      }
+      line << ": warning: " << warning.text;
+      warnings.push_back(line.str());
+    }
+  }
 
   void expand_item(TokenStream item, int budget) {
     if (budget <= 0) {
@@ -135,6 +154,15 @@ struct Expander {
       TokenStream rest = item;
       rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i),
                  rest.begin() + static_cast<std::ptrdiff_t>(i + 2));
+      // Derives written above the macro run first, on the item as it
+      // stands, and the macro gets the item without them.
+      expand_derives(item, i);
+      for (std::size_t j = i; j >= 2; j -= 2) {
+        if (is_derive(rest[j - 1])) {
+          rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(j - 2),
+                     rest.begin() + static_cast<std::ptrdiff_t>(j));
+        }
+      }
       TokenStream result = expand_macro(id, args, rest);
       assign_call_site(result, call_site);
       for (TokenStream& next : split_items(result)) {
@@ -143,21 +171,28 @@ struct Expander {
       return;
     }
     collect_errors(item);
+    collect_warnings(item);
     output += print_tokens(item);
     output += "\n";
     expand_derives(item);
   }
 
-  void expand_derives(const TokenStream& item) {
-    for (std::size_t i = 0; i + 1 < item.size(); i += 2) {
+  static bool is_derive(const TokenTree& bracket) {
+    const TokenStream& contents = bracket.children;
+    return contents.size() == 2 && contents[0].is_ident("derive") &&
+           contents[1].is_group(Delimiter::Parenthesis);
+  }
+
+  // Runs the derives among the item's attributes that start before token
+  // `end`.
+  void expand_derives(const TokenStream& item,
+                      std::size_t end = static_cast<std::size_t>(-1)) {
+    for (std::size_t i = 0; i + 1 < item.size() && i < end; i += 2) {
       if (!item[i].is_punct('#') || !item[i + 1].is_group(Delimiter::Bracket)) {
         break;
       }
       const TokenStream& contents = item[i + 1].children;
-      if (contents.size() != 2 || !contents[0].is_ident("derive") ||
-          !contents[1].is_group(Delimiter::Parenthesis)) {
-        continue;
-      }
+      if (!is_derive(item[i + 1])) continue;
       // Each comma-separated path in the derive list; its last identifier
       // names the derive.
       std::string last;
@@ -269,9 +304,12 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
                  lex_error.message.c_str());
     return 1;
   }
-  Expander expander{spans, options.file_name, {}, {}};
+  Expander expander{spans, options.file_name, {}, {}, {}};
   for (TokenStream& item : split_items(tokens)) {
     expander.expand_item(std::move(item), kMaxExpansions);
+  }
+  for (const std::string& warning : expander.warnings) {
+    std::fprintf(stderr, "%s\n", warning.c_str());
   }
   if (!expander.errors.empty()) {
     for (const std::string& error : expander.errors) {

@@ -1,0 +1,181 @@
+#include "syntax/cfg_attr.hpp"
+
+#include <utility>
+
+#include "syntax/parse.hpp"
+#include "tokens/quote.hpp"
+
+namespace quillon {
+namespace cfg_attr_detail {
+
+// The contents of `cfg_attr(...)` cut at its top-level commas: the
+// predicate, then one piece per held attribute, each with the comma written
+// before it.
+struct CfgAttrPieces {
+  TokenStream predicate;
+  struct Held {
+    TokenTree comma;  // the comma before the piece
+    TokenStream tokens;
+  };
+  std::vector<Held> held;
+  std::optional<TokenTree> trailing_comma;
+};
+
+// False when the contents are not `predicate, attribute, ...` (an empty
+// predicate, or no comma after it).
+bool split_cfg_attr(const TokenStream& contents, CfgAttrPieces& out) {
+  std::size_t i = 0;
+  while (i < contents.size() && !contents[i].is_punct(',')) {
+    out.predicate.push_back(contents[i++]);
+  }
+  if (out.predicate.empty() || i == contents.size()) return false;
+  while (i < contents.size()) {
+    CfgAttrPieces::Held piece;
+    piece.comma = contents[i++];
+    while (i < contents.size() && !contents[i].is_punct(',')) {
+      piece.tokens.push_back(contents[i++]);
+    }
+    if (piece.tokens.empty()) {
+      if (i < contents.size()) return false;  // `, ,`
+      out.trailing_comma = std::move(piece.comma);
+      break;
+    }
+    out.held.push_back(std::move(piece));
+  }
+  return true;
+}
+
+TokenStream joined_pieces(CfgAttrPieces& pieces) {
+  TokenStream out = std::move(pieces.predicate);
+  for (CfgAttrPieces::Held& piece : pieces.held) {
+    out.push_back(std::move(piece.comma));
+    for (TokenTree& token : piece.tokens) out.push_back(std::move(token));
+  }
+  if (pieces.trailing_comma) out.push_back(std::move(*pieces.trailing_comma));
+  return out;
+}
+
+void collect_held(const Attribute& attr, std::vector<TokenStream>& predicates,
+                  int depth, std::vector<HeldAttribute>& out) {
+  CfgAttrPieces pieces;
+  const TokenTree* list = is_cfg_attr(attr) ? attr.list() : nullptr;
+  if (!list || depth >= kMaxNesting ||
+      !split_cfg_attr(list->children, pieces)) {
+    out.push_back({predicates, attr});
+    return;
+  }
+  predicates.push_back(std::move(pieces.predicate));
+  for (CfgAttrPieces::Held& piece : pieces.held) {
+    Attribute held;
+    if (!parse_attribute_from(std::move(piece.tokens), attr.span(), held)) {
+      continue;  // not an attribute; the compiler reports it
+    }
+    if (is_cfg_attr(held)) {
+      collect_held(held, predicates, depth + 1, out);
+    } else {
+      out.push_back({predicates, std::move(held)});
+    }
+  }
+  predicates.pop_back();
+}
+
+// Returns false when `attr` holds nothing after the edit.
+bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
+                int depth, const HeldEditor& edit) {
+  TokenTree* list = attr.list_mut();
+  CfgAttrPieces pieces;
+  if (!list || depth >= kMaxNesting ||
+      !split_cfg_attr(list->children, pieces)) {
+    return true;
+  }
+  predicates.push_back(pieces.predicate);
+  bool changed = false;
+  std::vector<CfgAttrPieces::Held> kept;
+  for (CfgAttrPieces::Held& piece : pieces.held) {
+    Attribute held;
+    if (!parse_attribute_from(piece.tokens, attr.span(), held)) {
+      kept.push_back(std::move(piece));
+      continue;
+    }
+    bool keep = is_cfg_attr(held)
+                    ? edit_layer(held, predicates, depth + 1, edit)
+                    : edit(held, predicates) == HeldEdit::Keep;
+    if (!keep) {
+      changed = true;
+      continue;
+    }
+    if (!tokens_identical(held.bracket.children, piece.tokens)) {
+      piece.tokens = std::move(held.bracket.children);
+      changed = true;
+    }
+    kept.push_back(std::move(piece));
+  }
+  predicates.pop_back();
+  if (kept.empty() && changed) return false;
+  if (changed) {
+    pieces.held = std::move(kept);
+    list->children = joined_pieces(pieces);
+  }
+  return true;
+}
+
+}  // namespace cfg_attr_detail
+
+bool is_cfg_attr(const Attribute& attr) {
+  return attr.path_is("cfg_attr") && attr.list() != nullptr;
+}
+
+TokenStream HeldAttribute::condition() const {
+  if (predicates.empty()) return {};
+  return combined_predicate(predicates);
+}
+
+std::vector<HeldAttribute> held_attributes(
+    const std::vector<Attribute>& attrs) {
+  std::vector<HeldAttribute> out;
+  std::vector<TokenStream> predicates;
+  for (const Attribute& attr : attrs)
+    cfg_attr_detail::collect_held(attr, predicates, 0, out);
+  return out;
+}
+
+TokenStream combined_predicate(const std::vector<TokenStream>& predicates) {
+  if (predicates.size() == 1) return predicates[0];
+  TokenStream inner;
+  for (const TokenStream& predicate : predicates) {
+    if (!inner.empty()) inner.push_back(make_punct(','));
+    inner.insert(inner.end(), predicate.begin(), predicate.end());
+  }
+  TokenStream out;
+  out.push_back(make_ident("all"));
+  out.push_back(make_group(Delimiter::Parenthesis, std::move(inner)));
+  return out;
+}
+
+TokenStream negated_conditions(const std::vector<TokenStream>& conditions) {
+  TokenStream inner;
+  for (const TokenStream& condition : conditions) {
+    if (!inner.empty()) inner.push_back(make_punct(','));
+    inner.insert(inner.end(), condition.begin(), condition.end());
+  }
+  if (conditions.size() > 1) {
+    inner = quote("any(#inner)", {{"inner", &inner}});
+  }
+  return quote("not(#inner)", {{"inner", &inner}});
+}
+
+Attribute conditional_attribute(const TokenStream& condition,
+                                const Attribute& attr) {
+  const TokenStream& contents = attr.contents();
+  return make_attribute(
+      quote("cfg_attr(#condition, #contents)",
+            {{"condition", &condition}, {"contents", &contents}}));
+}
+
+bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {
+  if (!is_cfg_attr(attr)) return true;
+  std::vector<TokenStream> predicates;
+  return cfg_attr_detail::edit_layer(attr, predicates, 0, edit);
+}
+
+}  // namespace quillon
