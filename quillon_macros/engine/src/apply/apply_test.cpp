@@ -6,6 +6,7 @@
 
 #include "lib/entries.hpp"
 #include "lib/placement.hpp"
+#include "lib/serde_as.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
 
@@ -206,6 +207,134 @@ TEST(Apply, RejectsSerdeAsOnEnumVariants) {
             "serde_as attribute is not allowed on enum variants");
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:1");
   EXPECT_EQ(location_of(spans, errors[1].span.start), "3:1");
+}
+
+// --- opt-outs held in cfg_attr ---------------------------------------------
+
+TEST(Apply, SkipApplyHeldInCfgAttrHoldsTheRulesOnlyWhereItDoesNot) {
+  EXPECT_EQ(
+      expand("_ => #[a] #[b(c)]",
+             "#[derive(D)] struct S { #[cfg_attr(x, quillon(skip_apply))] "
+             "f: u8 }"),
+      normalized("#[derive(D)] " + std::string(kConsume) +
+                 " struct S { #[cfg_attr(x, quillon(skip_apply))] "
+                 "#[cfg_attr(not(x), a)] #[cfg_attr(not(x), b(c))] f: u8 }"));
+  EXPECT_EQ(
+      expand("_ => #[a]",
+             "#[derive(D)] struct S { #[cfg_attr(x, cfg_attr(y, "
+             "quillon(skip_apply)))] #[cfg_attr(z, quillon(other, "
+             "skip_apply))] #[cfg_attr(w, quillon(other))] f: u8 }"),
+      normalized("#[derive(D)] " + std::string(kConsume) +
+                 " struct S { #[cfg_attr(x, cfg_attr(y, quillon(skip_apply)))] "
+                 "#[cfg_attr(z, quillon(other, skip_apply))] "
+                 "#[cfg_attr(w, quillon(other))] "
+                 "#[cfg_attr(not(any(all(x, y), z)), a)] f: u8 }"));
+  // A written opt-out wins.
+  EXPECT_EQ(expand("_ => #[a]",
+                   "#[derive(D)] struct S { #[quillon(skip_apply)] "
+                   "#[cfg_attr(x, quillon(skip_apply))] f: u8 }"),
+            normalized("#[derive(D)] " + std::string(kConsume) +
+                       " struct S { #[quillon(skip_apply)] "
+                       "#[cfg_attr(x, quillon(skip_apply))] f: u8 }"));
+}
+
+// --- a bare serde_as below apply ---------------------------------------------
+
+TEST(Apply, RunsABareSerdeAsBelowItOnItsOwnResult) {
+  const char* rule = R"(u64 => #[serde_as(as = "DisplayFromStr")])";
+  const std::string converted =
+      R"(struct S { #[serde_as(r#as = "DisplayFromStr")]
+         #[serde(with = "::quillon::As::<DisplayFromStr>")] a: u64, b: u8,
+         #[serde_as(r#as = "Vec<_>")]
+         #[serde(with = "::quillon::As::<Vec<::quillon::Same>>")] c: Vec<u8> })";
+  const char* item =
+      R"(struct S { a: u64, b: u8, #[serde_as(as = "Vec<_>")] c: Vec<u8> })";
+  for (const char* serde_as :
+       {"#[serde_as]", "#[serde_as()]", "#[serde_as(schemars)]"}) {
+    EXPECT_EQ(expand(rule, (std::string("#[doc = \"d\"] ") + serde_as +
+                            " #[derive(Serialize)] " + item)
+                               .c_str()),
+              normalized("#[doc = \"d\"] #[derive(Serialize)] " +
+                         std::string(kConsume) + " " + converted))
+        << serde_as;
+  }
+  // The serde_as options name the adapters, apply's the consume derive.
+  EXPECT_EQ(expand(rule,
+                   "#[serde_as(crate = \"::re::q\")] #[derive(Serialize)] "
+                   "struct S { a: u64 }"),
+            normalized("#[derive(Serialize)] " + std::string(kConsume) +
+                       R"( struct S { #[serde_as(r#as = "DisplayFromStr")]
+              #[serde(with = "::re::q::As::<DisplayFromStr>")] a: u64 })"));
+}
+
+TEST(Apply, LeavesAPathSerdeAsForTheCompiler) {
+  for (const char* kept :
+       {"#[quillon::serde_as]", "#[::quillon::serde_as]", "#[serde_as = 1]"}) {
+    EXPECT_EQ(
+        expand(
+            "u64 => #[serde(rename = \"x\")]",
+            (std::string(kept) + " #[derive(D)] struct S { a: u64 }").c_str()),
+        normalized(std::string(kept) + " #[derive(D)] " + kConsume +
+                   " struct S { #[serde(rename = \"x\")] a: u64 }"))
+        << kept;
+  }
+}
+
+TEST(Apply, ReportsErrorsOfTheSerdeAsItRuns) {
+  SourceMap spans;
+  TokenStream args = tokens_of(R"(u8 => #[serde_as])", &spans);
+  TokenStream item =
+      tokens_of("#[serde_as(crat = \"x\")]\nstruct S {\n a: u8 }", &spans);
+  auto errors = compile_errors_in(quillon::apply(args, item));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, "Unknown field: `crat`. Did you mean `crate`?");
+  EXPECT_EQ(location_of(spans, errors[0].span.start), "1:12");
+
+  // A rule's `#[serde_as]` without a conversion is the empty-attribute error,
+  // at the field, which now starts with the rule's attribute.
+  item = tokens_of("#[serde_as]\nstruct S {\n a: u8, b: u16 }", &spans);
+  TokenStream out = quillon::apply(args, item);
+  errors = compile_errors_in(out);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, kEmptySerdeAsMessage);
+  EXPECT_EQ(location_of(spans, errors[0].span.start), "1:7");
+  EXPECT_EQ(location_of(spans, errors[0].span.end), "3:5");
+  EXPECT_EQ(out.size(), 8u);
+}
+
+// --- placement below the derive ----------------------------------------------
+
+TEST(ApplyPlacement, WarnsOnceWhenTheDeriveHasAlreadyRun) {
+  struct Case {
+    const char* args;
+    const char* item;
+    bool warns;
+  };
+  for (const Case& c : {
+           Case{"u8 => #[serde(default)]", "struct S { a: u8 }", true},
+           Case{"u8 => #[doc = \"x\"] #[serde(default)]",
+                "#[repr(C)] struct S { a: u8 }", true},
+           // The serde_as it runs counts too; one warning, apply's.
+           Case{"u16 => #[doc = \"x\"]",
+                "#[serde_as] struct S { #[serde_as(as = \"_\")] a: u8 }", true},
+           Case{"u8 => #[serde(default)]",
+                "#[derive(Serialize)] struct S { a: u8 }", false},
+           Case{"u8 => #[serde(default)]",
+                "#[cfg_attr(x, derive(Serialize))] struct S { a: u8 }", false},
+           // Nothing a derive reads, or no field matched.
+           Case{"u8 => #[doc = \"x\"] #[allow(unused)] #[cfg(all())]",
+                "struct S { a: u8 }", false},
+           Case{"u16 => #[serde(default)]", "struct S { a: u8 }", false},
+           Case{"u8 => #[serde(default)]",
+                "struct S { #[quillon(skip_apply)] a: u8 }", false},
+       }) {
+    TokenStream out = quillon::apply(tokens_of(c.args), tokens_of(c.item));
+    std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);
+    ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u) << c.args << " / " << c.item;
+    if (c.warns) {
+      EXPECT_EQ(warnings[0].text, kApplyBelowDeriveMessage);
+    }
+  }
 }
 
 }  // namespace

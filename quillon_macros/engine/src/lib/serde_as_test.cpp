@@ -170,10 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
                     R"(#[serde(with = "::quillon::As::<::quillon::Same>")])"}));
 
 TEST(SerdeAsField, LeavesFieldsWithoutSerdeAsAlone) {
-  for (const char* source :
-       {"a: u8", R"(#[serde(with = "m", with = "n")] a: u8)",
-        R"(#[quillon::serde_as(as = "A")] a: u8)",
-        R"(#[cfg_attr(feature = "x", serde(with = "m"), quillon::serde_as(as = "A"))] a: u8)"}) {
+  for (
+      const char* source :
+      {"a: u8", R"(#[serde(with = "m", with = "n")] a: u8)",
+       R"(#[quillon::serde_as(as = "A")] a: u8)",
+       R"(#[cfg_attr(feature = "x", serde(with = "m"), quillon::serde_as(as = "A"))] a: u8)"}) {
     Field field = field_of(source);
     EXPECT_FALSE(serde_as_add_attr_to_field(field, tokens_of("::quillon")))
         << source;
@@ -407,6 +408,131 @@ INSTANTIATE_TEST_SUITE_P(
         FieldErrorCase{
             R"(struct S { #[serde_as] a: u8, b: u8, #[serde_as(x)] c: u8 })",
             {{kEmpty, "#[serde_as]"}, {"Unknown field: `x`", "x"}}}));
+
+// --- serde_as held in cfg_attr -----------------------------------------------
+
+// What serde_as generates for a held `serde_as` is held in the same
+// condition; records under different conditions are read apart, each with
+// the plain `serde` attributes and those under its own condition.
+INSTANTIATE_TEST_SUITE_P(
+    CfgAttr, RewriteTest,
+    ::testing::Values(
+        RewriteCase{
+            R"(#[cfg_attr(feature = "serde", serde_as(as = "DisplayFromStr"))] a: u64)",
+            R"(#[cfg_attr(feature = "serde", serde(with = "::quillon::As::<DisplayFromStr>"))])"},
+        RewriteCase{
+            R"(#[cfg_attr(a, cfg_attr(b, serde_as(as = "Vec<_>")))] v: Vec<u8>)",
+            R"(#[cfg_attr(all(a, b), serde(with = "::quillon::As::<Vec<::quillon::Same>>"))])"},
+        // Several attributes in one layer: the serde one beside it counts.
+        RewriteCase{
+            R"(#[cfg_attr(x, serde(rename = "b"), serde_as(as = "Option<S>"), serde(default))] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(with = "::quillon::As::<Option<S>>"))])"},
+        RewriteCase{
+            R"(#[serde(default)] #[cfg_attr(x, serde_as(as = "Option<S>"))] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(with = "::quillon::As::<Option<S>>"))])"},
+        // A serde attribute under another condition does not.
+        RewriteCase{
+            R"(#[cfg_attr(y, serde(default))] #[cfg_attr(x, serde_as(as = "Option<S>"))] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(default))]
+               #[cfg_attr(x, serde(with = "::quillon::As::<Option<S>>"))])"},
+        RewriteCase{
+            R"(#[cfg_attr(x, serde_as(as = "BorrowCow"))] a: Cow<'a, str>)",
+            R"(#[cfg_attr(x, serde(borrow))]
+               #[cfg_attr(x, serde(with = "::quillon::As::<BorrowCow>"))])"},
+        // Two conditions, and one merged from two layers written apart.
+        RewriteCase{
+            R"(#[cfg_attr(x, serde_as(as = "A"))] #[cfg_attr(not(x), serde_as(as = "B"))] a: u8)",
+            R"(#[cfg_attr(x, serde(with = "::quillon::As::<A>"))]
+               #[cfg_attr(not(x), serde(with = "::quillon::As::<B>"))])"},
+        RewriteCase{
+            R"(#[cfg_attr(x, serde_as(as = "Option<A>"))] #[cfg_attr(x, serde_as(no_default))] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(with = "::quillon::As::<Option<A>>"))])"},
+        // A plain record and a held one.
+        RewriteCase{
+            R"(#[serde_as(deserialize_as = "A")] #[cfg_attr(x, serde_as(serialize_as = "B"))] a: u8)",
+            R"(#[serde(deserialize_with = "::quillon::As::<A>::deserialize")]
+               #[cfg_attr(x, serde(serialize_with = "::quillon::As::<B>::serialize"))])"}));
+
+TEST(SerdeAsField, RespellsAsKeysHeldInCfgAttr) {
+  Field field = field_of(
+      R"(#[cfg_attr(x, serde_as(as = "A"), other(as), cfg_attr(y, serde_as(as = "B")))] a: u8)");
+  EXPECT_FALSE(serde_as_add_attr_to_field(field, tokens_of("::quillon")));
+  ASSERT_FALSE(field.attrs.empty());
+  Field written;
+  written.attrs.push_back(field.attrs[0]);
+  EXPECT_EQ(
+      attrs_text(written),
+      normalized(
+          R"(#[cfg_attr(x, serde_as(r#as = "A"), other(as), cfg_attr(y, serde_as(r#as = "B")))])"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CfgAttr, FieldErrorTest,
+    ::testing::Values(
+        // Reader errors stand at the held tokens.
+        FieldErrorCase{
+            R"(struct S { #[cfg_attr(x, serde_as(as = "A", as = "B"))] a: u8 })",
+            {{"Duplicate field `r#as`", "as = \"B\""}}},
+        FieldErrorCase{
+            R"(struct S { #[cfg_attr(x, cfg_attr(y, serde_as(serialise_as = "A")))] a: u8 })",
+            {{"Unknown field: `serialise_as`. Did you mean `serialize_as`?",
+              "serialise_as"}}},
+        FieldErrorCase{
+            R"(struct S { #[cfg_attr(x, serde_as = "A")] a: u8 })",
+            {{"Name-value arguments are not supported. Use #[serde_as(...)]",
+              "serde_as ="}}},
+        FieldErrorCase{
+            R"(struct S { #[cfg_attr(x, serde_as(as = "A"), serde(with = 1))] a: u8 })",
+            {{"Unexpected type `int`", "1"}}},
+        // Validation messages stand at the field.
+        FieldErrorCase{R"(struct S { #[cfg_attr(x, serde_as)] a: u8 })",
+                       {{kEmpty, "#"}}},
+        FieldErrorCase{
+            R"(struct S { #[serde(with = "m")] #[cfg_attr(x, serde_as(as = "A"))] a: u8 })",
+            {{kWith, "#"}}},
+        // Each record is checked; their errors come in source order.
+        FieldErrorCase{
+            R"(struct S { #[cfg_attr(x, serde_as)] #[cfg_attr(y, serde_as(z))] a: u8 })",
+            {{kEmpty, "#"}, {"Unknown field: `z`", "z"}}}));
+
+// --- placement below the derive ----------------------------------------------
+
+TEST(SerdeAsPlacement, WarnsWhenTheDeriveHasAlreadyRun) {
+  const std::string fields =
+      R"(struct S { #[serde_as(as = "_")] a: u8, b: u8 })";
+  for (const char* attrs :
+       {"", "#[doc = \"x\"] #[allow(dead_code)] #[repr(C)]",
+        "#[derive(::quillon::__private_consume_serde_as_attributes)]",
+        "#[serde(deny_unknown_fields)] #[skip_serializing_none] "
+        "#[quillon::apply(x => #[y])] #[rustfmt::skip]"}) {
+    TokenStream out = serde_as({}, tokens_of(std::string(attrs) + fields));
+    std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);
+    ASSERT_EQ(warnings.size(), 1u) << attrs;
+    EXPECT_EQ(warnings[0].text, kSerdeAsBelowDeriveMessage);
+    EXPECT_EQ(warnings[0].span.start, kCallSite);
+  }
+}
+
+TEST(SerdeAsPlacement, NoWarningWhereADeriveMayStillCome) {
+  const std::string fields = R"(struct S { #[serde_as(as = "_")] a: u8 })";
+  for (const char* attrs :
+       {"#[derive(Serialize)]", "#[derive(Debug)] #[doc = \"x\"]",
+        "#[cfg_attr(feature = \"serde\", derive(Serialize))]", "#[my_derives]",
+        "#[::core::prelude::v1::derive(Serialize)]"}) {
+    TokenStream out = serde_as({}, tokens_of(std::string(attrs) + fields));
+    EXPECT_TRUE(placement_warnings_in(out).empty()) << attrs;
+    EXPECT_TRUE(compile_errors_in(out).empty()) << attrs;
+  }
+  // Nothing rewritten, nothing to warn about; errors come alone.
+  EXPECT_TRUE(
+      placement_warnings_in(serde_as({}, tokens_of("struct S { a: u8 }")))
+          .empty());
+  TokenStream failed =
+      serde_as({}, tokens_of(R"(struct S { #[serde_as(as = "_")] a: u8,
+                                           #[serde_as] b: u8 })"));
+  EXPECT_EQ(compile_errors_in(failed).size(), 1u);
+  EXPECT_EQ(failed.size(), 8u);
+}
 
 // --- the container -----------------------------------------------------------
 

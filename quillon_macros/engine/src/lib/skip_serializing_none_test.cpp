@@ -117,6 +117,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "#[doc = \"x\"] #[serde(rename = \"y\")] a: Option<u8>"},
         FieldCase{"#[serialize_always = 1] a: Option<u8>", "a: Option<u8>"}));
 
+// A marker held in `cfg_attr` goes like a written one, and the added
+// attribute then holds only where the marker does not.
+INSTANTIATE_TEST_SUITE_P(
+    CfgAttr, SkipSerializingNoneFieldTest,
+    ::testing::Values(
+        FieldCase{
+            R"(#[cfg_attr(feature = "x", serialize_always)] a: Option<u8>)",
+            R"(#[cfg_attr(not(feature = "x"), serde(skip_serializing_if = "Option::is_none"))] a: Option<u8>)"},
+        FieldCase{
+            R"(#[cfg_attr(x, serialize_always, serde(rename = "b"))] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(rename = "b"))] #[cfg_attr(not(x), serde(skip_serializing_if = "Option::is_none"))] a: Option<u8>)"},
+        FieldCase{
+            R"(#[cfg_attr(x, cfg_attr(y, serialize_always))] #[doc = "d"] #[cfg_attr(z, serialize_always(1))] #[cfg_attr(z, serialize_always)] a: Option<u8>)",
+            R"(#[doc = "d"] #[cfg_attr(not(any(all(x, y), z)), serde(skip_serializing_if = "Option::is_none"))] a: Option<u8>)"},
+        FieldCase{
+            R"(#[cfg_attr(x, cfg_attr(y, serialize_always), allow(dead_code))] a: Option<u8>)",
+            R"(#[cfg_attr(x, allow(dead_code))] #[cfg_attr(not(all(x, y)), serde(skip_serializing_if = "Option::is_none"))] a: Option<u8>)"},
+        // A written marker wins: nothing is added.
+        FieldCase{"#[cfg_attr(x, serialize_always)] #[serialize_always] a: "
+                  "Option<u8>",
+                  "a: Option<u8>"},
+        // Other `cfg_attr`s stay as written, an empty one included.
+        FieldCase{
+            R"(#[cfg_attr(x, serde(rename = "b"))] #[cfg_attr(y,)] a: Option<u8>)",
+            R"(#[cfg_attr(x, serde(rename = "b"))] #[cfg_attr(y,)] #[serde(skip_serializing_if = "Option::is_none")] a: Option<u8>)"},
+        FieldCase{
+            "#[cfg_attr(x, serialize_always)] a: Option<u8>, b: u8",
+            R"(#[cfg_attr(not(x), serde(skip_serializing_if = "Option::is_none"))] a: Option<u8>, b: u8)"}));
+
+TEST(SkipSerializingNone, ChecksMarkersHeldInCfgAttr) {
+  SourceMap spans;
+  TokenStream item = tokens_of(
+      "struct S {\n"
+      "    #[cfg_attr(x, serialize_always)] a: u32,\n"
+      "    #[cfg_attr(x, serialize_always)]\n"
+      "    #[serde(skip_serializing_if = \"f\")] b: Option<u8>,\n"
+      "}",
+      &spans);
+  auto errors = compile_errors_in(skip_serializing_none({}, item));
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].message, kSerializeAlwaysNotOptionMessage);
+  // Nothing is removed from a field that is not an `Option`.
+  EXPECT_EQ(location_of(spans, errors[0].span.start), "2:5");
+  // Where the marker holds, the field has both: the conflict is reported.
+  EXPECT_EQ(errors[1].message,
+            std::string(kSerializeAlwaysConflictMessage) + ": `b`.");
+  EXPECT_EQ(location_of(spans, errors[1].span.start), "4:5");
+}
+
 TEST(SkipSerializingNone, ArgumentsAreIgnored) {
   const char* item = "struct S { a: Option<u8> }";
   EXPECT_EQ(expand(item, "anything at all, 1 + 2"), expand(item));
