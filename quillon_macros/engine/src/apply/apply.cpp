@@ -47,6 +47,19 @@ std::optional<OptionError> read_container_options(
   return std::move(errors).finish();
 }
 
+// `const _: () = { #[serde_as...] #[allow(dead_code)] struct SerdeAsInScope;
+// };` with the `serde_as` attribute that apply ran in its place, as written.
+// The compiler resolves the name where the user wrote it, so the import it
+// names counts as used, and a missing import is reported at the attribute.
+void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
+  TokenStream attr;
+  print_attribute(serde_as, attr);
+  quote_into(out,
+             "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
+             "};",
+             {{"attr", &attr}});
+}
+
 }  // namespace
 
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
@@ -103,6 +116,7 @@ std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
       return error;
     }
     serde_as_runtime_path_ = std::move(runtime_path);
+    serde_as_attribute_ = std::move(*serde_as);
     attrs.erase(serde_as);
   }
   derives_already_ran_ = derives_already_ran(attrs);
@@ -160,6 +174,9 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step);
   if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (step.serde_as_attribute()) {
+    append_serde_as_use(result.tokens, *step.serde_as_attribute());
+  }
   if (step.misplaced()) {
     append_placement_warning(result.tokens, "apply", kApplyBelowDeriveMessage);
   }

@@ -56,10 +56,15 @@ class ApplyFieldStep : public OptionFieldStep {
   bool misplaced() const {
     return derives_already_ran_ && changed_what_derives_read_;
   }
+  // The bare `serde_as` attribute that the step took off the item, if any.
+  const std::optional<Attribute>& serde_as_attribute() const {
+    return serde_as_attribute_;
+  }
 
  private:
   std::vector<AddAttributesRule> rules_;
-  std::optional<TokenStream> serde_as_runtime_path_;  // a bare `serde_as`
+  std::optional<Attribute> serde_as_attribute_;
+  std::optional<TokenStream> serde_as_runtime_path_;
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
 };

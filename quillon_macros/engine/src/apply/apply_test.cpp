@@ -240,6 +240,14 @@ TEST(Apply, SkipApplyHeldInCfgAttrHoldsTheRulesOnlyWhereItDoesNot) {
 
 // --- a bare serde_as below apply ---------------------------------------------
 
+// What follows the item when apply ran the bare `serde_as` attribute `attr`:
+// the attribute again, on an item of its own, so that the compiler resolves
+// its name where it was written.
+std::string serde_as_use(const std::string& attr) {
+  return " const _: () = { " + attr +
+         " #[allow(dead_code)] struct SerdeAsInScope; };";
+}
+
 TEST(Apply, RunsABareSerdeAsBelowItOnItsOwnResult) {
   const char* rule = R"(u64 => #[serde_as(as = "DisplayFromStr")])";
   const std::string converted =
@@ -255,7 +263,8 @@ TEST(Apply, RunsABareSerdeAsBelowItOnItsOwnResult) {
                             " #[derive(Serialize)] " + item)
                                .c_str()),
               normalized("#[doc = \"d\"] #[derive(Serialize)] " +
-                         std::string(kConsume) + " " + converted))
+                         std::string(kConsume) + " " + converted +
+                         serde_as_use(serde_as)))
         << serde_as;
   }
   // The serde_as options name the adapters, apply's the consume derive.
@@ -264,7 +273,8 @@ TEST(Apply, RunsABareSerdeAsBelowItOnItsOwnResult) {
                    "struct S { a: u64 }"),
             normalized("#[derive(Serialize)] " + std::string(kConsume) +
                        R"( struct S { #[serde_as(r#as = "DisplayFromStr")]
-              #[serde(with = "::re::q::As::<DisplayFromStr>")] a: u64 })"));
+              #[serde(with = "::re::q::As::<DisplayFromStr>")] a: u64 })" +
+                       serde_as_use("#[serde_as(crate = \"::re::q\")]")));
 }
 
 TEST(Apply, LeavesAPathSerdeAsForTheCompiler) {
