@@ -180,10 +180,15 @@ pub use crate::time::{Micros, Millis, Nanos, Seconds};
 #[doc(hidden)]
 pub use quillon_macros::__private_consume_serde_as_attributes;
 #[doc = include_str!("../doc/apply.md")]
+#[doc = include_str!("../doc/ordering_apply.md")]
+#[doc = include_str!("../doc/cfg_attr_apply.md")]
 pub use quillon_macros::apply;
 #[doc = include_str!("../doc/serde_as.md")]
+#[doc = include_str!("../doc/ordering_serde_as.md")]
+#[doc = include_str!("../doc/cfg_attr_serde_as.md")]
 pub use quillon_macros::serde_as;
 #[doc = include_str!("../doc/skip_serializing_none.md")]
+#[doc = include_str!("../doc/cfg_attr_skip_serializing_none.md")]
 pub use quillon_macros::skip_serializing_none;
 #[doc = include_str!("../doc/derive_deserialize_fromstr.md")]
 pub use quillon_macros::DeserializeFromStr;
