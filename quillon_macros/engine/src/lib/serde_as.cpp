@@ -48,6 +48,7 @@ bool respell_as_keys(Field& field) {
       respell_serde_as_attribute(attr);
       continue;
     }
+    if (!is_cfg_attr(attr)) continue;
     edit_held_attributes(attr,
                          [&](Attribute& held, const std::vector<TokenStream>&) {
                            if (held.path_is("serde_as")) {
@@ -197,19 +198,21 @@ void append_serde_with_attribute(Field& field, std::string_view key,
   field.attrs.push_back(make_attribute(std::move(contents)));
 }
 
-// Reads one group's records, validates them and appends what they generate
-// to `generated.attrs` (`generated.ty` is the field's type).
-std::optional<OptionError> rewrite_serde_as_group(
-    const SerdeAsGroup& group, const TokenStream& runtime_path,
+// Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
+// pick the attributes of their name), validates it and appends what it
+// generates to `generated.attrs` (`generated.ty` is the field's type).
+std::optional<OptionError> rewrite_serde_as_record(
+    const std::vector<Attribute>& serde_as_attrs,
+    const std::vector<Attribute>& serde_attrs, const TokenStream& runtime_path,
     Field& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
-          group.serde_as_attrs, generated.ty, serde_as_options)) {
+          serde_as_attrs, generated.ty, serde_as_options)) {
     return error;
   }
   SerdeOptions serde_options;
   if (std::optional<OptionError> error =
-          SerdeOptions::from_attributes(group.serde_attrs, serde_options)) {
+          SerdeOptions::from_attributes(serde_attrs, serde_options)) {
     return error;
   }
   if (std::optional<OptionError> error =
@@ -336,14 +339,28 @@ std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path) {
   if (!respell_as_keys(field)) return std::nullopt;
 
+  if (!has_cfg_attr(field.attrs)) {
+    // One unconditional record, read from the field's own attributes.
+    Field generated;
+    generated.ty = field.ty;
+    if (std::optional<OptionError> error = rewrite_serde_as_record(
+            field.attrs, field.attrs, runtime_path, generated)) {
+      return error;
+    }
+    for (Attribute& attr : generated.attrs) {
+      field.attrs.push_back(std::move(attr));
+    }
+    return std::nullopt;
+  }
+
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
   std::vector<Attribute> generated;
   std::vector<OptionError> errors;
   for (const SerdeAsGroup& group : groups) {
     Field scratch;
     scratch.ty = field.ty;
-    if (std::optional<OptionError> error =
-            rewrite_serde_as_group(group, runtime_path, scratch)) {
+    if (std::optional<OptionError> error = rewrite_serde_as_record(
+            group.serde_as_attrs, group.serde_attrs, runtime_path, scratch)) {
       errors.push_back(std::move(*error));
       continue;
     }

@@ -41,6 +41,7 @@ void add_condition(std::vector<TokenStream>& conditions,
 // The conditions of the markers held in the field's `cfg_attr`s.
 std::vector<TokenStream> conditional_markers(const Field& field) {
   std::vector<TokenStream> conditions;
+  if (!has_cfg_attr(field.attrs)) return conditions;
   for (const HeldAttribute& held : held_attributes(field.attrs)) {
     if (held.is_conditional() && is_serialize_always(held.attr)) {
       add_condition(conditions, held.condition());
@@ -126,6 +127,7 @@ std::vector<TokenStream> conditional_keys(const Field& field,
                                           std::string_view namespace_name,
                                           std::string_view name) {
   std::vector<TokenStream> conditions;
+  if (!has_cfg_attr(field.attrs)) return conditions;
   for (const HeldAttribute& held : held_attributes(field.attrs)) {
     if (!held.is_conditional() ||
         !attribute_has_key(held.attr, namespace_name, name)) {

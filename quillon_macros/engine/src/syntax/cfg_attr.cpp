@@ -1,5 +1,6 @@
 #include "syntax/cfg_attr.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -123,6 +124,10 @@ bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
 
 bool is_cfg_attr(const Attribute& attr) {
   return attr.path_is("cfg_attr") && attr.list() != nullptr;
+}
+
+bool has_cfg_attr(const std::vector<Attribute>& attrs) {
+  return std::any_of(attrs.begin(), attrs.end(), is_cfg_attr);
 }
 
 TokenStream HeldAttribute::condition() const {

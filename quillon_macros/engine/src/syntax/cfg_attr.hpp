@@ -35,6 +35,10 @@ struct HeldAttribute {
 // list).
 bool is_cfg_attr(const Attribute& attr);
 
+// Whether one of `attrs` is `#[cfg_attr(...)]`; when none is, every
+// attribute stands for itself.
+bool has_cfg_attr(const std::vector<Attribute>& attrs);
+
 // What every attribute of `attrs` stands for, in source order: an attribute
 // that is not `cfg_attr` stands for itself; `#[cfg_attr(P, a, b)]` for `a`
 // and `b` under P, and so on through nested layers. A `cfg_attr` whose
