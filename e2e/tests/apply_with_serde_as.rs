@@ -67,3 +67,27 @@ fn enums_and_container_options() {
         assert_eq!(serde_json::from_value::<Event>(written).unwrap(), value);
     }
 }
+
+// The usual way to make serde optional: `serde_as` in the item's `cfg_attr`.
+// apply runs it under that condition.
+#[apply(u64 => #[serde_as(as = "DisplayFromStr")])]
+#[cfg_attr(feature = "on", serde_as)]
+#[cfg_attr(feature = "on", derive(Debug, PartialEq, Serialize, Deserialize))]
+struct Optional {
+    id: u64,
+}
+
+#[apply(u64 => #[serde_as(as = "DisplayFromStr")])]
+#[cfg_attr(any(), serde_as)]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+struct NeverConverted {
+    id: u64,
+}
+
+#[test]
+fn a_serde_as_held_in_cfg_attr_runs_under_its_condition() {
+    let written = json!({"id": "9"});
+    assert_eq!(serde_json::to_value(Optional { id: 9 }).unwrap(), written);
+    assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), Optional { id: 9 });
+    assert_eq!(serde_json::to_value(NeverConverted { id: 9 }).unwrap(), json!({"id": 9}));
+}

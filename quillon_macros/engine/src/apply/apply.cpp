@@ -60,6 +60,11 @@ void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
              {{"attr", &attr}});
 }
 
+// A `serde_as` attribute that apply runs: bare and not in name-value form.
+bool is_runnable_serde_as(const Attribute& attr) {
+  return attr.path_is("serde_as") && attr.shape != Attribute::Shape::NameValue;
+}
+
 }  // namespace
 
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
@@ -97,27 +102,53 @@ bool parse_apply_input(const TokenStream& args, ApplyInput& out,
   return ok;
 }
 
+std::optional<OptionError> ApplyFieldStep::take_serde_as(
+    const Attribute& serde_as) {
+  TokenStream args;
+  SpanId end_span = serde_as.bracket.span;
+  if (const TokenTree* list = serde_as.list()) {
+    args = list->children;
+    end_span = list->span;
+  }
+  TokenStream runtime_path;
+  if (std::optional<OptionError> error =
+          serde_as_runtime_path(args, end_span, runtime_path)) {
+    return error;
+  }
+  serde_as_runtime_path_ = std::move(runtime_path);
+  return std::nullopt;
+}
+
 std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
     std::vector<Attribute>& attrs) {
-  auto serde_as = std::find_if(attrs.begin(), attrs.end(), [](auto& attr) {
-    return attr.path_is("serde_as") &&
-           attr.shape != Attribute::Shape::NameValue;
-  });
-  if (serde_as != attrs.end()) {
-    TokenStream args;
-    SpanId end_span = serde_as->bracket.span;
-    if (const TokenTree* list = serde_as->list()) {
-      args = list->children;
-      end_span = list->span;
-    }
-    TokenStream runtime_path;
-    if (std::optional<OptionError> error =
-            serde_as_runtime_path(args, end_span, runtime_path)) {
+  auto written = std::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
+  if (written != attrs.end()) {
+    if (std::optional<OptionError> error = take_serde_as(*written)) {
       return error;
     }
-    serde_as_runtime_path_ = std::move(runtime_path);
-    serde_as_attribute_ = std::move(*serde_as);
-    attrs.erase(serde_as);
+    serde_as_attribute_ = std::move(*written);
+    attrs.erase(written);
+  } else {
+    // A `serde_as` held in an item's `cfg_attr` runs under its condition.
+    for (auto attr = attrs.begin(); attr != attrs.end(); ++attr) {
+      if (!is_cfg_attr(*attr)) continue;
+      std::optional<HeldAttribute> held;
+      bool stays = edit_held_attributes(
+          *attr, [&](Attribute& inner, const std::vector<TokenStream>& preds) {
+            if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;
+            held = HeldAttribute{preds, inner};
+            return HeldEdit::Remove;
+          });
+      if (!held) continue;
+      if (std::optional<OptionError> error = take_serde_as(held->attr)) {
+        return error;
+      }
+      serde_as_condition_ = held->condition();
+      serde_as_attribute_ =
+          conditional_attribute(*serde_as_condition_, held->attr);
+      if (!stays) attrs.erase(attr);
+      break;
+    }
   }
   derives_already_ran_ = derives_already_ran(attrs);
   return std::nullopt;
@@ -144,10 +175,15 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
   std::optional<OptionError> error =
       serde_as_add_attr_to_field(field, *serde_as_runtime_path_);
-  if (!error && field.attrs.size() != before) {
-    changed_what_derives_read_ = true;
+  if (error || field.attrs.size() == before) return error;
+  changed_what_derives_read_ = true;
+  if (serde_as_condition_) {
+    for (std::size_t i = before; i < field.attrs.size(); ++i) {
+      field.attrs[i] =
+          conditional_attribute(*serde_as_condition_, field.attrs[i]);
+    }
   }
-  return error;
+  return std::nullopt;
 }
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {

@@ -42,7 +42,10 @@ bool path_pattern_matches_path(const Path& pattern, const Path& path);
 // When the item carries a bare `#[serde_as]` or `#[serde_as(...)]` (written
 // below `apply`, so not yet expanded), the step removes it and runs the
 // `serde_as` rewrite on every field after the rules, with that attribute's
-// container options: the attributes `apply` adds are then read by it.
+// container options: the attributes `apply` adds are then read by it. One
+// held in an item's `#[cfg_attr(PRED, ...)]` (when no written one is there)
+// is taken out of it the same way, and what the rewrite adds to the fields
+// is then held in `#[cfg_attr(PRED, ...)]`.
 class ApplyFieldStep : public OptionFieldStep {
  public:
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
@@ -56,15 +59,20 @@ class ApplyFieldStep : public OptionFieldStep {
   bool misplaced() const {
     return derives_already_ran_ && changed_what_derives_read_;
   }
-  // The bare `serde_as` attribute that the step took off the item, if any.
+  // The bare `serde_as` attribute that the step took off the item, if any,
+  // in its `cfg_attr` when it was held in one.
   const std::optional<Attribute>& serde_as_attribute() const {
     return serde_as_attribute_;
   }
 
  private:
+  // Reads the container options of the `serde_as` attribute to run.
+  std::optional<OptionError> take_serde_as(const Attribute& serde_as);
+
   std::vector<AddAttributesRule> rules_;
   std::optional<Attribute> serde_as_attribute_;
   std::optional<TokenStream> serde_as_runtime_path_;
+  std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
 };

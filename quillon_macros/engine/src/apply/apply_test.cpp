@@ -277,6 +277,38 @@ TEST(Apply, RunsABareSerdeAsBelowItOnItsOwnResult) {
                        serde_as_use("#[serde_as(crate = \"::re::q\")]")));
 }
 
+TEST(Apply, RunsASerdeAsHeldInTheItemsCfgAttrUnderItsCondition) {
+  const char* rule = R"(u64 => #[serde_as(as = "DisplayFromStr")])";
+  // The emptied `cfg_attr` goes; what serde_as adds holds under it.
+  EXPECT_EQ(
+      expand(rule,
+             "#[cfg_attr(feature = \"serde\", serde_as)] #[derive(D)] "
+             "struct S { a: u64 }"),
+      normalized("#[derive(D)] " + std::string(kConsume) +
+                 R"( struct S { #[serde_as(r#as = "DisplayFromStr")]
+              #[cfg_attr(feature = "serde", serde(with = "::quillon::As::<DisplayFromStr>"))] a: u64 })" +
+                 serde_as_use("#[cfg_attr(feature = \"serde\", serde_as)]")));
+  // Whatever else the layer holds stays; nested layers combine.
+  EXPECT_EQ(
+      expand(rule,
+             "#[cfg_attr(x, cfg_attr(y, serde_as(crate = \"::q\")), "
+             "derive(D))] struct S { a: u64 }"),
+      normalized(
+          "#[cfg_attr(x, derive(D))] " + std::string(kConsume) +
+          R"( struct S { #[serde_as(r#as = "DisplayFromStr")]
+              #[cfg_attr(all(x, y), serde(with = "::q::As::<DisplayFromStr>"))] a: u64 })" +
+          serde_as_use("#[cfg_attr(all(x, y), serde_as(crate = \"::q\"))]")));
+  // A written one is run, and the held one left to the compiler.
+  EXPECT_EQ(expand(rule,
+                   "#[cfg_attr(x, serde_as)] #[serde_as] #[derive(D)] "
+                   "struct S { a: u64 }"),
+            normalized("#[cfg_attr(x, serde_as)] #[derive(D)] " +
+                       std::string(kConsume) +
+                       R"( struct S { #[serde_as(r#as = "DisplayFromStr")]
+              #[serde(with = "::quillon::As::<DisplayFromStr>")] a: u64 })" +
+                       serde_as_use("#[serde_as]")));
+}
+
 TEST(Apply, LeavesAPathSerdeAsForTheCompiler) {
   for (const char* kept :
        {"#[quillon::serde_as]", "#[::quillon::serde_as]", "#[serde_as = 1]"}) {

@@ -667,6 +667,18 @@ TEST(SerdeAsContainer, RejectsSerdeAsOnVariantsBeforeFieldErrors) {
   EXPECT_EQ(location_of(spans, errors[2].span.start), "2:25");
 }
 
+TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
+  SourceMap spans;
+  TokenStream item = tokens_of(
+      "enum E {\n#[cfg_attr(x, serde(rename = \"a\"))] A,\n"
+      "#[cfg_attr(x, cfg_attr(y, serde_as(as = \"X\")))] B(u8) }",
+      &spans);
+  auto errors = compile_errors_in(serde_as({}, item));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].message, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(location_of(spans, errors[0].span.start), "3:1");
+}
+
 TEST(SerdeAsContainer, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "type T = u8;"}) {
     expect_errors("", item, {{std::string(kNotStructOrEnumMessage), ""}});

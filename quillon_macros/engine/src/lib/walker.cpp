@@ -1,8 +1,10 @@
 #include "lib/walker.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 #include "utils/collect_error.hpp"
@@ -44,6 +46,15 @@ std::optional<OptionError> walk_fields(Fields& fields, OptionFieldStep& step) {
   }
   if (errors.empty()) return std::nullopt;
   return OptionError::combine(std::move(errors));
+}
+
+// A `cfg_attr` that holds a `serde_as` attribute, at any depth.
+bool holds_serde_as(const Attribute& attr) {
+  if (!is_cfg_attr(attr)) return false;
+  std::vector<HeldAttribute> held = held_attributes({attr});
+  return std::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
+    return h.is_conditional() && h.attr.path_is("serde_as");
+  });
 }
 
 Attribute consume_attribute(const TokenStream& runtime_path) {
@@ -127,7 +138,7 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
     std::vector<OptionError> errors;
     for (const Variant& variant : item_enum.variants) {
       for (const Attribute& attr : variant.attrs) {
-        if (attr.path_is("serde_as")) {
+        if (attr.path_is("serde_as") || holds_serde_as(attr)) {
           errors.push_back(
               OptionError::custom(std::string(kSerdeAsOnVariantMessage))
                   .with_span(attr.span()));

@@ -56,7 +56,9 @@ struct OptionWalkResult {
 };
 
 // `runtime_path` is printed as it stands into
-// `#[derive(<runtime_path>::__private_consume_serde_as_attributes)]`.
+// `#[derive(<runtime_path>::__private_consume_serde_as_attributes)]`. A
+// `serde_as` attribute on an enum variant, written or held in `cfg_attr`, is
+// an error at that attribute.
 OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
     const TokenStream& item, const TokenStream& runtime_path,
     OptionFieldStep& step);
