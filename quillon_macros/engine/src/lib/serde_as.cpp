@@ -21,8 +21,7 @@ namespace {
 
 // `as` is a keyword, so the key is matched in its raw spelling. Every `as`
 // directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
-// nested groups and string contents are not looked into. Returns whether the
-// field carries a `serde_as` attribute at all.
+// nested groups and string contents are not looked into.
 void respell_as_tokens(TokenStream& tokens, int depth) {
   for (TokenTree& token : tokens) {
     if (token.is_ident("as")) token.text = "r#as";

@@ -252,8 +252,7 @@ TEST(WalkerFidelity, SerdeAsAndApplyAddOnlyTheirAttributes) {
     rest = without_added(
         without_placement_warning(
             quillon::apply(
-                arguments("Option => #[serde(default)] #[doc = \"x\"]"),
-                input),
+                arguments("Option => #[serde(default)] #[doc = \"x\"]"), input),
             warnings),
         added);
     EXPECT_EQ(added, 1 + 2 * item.option_paths);
