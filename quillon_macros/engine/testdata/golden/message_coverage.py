@@ -6,8 +6,8 @@ Messages are read from the engine's sources (tests, fuzz targets and tools
 left out): the literal pieces of `fail(...)`, `fail_at(...)` and
 `fail_expected(...)` calls, the `k...Message` constants, the option error
 templates with every kind word they can name, and the wire decoder's
-complaints. A message counts as recorded when some error line of a `.out`
-file contains its literal pieces in order.
+complaints. A message counts as recorded when some error or warning line of
+a `.out` file contains its literal pieces in order.
 
     testdata/golden/message_coverage.py [--all]
 
@@ -171,7 +171,7 @@ def recorded_errors():
     lines = []
     for out in sorted(HERE.rglob("*.out")):
         for line in out.read_text(encoding="utf-8", errors="replace").splitlines():
-            if "error" in line:
+            if "error" in line or ": warning: " in line:
                 lines.append(line)
     return lines
 

@@ -1,0 +1,139 @@
+//! Field attributes held in `#[cfg_attr(PRED, ...)]`: the conversion, and the
+//! opt-outs, exist exactly when PRED holds. `all()` always holds, `any()`
+//! never does; the crate's features `on` (a default one) and `off` show the
+//! usual way a library makes serde optional.
+
+use quillon::{apply, serde_as, skip_serializing_none, DisplayFromStr};
+use serde::{Deserialize, Serialize};
+use serde_json::json;
+
+#[serde_as]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+struct Conversions {
+    #[cfg_attr(all(), serde_as(as = "DisplayFromStr"))]
+    holds: u64,
+    #[cfg_attr(any(), serde_as(as = "DisplayFromStr"))]
+    does_not_hold: u64,
+    #[cfg_attr(feature = "on", serde_as(as = "DisplayFromStr"))]
+    feature_on: u64,
+    #[cfg_attr(feature = "off", serde_as(as = "DisplayFromStr"))]
+    feature_off: u64,
+    // Nested layers hold when both predicates do.
+    #[cfg_attr(all(), cfg_attr(feature = "on", serde_as(as = "Vec<DisplayFromStr>")))]
+    nested: Vec<u8>,
+    #[cfg_attr(all(), cfg_attr(any(), serde_as(as = "Vec<DisplayFromStr>")))]
+    nested_off: Vec<u8>,
+    // Several attributes in one layer; `Option` conversions get their
+    // `#[serde(default)]` under the same condition.
+    #[cfg_attr(all(), serde_as(as = "Option<DisplayFromStr>"), serde(rename = "maybe"))]
+    optional: Option<u16>,
+}
+
+#[test]
+fn conversion_exists_exactly_when_the_predicate_holds() {
+    let value = Conversions {
+        holds: 1,
+        does_not_hold: 2,
+        feature_on: 3,
+        feature_off: 4,
+        nested: vec![5],
+        nested_off: vec![6],
+        optional: Some(7),
+    };
+    let written = json!({
+        "holds": "1",
+        "does_not_hold": 2,
+        "feature_on": "3",
+        "feature_off": 4,
+        "nested": ["5"],
+        "nested_off": [6],
+        "maybe": "7",
+    });
+    assert_eq!(serde_json::to_value(&value).unwrap(), written);
+    assert_eq!(serde_json::from_value::<Conversions>(written).unwrap(), value);
+
+    // The held default: `maybe` may be missing.
+    let without_maybe = json!({
+        "holds": "1", "does_not_hold": 2, "feature_on": "3", "feature_off": 4,
+        "nested": ["5"], "nested_off": [6],
+    });
+    let back: Conversions = serde_json::from_value(without_maybe).unwrap();
+    assert_eq!(back.optional, None);
+}
+
+// Two conditions on one field, each with its own conversion.
+#[serde_as]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+struct EitherWay {
+    #[cfg_attr(feature = "on", serde_as(as = "DisplayFromStr"))]
+    #[cfg_attr(not(feature = "on"), serde_as(as = "_"))]
+    number: u32,
+}
+
+#[test]
+fn exclusive_conditions_each_bring_their_conversion() {
+    let value = EitherWay { number: 8 };
+    assert_eq!(serde_json::to_string(&value).unwrap(), r#"{"number":"8"}"#);
+    assert_eq!(serde_json::from_str::<EitherWay>(r#"{"number":"8"}"#).unwrap(), value);
+}
+
+#[skip_serializing_none]
+#[derive(Debug, Default, PartialEq, Serialize, Deserialize)]
+struct Optional {
+    plain: Option<u8>,
+    #[cfg_attr(all(), serialize_always)]
+    always_written: Option<u8>,
+    #[cfg_attr(any(), serialize_always)]
+    skipped: Option<u8>,
+    #[cfg_attr(feature = "on", serialize_always, serde(rename = "renamed"))]
+    renamed_and_written: Option<u8>,
+}
+
+#[test]
+fn serialize_always_holds_exactly_when_the_predicate_does() {
+    assert_eq!(
+        serde_json::to_value(Optional::default()).unwrap(),
+        json!({"always_written": null, "renamed": null})
+    );
+    let value = Optional { plain: Some(1), skipped: Some(2), ..Optional::default() };
+    let written = json!({"plain": 1, "always_written": null, "skipped": 2, "renamed": null});
+    assert_eq!(serde_json::to_value(&value).unwrap(), written);
+    assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), value);
+}
+
+#[apply(u8 => #[serde(rename = "rule")])]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+struct SkipApply {
+    #[cfg_attr(all(), quillon(skip_apply))]
+    skipped: u8,
+    #[cfg_attr(any(), quillon(skip_apply))]
+    applied: u8,
+}
+
+#[apply(_ => #[serde(skip_serializing_if = "is_zero")])]
+#[derive(Debug, PartialEq, Serialize, Deserialize)]
+struct SkipApplyOff {
+    #[cfg_attr(any(), quillon(skip_apply))]
+    #[serde(default)]
+    applied: u16,
+    #[cfg_attr(feature = "on", quillon(skip_apply))]
+    skipped: u16,
+}
+
+// serde hands `skip_serializing_if` a reference.
+#[allow(clippy::trivially_copy_pass_by_ref)]
+fn is_zero(value: &u16) -> bool {
+    *value == 0
+}
+
+#[test]
+fn skip_apply_holds_exactly_when_the_predicate_does() {
+    let value = SkipApply { skipped: 1, applied: 2 };
+    let written = json!({"skipped": 1, "rule": 2});
+    assert_eq!(serde_json::to_value(&value).unwrap(), written);
+    assert_eq!(serde_json::from_value::<SkipApply>(written).unwrap(), value);
+
+    let off = SkipApplyOff { applied: 0, skipped: 0 };
+    assert_eq!(serde_json::to_value(&off).unwrap(), json!({"skipped": 0}));
+    assert_eq!(serde_json::from_value::<SkipApplyOff>(json!({"skipped": 0})).unwrap(), off);
+}
