@@ -1,11 +1,26 @@
 //! Field attributes held in `#[cfg_attr(PRED, ...)]`: the conversion, and the
 //! opt-outs, exist exactly when PRED holds. `all()` always holds, `any()`
 //! never does; the crate's features `on` (a default one) and `off` show the
-//! usual way a library makes serde optional.
+//! usual way a library makes serde optional. The expectations follow the
+//! features the tests are built with.
 
 use quillon::{apply, serde_as, skip_serializing_none, DisplayFromStr};
 use serde::{Deserialize, Serialize};
-use serde_json::json;
+use serde_json::{json, Value};
+
+/// `on` when the feature of that name is enabled, else `off`.
+fn feature(name: &str, on: Value, off: Value) -> Value {
+    let enabled = match name {
+        "on" => cfg!(feature = "on"),
+        "off" => cfg!(feature = "off"),
+        _ => unreachable!(),
+    };
+    if enabled {
+        on
+    } else {
+        off
+    }
+}
 
 #[serde_as]
 #[derive(Debug, PartialEq, Serialize, Deserialize)]
@@ -40,24 +55,21 @@ fn conversion_exists_exactly_when_the_predicate_holds() {
         nested_off: vec![6],
         optional: Some(7),
     };
-    let written = json!({
+    let mut written = json!({
         "holds": "1",
         "does_not_hold": 2,
-        "feature_on": "3",
-        "feature_off": 4,
-        "nested": ["5"],
+        "feature_on": feature("on", json!("3"), json!(3)),
+        "feature_off": feature("off", json!("4"), json!(4)),
+        "nested": feature("on", json!(["5"]), json!([5])),
         "nested_off": [6],
         "maybe": "7",
     });
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
-    assert_eq!(serde_json::from_value::<Conversions>(written).unwrap(), value);
+    assert_eq!(serde_json::from_value::<Conversions>(written.clone()).unwrap(), value);
 
     // The held default: `maybe` may be missing.
-    let without_maybe = json!({
-        "holds": "1", "does_not_hold": 2, "feature_on": "3", "feature_off": 4,
-        "nested": ["5"], "nested_off": [6],
-    });
-    let back: Conversions = serde_json::from_value(without_maybe).unwrap();
+    written.as_object_mut().unwrap().remove("maybe");
+    let back: Conversions = serde_json::from_value(written).unwrap();
     assert_eq!(back.optional, None);
 }
 
@@ -73,8 +85,9 @@ struct EitherWay {
 #[test]
 fn exclusive_conditions_each_bring_their_conversion() {
     let value = EitherWay { number: 8 };
-    assert_eq!(serde_json::to_string(&value).unwrap(), r#"{"number":"8"}"#);
-    assert_eq!(serde_json::from_str::<EitherWay>(r#"{"number":"8"}"#).unwrap(), value);
+    let written = json!({"number": feature("on", json!("8"), json!(8))});
+    assert_eq!(serde_json::to_value(&value).unwrap(), written);
+    assert_eq!(serde_json::from_value::<EitherWay>(written).unwrap(), value);
 }
 
 #[skip_serializing_none]
@@ -91,12 +104,18 @@ struct Optional {
 
 #[test]
 fn serialize_always_holds_exactly_when_the_predicate_does() {
+    let renamed = |mut written: Value| {
+        if cfg!(feature = "on") {
+            written.as_object_mut().unwrap().insert("renamed".into(), Value::Null);
+        }
+        written
+    };
     assert_eq!(
         serde_json::to_value(Optional::default()).unwrap(),
-        json!({"always_written": null, "renamed": null})
+        renamed(json!({"always_written": null}))
     );
     let value = Optional { plain: Some(1), skipped: Some(2), ..Optional::default() };
-    let written = json!({"plain": 1, "always_written": null, "skipped": 2, "renamed": null});
+    let written = renamed(json!({"plain": 1, "always_written": null, "skipped": 2}));
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
     assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), value);
 }
@@ -134,6 +153,8 @@ fn skip_apply_holds_exactly_when_the_predicate_does() {
     assert_eq!(serde_json::from_value::<SkipApply>(written).unwrap(), value);
 
     let off = SkipApplyOff { applied: 0, skipped: 0 };
-    assert_eq!(serde_json::to_value(&off).unwrap(), json!({"skipped": 0}));
-    assert_eq!(serde_json::from_value::<SkipApplyOff>(json!({"skipped": 0})).unwrap(), off);
+    let written = feature("on", json!({"skipped": 0}), json!({}));
+    assert_eq!(serde_json::to_value(&off).unwrap(), written);
+    let read = json!({"skipped": 0});
+    assert_eq!(serde_json::from_value::<SkipApplyOff>(read).unwrap(), off);
 }

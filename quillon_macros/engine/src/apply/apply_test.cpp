@@ -369,6 +369,9 @@ TEST(ApplyPlacement, WarnsOnceWhenTheDeriveHasAlreadyRun) {
            Case{"u16 => #[serde(default)]", "struct S { a: u8 }", false},
            Case{"u8 => #[serde(default)]",
                 "struct S { #[quillon(skip_apply)] a: u8 }", false},
+           // What a serde_as run later reads: that one reports its placement.
+           Case{"u8 => #[serde_as(as = \"_\")]",
+                "#[quillon::serde_as] struct S { a: u8 }", false},
        }) {
     TokenStream out = quillon::apply(tokens_of(c.args), tokens_of(c.item));
     std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);

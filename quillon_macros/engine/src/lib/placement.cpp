@@ -44,8 +44,9 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-constexpr std::array<std::string_view, 7> kCompilerFieldAttributes = {
-    "doc", "allow", "warn", "deny", "forbid", "expect", "cfg"};
+constexpr std::array<std::string_view, 9> kFieldAttributesNoDeriveReads = {
+    "doc",    "allow", "warn",     "deny",   "forbid",
+    "expect", "cfg",   "serde_as", "quillon"};
 
 bool is_tool_attribute(const Path& path) {
   if (path.segments.size() < 2 || path.has_leading_colon()) return false;
@@ -120,8 +121,9 @@ bool derive_reads_field_attribute(const Attribute& attr) {
   const Path& path = attr.path;
   if (placement_detail::is_tool_attribute(path)) return false;
   if (path.segments.size() != 1 || path.has_leading_colon()) return true;
-  return !placement_detail::contains(placement_detail::kCompilerFieldAttributes,
-                                     path.segments[0].ident.text);
+  return !placement_detail::contains(
+      placement_detail::kFieldAttributesNoDeriveReads,
+      path.segments[0].ident.text);
 }
 
 bool derives_already_ran(const std::vector<Attribute>& item_attrs) {

@@ -39,7 +39,9 @@ inline constexpr std::string_view kApplyBelowDeriveMessage =
 bool derives_already_ran(const std::vector<Attribute>& item_attrs);
 
 // Whether a derive is what reads the field attribute `attr`: false for the
-// compiler's own (doc comments, lint levels, `cfg`) and tool attributes.
+// compiler's own (doc comments, lint levels, `cfg`), tool attributes, and
+// `serde_as` and `quillon`, which quillon's macros read (a `serde_as` that
+// runs later reports its own placement).
 bool derive_reads_field_attribute(const Attribute& attr);
 
 // Appends the warning block for the macro `macro_name` (`serde_as`, `apply`)

@@ -47,14 +47,16 @@ TEST(Placement, TellsWhetherTheDerivesHaveAlreadyRun) {
   }
 }
 
-TEST(Placement, DerivesReadEveryFieldAttributeButTheCompilersOwn) {
-  for (const char* own : {"#[doc = \"x\"]", "#[allow(x)]", "#[expect(x)]",
-                          "#[cfg(x)]", "#[rustfmt::skip]"}) {
+TEST(Placement, DerivesReadFieldAttributesButTheCompilersAndQuillons) {
+  for (const char* own :
+       {"#[doc = \"x\"]", "#[allow(x)]", "#[expect(x)]", "#[cfg(x)]",
+        "#[rustfmt::skip]", "#[serde_as(as = \"_\")]",
+        "#[quillon(skip_apply)]"}) {
     EXPECT_FALSE(derive_reads_field_attribute(attrs_of(own)[0])) << own;
   }
   for (const char* read :
-       {"#[serde(default)]", "#[serde_as(as = \"_\")]", "#[a]",
-        "#[cfg_attr(x, doc = \"y\")]", "#[::doc = \"x\"]"}) {
+       {"#[serde(default)]", "#[a]", "#[cfg_attr(x, doc = \"y\")]",
+        "#[::doc = \"x\"]", "#[quillon::serde_as(as = \"_\")]"}) {
     EXPECT_TRUE(derive_reads_field_attribute(attrs_of(read)[0])) << read;
   }
 }

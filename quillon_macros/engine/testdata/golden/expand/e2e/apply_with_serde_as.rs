@@ -73,6 +73,7 @@ fn enums_and_container_options() {
 #[apply(u64 => #[serde_as(as = "DisplayFromStr")])]
 #[cfg_attr(feature = "on", serde_as)]
 #[cfg_attr(feature = "on", derive(Debug, PartialEq, Serialize, Deserialize))]
+#[allow(dead_code)] // unused without the feature
 struct Optional {
     id: u64,
 }
@@ -84,10 +85,15 @@ struct NeverConverted {
     id: u64,
 }
 
+#[cfg(feature = "on")]
 #[test]
 fn a_serde_as_held_in_cfg_attr_runs_under_its_condition() {
     let written = json!({"id": "9"});
     assert_eq!(serde_json::to_value(Optional { id: 9 }).unwrap(), written);
     assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), Optional { id: 9 });
+}
+
+#[test]
+fn a_serde_as_held_in_a_cfg_attr_that_does_not_hold_does_not_run() {
     assert_eq!(serde_json::to_value(NeverConverted { id: 9 }).unwrap(), json!({"id": 9}));
 }
