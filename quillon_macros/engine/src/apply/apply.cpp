@@ -163,7 +163,7 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
     for (const AddAttributesRule& rule : rules_) {
       if (!ty_pattern_matches_ty(rule.ty, field.ty)) continue;
       for (const Attribute& attr : rule.attrs) {
-        if (derive_reads_field_attribute(attr)) {
+        if (condition.empty() && derive_reads_field_attribute(attr)) {
           changed_what_derives_read_ = true;
         }
         field.attrs.push_back(
@@ -175,13 +175,16 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
   std::optional<OptionError> error =
       serde_as_add_attr_to_field(field, *serde_as_runtime_path_);
-  if (error || field.attrs.size() == before) return error;
-  changed_what_derives_read_ = true;
+  if (error) return error;
   if (serde_as_condition_) {
     for (std::size_t i = before; i < field.attrs.size(); ++i) {
       field.attrs[i] =
           conditional_attribute(*serde_as_condition_, field.attrs[i]);
     }
+  }
+  if (std::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+                  field.attrs.end(), derive_reads_field_attribute)) {
+    changed_what_derives_read_ = true;
   }
   return std::nullopt;
 }

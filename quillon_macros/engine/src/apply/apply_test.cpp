@@ -369,6 +369,15 @@ TEST(ApplyPlacement, WarnsOnceWhenTheDeriveHasAlreadyRun) {
            Case{"u16 => #[serde(default)]", "struct S { a: u8 }", false},
            Case{"u8 => #[serde(default)]",
                 "struct S { #[quillon(skip_apply)] a: u8 }", false},
+           // Held under a condition, or opted out of under one: the derive
+           // may be configured out with it.
+           Case{"u8 => #[cfg_attr(feature = \"serde\", serde(default))]",
+                "struct S { a: u8 }", false},
+           Case{"u8 => #[serde(default)]",
+                "struct S { #[cfg_attr(x, quillon(skip_apply))] a: u8 }",
+                false},
+           Case{"u8 => #[serde_as(as = \"_\")]",
+                "#[cfg_attr(x, serde_as)] struct S { a: u8 }", false},
            // What a serde_as run later reads: that one reports its placement.
            Case{"u8 => #[serde_as(as = \"_\")]",
                 "#[quillon::serde_as] struct S { a: u8 }", false},

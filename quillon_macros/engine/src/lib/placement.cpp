@@ -44,9 +44,9 @@ bool contains(std::span<const std::string_view> names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-constexpr std::array<std::string_view, 9> kFieldAttributesNoDeriveReads = {
-    "doc",    "allow", "warn",     "deny",   "forbid",
-    "expect", "cfg",   "serde_as", "quillon"};
+constexpr std::array<std::string_view, 10> kFieldAttributesNoDeriveReads = {
+    "doc",    "allow", "warn",     "deny",    "forbid",
+    "expect", "cfg",   "serde_as", "quillon", "cfg_attr"};
 
 bool is_tool_attribute(const Path& path) {
   if (path.segments.size() < 2 || path.has_leading_colon()) return false;

@@ -38,10 +38,13 @@ inline constexpr std::string_view kApplyBelowDeriveMessage =
 // `cfg_attr`, or any attribute macro unknown here, may add a derive.
 bool derives_already_ran(const std::vector<Attribute>& item_attrs);
 
-// Whether a derive is what reads the field attribute `attr`: false for the
-// compiler's own (doc comments, lint levels, `cfg`), tool attributes, and
-// `serde_as` and `quillon`, which quillon's macros read (a `serde_as` that
-// runs later reports its own placement).
+// Whether the field attribute `attr`, added below the derive, is one the
+// derive would have had to read: false for the compiler's own (doc comments,
+// lint levels, `cfg`), tool attributes, `serde_as` and `quillon`, which
+// quillon's macros read (a `serde_as` that runs later reports its own
+// placement), and `cfg_attr`, which may hold nothing in a build where the
+// derive is configured out as well. So is every attribute that `serde_as`
+// generates under a `cfg_attr` condition.
 bool derive_reads_field_attribute(const Attribute& attr);
 
 // Appends the warning block for the macro `macro_name` (`serde_as`, `apply`)

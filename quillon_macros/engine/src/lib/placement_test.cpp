@@ -47,16 +47,15 @@ TEST(Placement, TellsWhetherTheDerivesHaveAlreadyRun) {
   }
 }
 
-TEST(Placement, DerivesReadFieldAttributesButTheCompilersAndQuillons) {
+TEST(Placement, CountsWhatTheDeriveWouldHaveRead) {
   for (const char* own :
        {"#[doc = \"x\"]", "#[allow(x)]", "#[expect(x)]", "#[cfg(x)]",
-        "#[rustfmt::skip]", "#[serde_as(as = \"_\")]",
-        "#[quillon(skip_apply)]"}) {
+        "#[rustfmt::skip]", "#[serde_as(as = \"_\")]", "#[quillon(skip_apply)]",
+        "#[cfg_attr(x, serde(default))]"}) {
     EXPECT_FALSE(derive_reads_field_attribute(attrs_of(own)[0])) << own;
   }
-  for (const char* read :
-       {"#[serde(default)]", "#[a]", "#[cfg_attr(x, doc = \"y\")]",
-        "#[::doc = \"x\"]", "#[quillon::serde_as(as = \"_\")]"}) {
+  for (const char* read : {"#[serde(default)]", "#[a]", "#[::doc = \"x\"]",
+                           "#[quillon::serde_as(as = \"_\")]"}) {
     EXPECT_TRUE(derive_reads_field_attribute(attrs_of(read)[0])) << read;
   }
 }

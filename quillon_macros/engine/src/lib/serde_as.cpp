@@ -409,8 +409,14 @@ std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
   std::optional<OptionError> error =
       serde_as_add_attr_to_field(field, runtime_path_);
-  if (!error && field.attrs.size() != before) rewrote_a_field_ = true;
-  return error;
+  if (error) return error;
+  // Attributes held under a condition may be meant for a derive that is
+  // configured out with them; only the others count.
+  if (std::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+                  field.attrs.end(), derive_reads_field_attribute)) {
+    rewrote_a_field_ = true;
+  }
+  return std::nullopt;
 }
 
 TokenStream serde_as(const TokenStream& args, const TokenStream& item) {

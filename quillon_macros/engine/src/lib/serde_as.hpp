@@ -117,7 +117,8 @@ std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
 
 // The per-field step of `serde_as` as the option-parsing walker runs it. It
 // also notes whether the item's derives have already run and whether any
-// field was rewritten: both mean `#[serde_as]` stands below the derive.
+// field got an attribute for the derive that is not held under a condition:
+// both mean `#[serde_as]` stands below the derive.
 class SerdeAsFieldStep : public OptionFieldStep {
  public:
   explicit SerdeAsFieldStep(const TokenStream& runtime_path)

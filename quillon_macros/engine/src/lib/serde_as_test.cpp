@@ -523,6 +523,11 @@ TEST(SerdeAsPlacement, NoWarningWhereADeriveMayStillCome) {
     EXPECT_TRUE(placement_warnings_in(out).empty()) << attrs;
     EXPECT_TRUE(compile_errors_in(out).empty()) << attrs;
   }
+  // Conversions held under a condition may go with a derive configured out
+  // by the same condition: no warning.
+  EXPECT_TRUE(placement_warnings_in(serde_as({}, tokens_of(R"(struct S {
+                    #[cfg_attr(feature = "serde", serde_as(as = "_"))] a: u8 })")))
+                  .empty());
   // Nothing rewritten, nothing to warn about; errors come alone.
   EXPECT_TRUE(
       placement_warnings_in(serde_as({}, tokens_of("struct S { a: u8 }")))
