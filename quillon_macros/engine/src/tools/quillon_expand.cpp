@@ -34,12 +34,21 @@ struct Options {
 };
 
 // Splits a top-level token stream into items: an item ends with a `;` or
-// with a brace group (and a `;` right after it, as in `use a::{b};`).
+// with a brace group (and a `;` right after it, as in `use a::{b};`). An
+// inner attribute `#![...]` (or `//!` comment) between items stands alone, so
+// that it does not hide the attributes of the item after it.
 std::vector<TokenStream> split_items(const TokenStream& tokens) {
   std::vector<TokenStream> items;
   TokenStream current;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];
+    if (current.empty() && token.is_punct('#') && i + 2 < tokens.size() &&
+        tokens[i + 1].is_punct('!') &&
+        tokens[i + 2].is_group(Delimiter::Bracket)) {
+      items.push_back({token, tokens[i + 1], tokens[i + 2]});
+      i += 2;
+      continue;
+    }
     current.push_back(token);
     bool ends = token.is_punct(';');
     if (token.is_group(Delimiter::Brace)) {
