@@ -5,7 +5,7 @@
 
 use proc_macro::TokenStream;
 
-#[proc_macro_derive(Inert, attributes(serde, serialize_always, quillon))]
+#[proc_macro_derive(Inert, attributes(serde, serde_as, serialize_always, quillon))]
 pub fn inert(_item: TokenStream) -> TokenStream {
     TokenStream::new()
 }
