@@ -91,3 +91,17 @@ measure() {
       '"  \($cmd): median \(.[$i].median * 1000 | round / 1000) s"' "$results/$name.json" >&2
   done
 }
+
+# tree_revision DIR: the commit a source tree was taken from: its own git
+# checkout's HEAD, or the first line of DIR/.revision (write one when the
+# tree is exported with `git archive`), else "?".
+tree_revision() {
+  local dir="$1"
+  if [ -f "$dir/.revision" ]; then
+    head -n 1 "$dir/.revision"
+  elif [ "$(git -C "$dir" rev-parse --show-toplevel 2>/dev/null)" = "$(cd "$dir" && pwd -P)" ]; then
+    git -C "$dir" rev-parse --short HEAD
+  else
+    echo "?"
+  fi
+}
