@@ -68,7 +68,9 @@ std::vector<std::uint8_t> read_file(const char* path) {
 
 std::size_t output_bytes = 0;
 
-void count_output(void*, const std::uint8_t*, std::size_t size) { output_bytes += size; }
+void count_output(void*, const std::uint8_t*, std::size_t size) {
+  output_bytes += size;
+}
 
 }  // namespace
 
@@ -87,22 +89,26 @@ void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
 void operator delete(void* pointer) noexcept { release(pointer); }
 void operator delete[](void* pointer) noexcept { release(pointer); }
 void operator delete(void* pointer, std::size_t) noexcept { release(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { release(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept {
+  release(pointer);
+}
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: engine_driver ARGS_FILE ITEM_FILE MACRO_ID RUNS\n");
+    std::fprintf(stderr,
+                 "usage: engine_driver ARGS_FILE ITEM_FILE MACRO_ID RUNS\n");
     return 2;
   }
   const std::vector<std::uint8_t> args = read_file(argv[1]);
   const std::vector<std::uint8_t> item = read_file(argv[2]);
-  const auto macro_id = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+  const auto macro_id =
+      static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
   const long runs = std::max(0L, std::strtol(argv[4], nullptr, 10));
 
   auto call = [&] {
     output_bytes = 0;
-    return quillon_expand(macro_id, args.data(), args.size(), item.data(), item.size(),
-                          count_output, nullptr);
+    return quillon_expand(macro_id, args.data(), args.size(), item.data(),
+                          item.size(), count_output, nullptr);
   };
 
   // The first call is counted: nothing the engine keeps between calls (it
@@ -123,12 +129,15 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     call();
     const auto end = std::chrono::steady_clock::now();
-    times.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count());
+    times.push_back(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(end - start)
+            .count());
   }
   std::sort(times.begin(), times.end());
   const long long fastest = times.empty() ? 0 : times.front();
   const long long median = times.empty() ? 0 : times[times.size() / 2];
-  std::printf("%zu %zu %zu %zu %lld %lld\n", heap.allocations, heap.bytes_allocated,
-              heap.peak - live_before, output_bytes, fastest, median);
+  std::printf("%zu %zu %zu %zu %lld %lld\n", heap.allocations,
+              heap.bytes_allocated, heap.peak - live_before, output_bytes,
+              fastest, median);
   return 0;
 }
