@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace quillon {
 
@@ -262,19 +263,130 @@ void append_punct(TokenStream& out, std::string_view op, SpanId span) {
   }
 }
 
+namespace token_detail {
+
+// `ident` spells `keyword`; the caller has checked that the lengths agree.
+template <std::size_t N>
+bool spells(std::string_view ident, const char (&keyword)[N]) {
+  return std::memcmp(ident.data(), keyword, N - 1) == 0;
+}
+
+}  // namespace token_detail
+
 bool is_keyword(std::string_view ident) {
-  static constexpr std::string_view kKeywords[] = {
-      "Self",  "abstract", "as",       "async",   "await", "become",  "box",
-      "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
-      "enum",  "extern",   "false",    "final",   "fn",    "for",     "if",
-      "impl",  "in",       "let",      "loop",    "macro", "match",   "mod",
-      "move",  "mut",      "override", "priv",    "pub",   "ref",     "return",
-      "self",  "static",   "struct",   "super",   "trait", "true",    "try",
-      "type",  "typeof",   "unsafe",   "unsized", "use",   "virtual", "where",
-      "while", "yield",
-  };
-  for (std::string_view k : kKeywords) {
-    if (k == ident) return true;
+  using token_detail::spells;
+  // Dispatch on length and first character leaves at most two candidates.
+  switch (ident.size()) {
+    case 2:
+      switch (ident[0]) {
+        case 'a':
+          return spells(ident, "as");
+        case 'd':
+          return spells(ident, "do");
+        case 'f':
+          return spells(ident, "fn");
+        case 'i':
+          return spells(ident, "if") || spells(ident, "in");
+      }
+      return false;
+    case 3:
+      switch (ident[0]) {
+        case 'b':
+          return spells(ident, "box");
+        case 'd':
+          return spells(ident, "dyn");
+        case 'f':
+          return spells(ident, "for");
+        case 'l':
+          return spells(ident, "let");
+        case 'm':
+          return spells(ident, "mod") || spells(ident, "mut");
+        case 'p':
+          return spells(ident, "pub");
+        case 'r':
+          return spells(ident, "ref");
+        case 't':
+          return spells(ident, "try");
+        case 'u':
+          return spells(ident, "use");
+      }
+      return false;
+    case 4:
+      switch (ident[0]) {
+        case 'S':
+          return spells(ident, "Self");
+        case 'e':
+          return spells(ident, "else") || spells(ident, "enum");
+        case 'i':
+          return spells(ident, "impl");
+        case 'l':
+          return spells(ident, "loop");
+        case 'm':
+          return spells(ident, "move");
+        case 'p':
+          return spells(ident, "priv");
+        case 's':
+          return spells(ident, "self");
+        case 't':
+          return spells(ident, "true") || spells(ident, "type");
+      }
+      return false;
+    case 5:
+      switch (ident[0]) {
+        case 'a':
+          return spells(ident, "async") || spells(ident, "await");
+        case 'b':
+          return spells(ident, "break");
+        case 'c':
+          return spells(ident, "const") || spells(ident, "crate");
+        case 'f':
+          return spells(ident, "false") || spells(ident, "final");
+        case 'm':
+          return spells(ident, "macro") || spells(ident, "match");
+        case 's':
+          return spells(ident, "super");
+        case 't':
+          return spells(ident, "trait");
+        case 'w':
+          return spells(ident, "where") || spells(ident, "while");
+        case 'y':
+          return spells(ident, "yield");
+      }
+      return false;
+    case 6:
+      switch (ident[0]) {
+        case 'b':
+          return spells(ident, "become");
+        case 'e':
+          return spells(ident, "extern");
+        case 'r':
+          return spells(ident, "return");
+        case 's':
+          return spells(ident, "static") || spells(ident, "struct");
+        case 't':
+          return spells(ident, "typeof");
+        case 'u':
+          return spells(ident, "unsafe");
+      }
+      return false;
+    case 7:
+      switch (ident[0]) {
+        case 'u':
+          return spells(ident, "unsized");
+        case 'v':
+          return spells(ident, "virtual");
+      }
+      return false;
+    case 8:
+      switch (ident[0]) {
+        case 'a':
+          return spells(ident, "abstract");
+        case 'c':
+          return spells(ident, "continue");
+        case 'o':
+          return spells(ident, "override");
+      }
+      return false;
   }
   return false;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tokens/lexer.hpp"
 
@@ -137,6 +139,44 @@ TEST(Token, Keywords) {
   for (const char* k :
        {"union", "macro_rules", "r#as", "As", "default", "x", "_", "raw", ""}) {
     EXPECT_FALSE(is_keyword(k)) << k;
+  }
+}
+
+// Every keyword, and every identifier one edit away from one (a character
+// changed, dropped or added, the case of the first letter flipped), against
+// the plain list.
+TEST(Token, KeywordsMatchTheListExactly) {
+  const std::vector<std::string> keywords = {
+      "Self",  "abstract", "as",       "async",   "await", "become",  "box",
+      "break", "const",    "continue", "crate",   "do",    "dyn",     "else",
+      "enum",  "extern",   "false",    "final",   "fn",    "for",     "if",
+      "impl",  "in",       "let",      "loop",    "macro", "match",   "mod",
+      "move",  "mut",      "override", "priv",    "pub",   "ref",     "return",
+      "self",  "static",   "struct",   "super",   "trait", "true",    "try",
+      "type",  "typeof",   "unsafe",   "unsized", "use",   "virtual", "where",
+      "while", "yield",
+  };
+  auto listed = [&](const std::string& text) {
+    return std::find(keywords.begin(), keywords.end(), text) != keywords.end();
+  };
+  for (const std::string& keyword : keywords) {
+    EXPECT_TRUE(is_keyword(keyword)) << keyword;
+    std::vector<std::string> near = {keyword + "s", "r#" + keyword,
+                                     keyword.substr(1),
+                                     keyword.substr(0, keyword.size() - 1)};
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+      for (char c : {'a', 'e', 'S', 'x', '_', '\0'}) {
+        std::string changed = keyword;
+        changed[i] = c;
+        near.push_back(changed);
+      }
+    }
+    std::string flipped = keyword;
+    flipped[0] = static_cast<char>(flipped[0] ^ 0x20);
+    near.push_back(flipped);
+    for (const std::string& text : near) {
+      EXPECT_EQ(is_keyword(text), listed(text)) << text;
+    }
   }
 }
 
