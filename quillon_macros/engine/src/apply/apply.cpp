@@ -54,10 +54,9 @@ std::optional<OptionError> read_container_options(
 void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
   TokenStream attr;
   print_attribute(serde_as, attr);
-  quote_into(out,
-             "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
-             "};",
-             {{"attr", &attr}});
+  quote_into<
+      "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
+      "};">(out, {{"attr", &attr}});
 }
 
 // A `serde_as` attribute that apply runs: bare and not in name-value form.
@@ -207,7 +206,7 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
   }
   TokenStream runtime_path = options.crate_path
                                  ? path_tokens(*options.crate_path)
-                                 : quote("::quillon");
+                                 : quote<"::quillon">();
   ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
   OptionWalkResult result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,

@@ -12,11 +12,10 @@ TokenStream deserialize_fromstr(DeriveInput input, const Path& quillon_path) {
   const TokenStream path = path_tokens(quillon_path);
   push_where_predicate(
       input.generics,
-      quote("Self: #path::__private__::FromStr", {{"path", &path}}));
+      quote<"Self: #path::__private__::FromStr">({{"path", &path}}));
   push_where_predicate(input.generics,
-                       quote("<Self as #path::__private__::FromStr>::Err: "
-                             "#path::__private__::Display",
-                             {{"path", &path}}));
+                       quote<"<Self as #path::__private__::FromStr>::Err: "
+                             "#path::__private__::Display">({{"path", &path}}));
 
   DeImplSplit split = split_with_de_lifetime(input.generics);
   TokenStream impl_generics;
@@ -25,8 +24,7 @@ TokenStream deserialize_fromstr(DeriveInput input, const Path& quillon_path) {
   append_where_clause(split.where_clause, where_clause);
   const TokenStream name{input.ident};
 
-  return quote(
-      R"(#[automatically_derived]
+  return quote<R"(#[automatically_derived]
 impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics
 #where_clause
 {
@@ -71,12 +69,11 @@ impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics
 
         deserializer.deserialize_str(Helper(#path::__private__::PhantomData))
     }
-})",
-      {{"impl_generics", &impl_generics},
-       {"path", &path},
-       {"name", &name},
-       {"ty_generics", &split.type_generics},
-       {"where_clause", &where_clause}});
+})">({{"impl_generics", &impl_generics},
+      {"path", &path},
+      {"name", &name},
+      {"ty_generics", &split.type_generics},
+      {"where_clause", &where_clause}});
 }
 
 TokenStream derive_deserialize_fromstr(const TokenStream& item) {

@@ -137,10 +137,9 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
   function += macro_name;
   TokenStream name{make_ident(function)};
   TokenStream note{make_string_literal(message)};
-  quote_into(out,
-             "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
-             "#name(); };",
-             {{"note", &note}, {"name", &name}});
+  quote_into<
+      "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
+      "#name(); };">(out, {{"note", &note}, {"name", &name}});
 }
 
 std::vector<DiagnosticMessage> placement_warnings_in(

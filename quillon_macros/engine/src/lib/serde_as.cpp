@@ -120,7 +120,7 @@ std::optional<OptionError> serde_as_conflicts(
 
 // `<runtime path>::Same`, the type that stands in for `_`.
 Type serde_as_identity_adapter(const TokenStream& runtime_path) {
-  TokenStream tokens = quote("#path::Same", {{"path", &runtime_path}});
+  TokenStream tokens = quote<"#path::Same">({{"path", &runtime_path}});
   Type type;
   if (!parse_type_from(tokens, type, nullptr)) {
     // Every path the option reader accepts extends to a type; keep the
@@ -181,8 +181,8 @@ void append_serde_with_attribute(Field& field, std::string_view key,
                                  std::string_view function) {
   TokenStream adapter =
       type_tokens(replace_infer_type_with_type(conversion, same));
-  TokenStream target = quote("#path::As::<#adapter>",
-                             {{"path", &runtime_path}, {"adapter", &adapter}});
+  TokenStream target = quote<"#path::As::<#adapter>">(
+      {{"path", &runtime_path}, {"adapter", &adapter}});
   if (!function.empty()) {
     append_punct(target, "::");
     target.push_back(make_ident(function));
@@ -321,7 +321,7 @@ void emit_borrow_annotation(const SerdeOptions& serde_options,
   TokenTree borrow_cow = make_ident("BorrowCow");
   if (serde_options.borrow) return;
   if (!has_type_embedded(conversion, borrow_cow)) return;
-  field.attrs.push_back(make_attribute(quote("serde(borrow)")));
+  field.attrs.push_back(make_attribute(quote<"serde(borrow)">()));
 }
 
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
@@ -331,7 +331,7 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
   if (serde_options.default_value) return;
   if (!is_std_option(conversion)) return;
   if (!is_std_option(field.ty)) return;
-  field.attrs.push_back(make_attribute(quote("serde(default)")));
+  field.attrs.push_back(make_attribute(quote<"serde(default)">()));
 }
 
 std::optional<OptionError> serde_as_add_attr_to_field(
@@ -395,7 +395,7 @@ std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
     return error;
   }
   runtime_path = options.crate_path ? path_tokens(*options.crate_path)
-                                    : quote("::quillon");
+                                    : quote<"::quillon">();
   return std::nullopt;
 }
 

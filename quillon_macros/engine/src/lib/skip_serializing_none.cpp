@@ -160,7 +160,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
     }
     if (has_skip || had_marker) return std::nullopt;
     Attribute skip = make_attribute(
-        quote("serde(skip_serializing_if = \"Option::is_none\")"));
+        quote<"serde(skip_serializing_if = \"Option::is_none\")">());
     if (marker_conditions.empty()) {
       field.attrs.push_back(std::move(skip));
     } else {

@@ -59,8 +59,8 @@ bool holds_serde_as(const Attribute& attr) {
 
 Attribute consume_attribute(const TokenStream& runtime_path) {
   return make_attribute(
-      quote("derive(#path::__private_consume_serde_as_attributes)",
-            {{"path", &runtime_path}}));
+      quote<"derive(#path::__private_consume_serde_as_attributes)">(
+          {{"path", &runtime_path}}));
 }
 
 }  // namespace

@@ -164,17 +164,16 @@ TokenStream negated_conditions(const std::vector<TokenStream>& conditions) {
     inner.insert(inner.end(), condition.begin(), condition.end());
   }
   if (conditions.size() > 1) {
-    inner = quote("any(#inner)", {{"inner", &inner}});
+    inner = quote<"any(#inner)">({{"inner", &inner}});
   }
-  return quote("not(#inner)", {{"inner", &inner}});
+  return quote<"not(#inner)">({{"inner", &inner}});
 }
 
 Attribute conditional_attribute(const TokenStream& condition,
                                 const Attribute& attr) {
   const TokenStream& contents = attr.contents();
-  return make_attribute(
-      quote("cfg_attr(#condition, #contents)",
-            {{"condition", &condition}, {"contents", &contents}}));
+  return make_attribute(quote<"cfg_attr(#condition, #contents)">(
+      {{"condition", &condition}, {"contents", &contents}}));
 }
 
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {

@@ -19,47 +19,95 @@ const TokenStream* find_binding(std::initializer_list<QuoteBinding> bindings,
   return nullptr;
 }
 
-// Templates are engine code, so their nesting is shallow; recursion over
-// them is fine.
-void substitute(TokenStream& in, TokenStream& out,
-                std::initializer_list<QuoteBinding> bindings) {
+bool is_placeholder(const TokenStream& in, std::size_t i) {
+  return in[i].is_punct('#') && i + 1 < in.size() && in[i + 1].is_ident();
+}
+
+// The tokens bound to the placeholder at `in[i]`.
+const TokenStream& bound_tokens(const TokenStream& in, std::size_t i,
+                                std::initializer_list<QuoteBinding> bindings) {
+  const std::string& name = in[i + 1].text;
+  const TokenStream* bound = find_binding(bindings, name);
+  if (!bound) throw std::logic_error("quote: no binding for #" + name);
+  return *bound;
+}
+
+// The number of tokens `substitute` appends for `in` at its own level (an
+// unbound name counts as none; `substitute` reports it).
+std::size_t substituted_size(const TokenStream& in,
+                             std::initializer_list<QuoteBinding> bindings) {
+  std::size_t size = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
-    TokenTree& t = in[i];
-    if (t.is_punct('#') && i + 1 < in.size() && in[i + 1].is_ident()) {
-      const std::string& name = in[i + 1].text;
-      const TokenStream* bound = find_binding(bindings, name);
-      if (!bound) {
-        throw std::logic_error("quote: no binding for #" + name);
-      }
-      out.insert(out.end(), bound->begin(), bound->end());
+    if (is_placeholder(in, i)) {
+      const TokenStream* bound = find_binding(bindings, in[i + 1].text);
+      if (bound) size += bound->size();
+      ++i;
+    } else {
+      ++size;
+    }
+  }
+  return size;
+}
+
+// Copies the template `in` to `out` with placeholders replaced. Templates are
+// engine code and the lexer bounds their nesting; recursion over them is
+// fine.
+void substitute(const TokenStream& in, TokenStream& out,
+                std::initializer_list<QuoteBinding> bindings, SpanId span) {
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const TokenTree& t = in[i];
+    if (is_placeholder(in, i)) {
+      const TokenStream& bound = bound_tokens(in, i, bindings);
+      out.insert(out.end(), bound.begin(), bound.end());
       ++i;
       continue;
     }
     if (t.is_group()) {
-      TokenStream children = std::move(t.children);
-      t.children.clear();
-      substitute(children, t.children, bindings);
+      // The group without its children, which are substituted in place.
+      TokenTree group;
+      group.kind = t.kind;
+      group.spacing = t.spacing;
+      group.delimiter = t.delimiter;
+      group.origin = t.origin;
+      group.text = t.text;
+      group.span = span;
+      group.children.reserve(substituted_size(t.children, bindings));
+      substitute(t.children, group.children, bindings, span);
+      out.push_back(std::move(group));
+      continue;
     }
-    out.push_back(std::move(t));
+    out.push_back(t);
+    out.back().span = span;
   }
 }
 
 }  // namespace quote_detail
 
-void quote_into(TokenStream& out, std::string_view template_text,
-                std::initializer_list<QuoteBinding> bindings, SpanId span) {
-  TokenStream lexed;
+QuoteTemplate::QuoteTemplate(std::string_view text) {
   LexError error;
-  if (!lex_with_span(template_text, span, lexed, &error)) {
+  if (!lex_with_span(text, kCallSite, tokens_, &error)) {
     throw std::logic_error("quote: template does not lex (" + error.message +
-                           "): " + std::string(template_text));
+                           "): " + std::string(text));
   }
+}
+
+void QuoteTemplate::expand_into(TokenStream& out,
+                                std::initializer_list<QuoteBinding> bindings,
+                                SpanId span) const {
   for (const QuoteBinding& b : bindings) {
     if (!b.tokens) {
       throw std::logic_error("quote: null binding for #" + std::string(b.name));
     }
   }
-  quote_detail::substitute(lexed, out, bindings);
+  if (out.empty()) {
+    out.reserve(quote_detail::substituted_size(tokens_, bindings));
+  }
+  quote_detail::substitute(tokens_, out, bindings, span);
+}
+
+void quote_into(TokenStream& out, std::string_view template_text,
+                std::initializer_list<QuoteBinding> bindings, SpanId span) {
+  QuoteTemplate(template_text).expand_into(out, bindings, span);
 }
 
 TokenStream quote(std::string_view template_text,

@@ -1,7 +1,7 @@
 // A small quasi-quoting builder for generated tokens.
 //
-//   quote("impl #params ::serde::Serialize for #name", {{"params", p},
-//                                                       {"name", n}})
+//   quote<"impl #params ::serde::Serialize for #name">({{"params", &p},
+//                                                      {"name", &n}})
 //
 // The template is lexed with every token at `span` (the call site unless
 // given). `#name` is replaced by the bound tokens (which keep their own
@@ -9,8 +9,15 @@
 // stays a `#` token. An unbound `#name` is an internal fault (it is a bug in
 // the engine, not in user input) and throws std::logic_error, which the C ABI
 // turns into a failed expansion.
+//
+// `quote<"...">` lexes its template once per program, the first time it
+// runs (a function-local static, so several threads may expand macros at
+// once), and copies the lexed tokens on every call. `quote("...")` lexes the
+// text on every call; it is for templates that are not known at compile
+// time.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -23,6 +30,55 @@ struct QuoteBinding {
   std::string_view name;
   const TokenStream* tokens;
 };
+
+// A lexed template, all of its tokens at the call site.
+class QuoteTemplate {
+ public:
+  // Throws std::logic_error when `text` does not lex.
+  explicit QuoteTemplate(std::string_view text);
+
+  // Appends the template's tokens to `out` with the bindings substituted,
+  // the template's own tokens at `span`.
+  void expand_into(TokenStream& out,
+                   std::initializer_list<QuoteBinding> bindings,
+                   SpanId span) const;
+
+ private:
+  TokenStream tokens_;
+};
+
+// The text of a template as a template argument: `quote<"a #b">(...)`.
+template <std::size_t N>
+struct QuoteText {
+  char chars[N];
+  // Implicit, so that a string literal is the template argument.
+  constexpr QuoteText(const char (&text)[N]) {  // NOLINT
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// The lexed template of `Text`, shared by every call of that template.
+template <QuoteText Text>
+const QuoteTemplate& quote_template() {
+  static const QuoteTemplate lexed(Text.view());
+  return lexed;
+}
+
+template <QuoteText Text>
+void quote_into(TokenStream& out,
+                std::initializer_list<QuoteBinding> bindings = {},
+                SpanId span = kCallSite) {
+  quote_template<Text>().expand_into(out, bindings, span);
+}
+
+template <QuoteText Text>
+TokenStream quote(std::initializer_list<QuoteBinding> bindings = {},
+                  SpanId span = kCallSite) {
+  TokenStream out;
+  quote_template<Text>().expand_into(out, bindings, span);
+  return out;
+}
 
 TokenStream quote(std::string_view template_text,
                   std::initializer_list<QuoteBinding> bindings = {},

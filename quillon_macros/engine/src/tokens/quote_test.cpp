@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
@@ -64,6 +66,65 @@ TEST(Quote, UnboundNamesAndBadTemplatesAreInternalFaults) {
   EXPECT_THROW(quote("{ (#missing) }"), std::logic_error);
   EXPECT_THROW(quote("unclosed ("), std::logic_error);
   EXPECT_THROW(quote("#v", {{"v", nullptr}}), std::logic_error);
+}
+
+// The lexed-once form gives exactly what lexing on every call gives, spans,
+// spacing and nesting included, and a caller editing one result does not
+// change the next.
+TEST(Quote, LexedOnceTemplatesMatchLexingEveryCall) {
+  TokenStream path = spanned(":: quillon", 3);
+  TokenStream adapter = spanned("Vec<(_, u8)>", 4);
+  auto both = [&](TokenStream once, TokenStream every) {
+    EXPECT_TRUE(tokens_identical(once, every))
+        << print_tokens(once) << " / " << print_tokens(every);
+  };
+  for (SpanId span : {kCallSite, SpanId{7}}) {
+    both(quote<"#path::As::<#adapter>">(
+             {{"path", &path}, {"adapter", &adapter}}, span),
+         quote("#path::As::<#adapter>",
+               {{"path", &path}, {"adapter", &adapter}}, span));
+    both(quote<"#[a] x::<'b> { (#path) [#adapter; 2] } # \"s\" =>">(
+             {{"path", &path}, {"adapter", &adapter}}, span),
+         quote("#[a] x::<'b> { (#path) [#adapter; 2] } # \"s\" =>",
+               {{"path", &path}, {"adapter", &adapter}}, span));
+    both(quote<"">({}, span), quote("", {}, span));
+  }
+  TokenStream first = quote<"serde(default)">();
+  first[0].text = "changed";
+  first[1].children.clear();
+  EXPECT_EQ(print_tokens(quote<"serde(default)">()), "serde (default)");
+
+  TokenStream into = spanned("first", 1);
+  quote_into<"second (#path)">(into, {{"path", &path}});
+  EXPECT_EQ(print_tokens(into), "first second (:: quillon)");
+  EXPECT_EQ(into[2].children[0].span, 3u);
+}
+
+TEST(Quote, LexedOnceTemplatesReportFaultsOnEveryCall) {
+  TokenStream v = spanned("x", 1);
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_THROW(quote<"fn #missing()">({{"v", &v}}), std::logic_error);
+    EXPECT_THROW(quote<"#v">({{"v", nullptr}}), std::logic_error);
+    EXPECT_THROW(quote<"unclosed (">(), std::logic_error);
+  }
+}
+
+// The first calls of a template race to lex it; every thread sees it whole.
+TEST(Quote, LexedOnceTemplatesServeSeveralThreads) {
+  TokenStream name = spanned("Point", 2);
+  std::vector<TokenStream> results(8);
+  std::vector<std::thread> threads;
+  for (TokenStream& result : results) {
+    threads.emplace_back([&name, &result] {
+      for (int i = 0; i < 50; ++i) {
+        result = quote<"impl X for #name { fn f() {} }">({{"name", &name}});
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const TokenStream& result : results) {
+    EXPECT_EQ(print_tokens(result), "impl X for Point { fn f () {} }");
+  }
 }
 
 }  // namespace
