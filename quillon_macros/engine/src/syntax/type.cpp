@@ -224,23 +224,29 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     bool ident_ok = t && t->is_ident() &&
                     (style == PathStyle::Mod || is_path_segment_ident(t->text));
     if (!ident_ok) return cursor.fail_expected("identifier");
-    PathSegment segment;
+    // Built in place (a segment is large to move); taken out again when its
+    // arguments fail to parse.
+    PathSegment& segment = out.segments.emplace_back();
     segment.ident = cursor.next();
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
+    bool ok = true;
     if (style == PathStyle::Type) {
       if (cursor.peek_punct('<')) {
-        if (!parse_angle_arguments(cursor, segment.args)) return false;
+        ok = parse_angle_arguments(cursor, segment.args);
       } else if (turbofish) {
         cursor.eat_op("::", &segment.args.colon2);
-        if (!parse_angle_arguments(cursor, segment.args)) return false;
+        ok = parse_angle_arguments(cursor, segment.args);
       } else if (cursor.peek_group(Delimiter::Parenthesis)) {
-        if (!parse_paren_arguments(cursor, segment.args)) return false;
+        ok = parse_paren_arguments(cursor, segment.args);
       }
     } else if (style == PathStyle::Expr && turbofish) {
       cursor.eat_op("::", &segment.args.colon2);
-      if (!parse_angle_arguments(cursor, segment.args)) return false;
+      ok = parse_angle_arguments(cursor, segment.args);
     }
-    out.segments.push_back(std::move(segment));
+    if (!ok) {
+      out.segments.pop_back();
+      return false;
+    }
     if (!cursor.peek_op("::")) return true;
     TokenStream separator;
     cursor.eat_op("::", &separator);
