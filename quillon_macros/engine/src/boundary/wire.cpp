@@ -203,6 +203,76 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
   }
 }
 
+// The number of records directly inside the top level (first entry) and
+// inside each group, in the order of their Open records, so that decoding
+// reserves every stream once. Only a hint: it stops at the first malformed
+// record or at nesting the decoder refuses, and a Source record counts as
+// one. Every count is bounded by the records the buffer holds.
+std::vector<std::uint32_t> count_children(const std::uint8_t* data,
+                                          std::size_t size) {
+  if (!data) size = 0;
+  std::vector<std::uint32_t> counts(1, 0);
+  std::vector<std::uint32_t> enclosing;  // indices into counts
+  std::uint32_t frame = 0;               // counts[frame] is being counted
+  std::uint32_t count = 0;
+  std::size_t pos = 0;
+  // Records are skipped by hand: this pass runs over every input token.
+  while (pos < size) {
+    std::uint8_t tag = data[pos++];
+    std::size_t left = size - pos;
+    std::size_t length = 0;  // of the record after its tag
+    switch (static_cast<WireTag>(tag)) {
+      case WireTag::Ident:
+      case WireTag::Literal:
+      case WireTag::Source: {
+        std::size_t header =
+            tag == static_cast<std::uint8_t>(WireTag::Source) ? 4 : 8;
+        if (left < header) break;
+        const std::uint8_t* len = data + pos + header - 4;
+        std::size_t text = static_cast<std::size_t>(len[0]) |
+                           static_cast<std::size_t>(len[1]) << 8 |
+                           static_cast<std::size_t>(len[2]) << 16 |
+                           static_cast<std::size_t>(len[3]) << 24;
+        if (left - header >= text) length = header + text;
+        break;
+      }
+      case WireTag::Punct:
+        length = left >= 6 ? 6 : 0;
+        break;
+      case WireTag::GroupRef:
+      case WireTag::TokenRef:
+        length = left >= 4 ? 4 : 0;
+        break;
+      case WireTag::Open:
+        if (left < 5 ||
+            enclosing.size() >= static_cast<std::size_t>(kMaxNesting)) {
+          break;
+        }
+        counts[frame] = count + 1;
+        enclosing.push_back(frame);
+        frame = static_cast<std::uint32_t>(counts.size());
+        counts.push_back(0);
+        count = 0;
+        pos += 5;
+        continue;
+      case WireTag::Close:
+        if (enclosing.empty()) break;
+        counts[frame] = count;
+        frame = enclosing.back();
+        enclosing.pop_back();
+        count = counts[frame];
+        continue;
+      default:
+        break;
+    }
+    if (length == 0) break;
+    ++count;
+    pos += length;
+  }
+  counts[frame] = count;
+  return counts;
+}
+
 // Decodes a buffer. With `inputs`, GroupRef and TokenRef records (output
 // only) are resolved to copies of the input tokens they name.
 DecodeResult decode(const std::uint8_t* data, std::size_t size,
@@ -212,6 +282,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   // stack[0] collects the top level; every open group adds one entry, so
   // nesting never recurses.
   std::vector<TokenTree> stack(1);
+  const std::vector<std::uint32_t> counts = count_children(data, size);
+  std::size_t next_count = 1;
+  stack[0].children.reserve(counts[0]);
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
@@ -257,6 +330,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = TokenKind::Group;
         t.delimiter = static_cast<Delimiter>(delimiter);
         t.origin = static_cast<std::int32_t>(next_group_index++);
+        if (next_count < counts.size()) {
+          t.children.reserve(counts[next_count++]);
+        }
         stack.push_back(std::move(t));
         continue;
       }
