@@ -1,5 +1,7 @@
 #include "boundary/wire.hpp"
 
+#include <span>
+#include <string>
 #include <utility>
 
 #include "tokens/lexer.hpp"
@@ -158,10 +160,11 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
       ++run_end;
     }
     if (run_has_group) {
-      TokenStream run(tokens.begin() + static_cast<std::ptrdiff_t>(i),
-                      tokens.begin() + static_cast<std::ptrdiff_t>(run_end));
+      std::string text;
+      print_token_run(
+          std::span<const TokenTree>(tokens.data() + i, run_end - i), text);
       put_u8(out, static_cast<std::uint8_t>(WireTag::Source));
-      put_text(out, print_tokens(run));
+      put_text(out, text);
       i = run_end - 1;
       continue;
     }

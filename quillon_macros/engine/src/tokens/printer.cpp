@@ -21,7 +21,7 @@ class Printer {
  public:
   Printer(std::string& out, bool compact) : out_(out), compact_(compact) {}
 
-  void print(const TokenStream& tokens) {
+  void print(std::span<const TokenTree> tokens) {
     for (const TokenTree& t : tokens) print(t);
   }
 
@@ -116,6 +116,10 @@ class Printer {
 }  // namespace printer_detail
 
 void print_tokens(const TokenStream& tokens, std::string& out) {
+  printer_detail::Printer(out, false).print(tokens);
+}
+
+void print_token_run(std::span<const TokenTree> tokens, std::string& out) {
   printer_detail::Printer(out, false).print(tokens);
 }
 

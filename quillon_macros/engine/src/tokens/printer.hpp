@@ -2,6 +2,7 @@
 // included: a joint punct is followed directly by the next token).
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "tokens/token.hpp"
@@ -12,6 +13,8 @@ namespace quillon {
 // delimiters (invisible groups print only their contents).
 std::string print_tokens(const TokenStream& tokens);
 void print_tokens(const TokenStream& tokens, std::string& out);
+// Appends a run of a stream, printed as the stream of those tokens alone.
+void print_token_run(std::span<const TokenTree> tokens, std::string& out);
 
 // As print_tokens, but without the spaces that are not needed to lex the text
 // back: `::quillon::As::<Vec<::quillon::Same>>`. Used for types and paths

@@ -184,5 +184,21 @@ TEST(Printer, AppendingOverloadKeepsExistingText) {
   EXPECT_EQ(out, "prefix:a b");
 }
 
+// Every run of a stream prints as a stream of just those tokens would: the
+// spacing never depends on the tokens before the run.
+TEST(Printer, RunsPrintAsStreamsOfTheirOwn) {
+  TokenStream tokens = lexed("a :: b { c } ; / / 'l x # [d] -1 .. { }");
+  for (std::size_t begin = 0; begin <= tokens.size(); ++begin) {
+    for (std::size_t end = begin; end <= tokens.size(); ++end) {
+      TokenStream copy(tokens.begin() + static_cast<std::ptrdiff_t>(begin),
+                       tokens.begin() + static_cast<std::ptrdiff_t>(end));
+      std::string run = "=";
+      print_token_run(
+          std::span<const TokenTree>(tokens.data() + begin, end - begin), run);
+      EXPECT_EQ(run, "=" + print_tokens(copy)) << begin << ".." << end;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillon
