@@ -96,9 +96,12 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
 
 bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out) {
   while (cursor.peek_punct('#')) {
-    Attribute attr;
-    if (!parse_outer_attribute(cursor, attr)) return false;
-    out.push_back(std::move(attr));
+    // Built in place (an attribute is large to move), taken out again when
+    // it fails to parse.
+    if (!parse_outer_attribute(cursor, out.emplace_back())) {
+      out.pop_back();
+      return false;
+    }
   }
   return true;
 }

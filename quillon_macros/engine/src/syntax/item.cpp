@@ -164,9 +164,12 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   out.group = group_shell(group);
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
-    Field field;
-    if (!parse_field(inner, field, named)) return false;
-    out.fields.push_back(std::move(field));
+    // Nodes are built in place (they are large to move) and taken out again
+    // when they fail to parse.
+    if (!parse_field(inner, out.fields.emplace_back(), named)) {
+      out.fields.pop_back();
+      return false;
+    }
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
     out.commas.push_back(inner.next());
@@ -240,9 +243,10 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
   out.brace = group_shell(brace);
   Cursor inner = cursor.enter(brace);
   while (!inner.at_end()) {
-    Variant variant;
-    if (!parse_variant(inner, variant)) return false;
-    out.variants.push_back(std::move(variant));
+    if (!parse_variant(inner, out.variants.emplace_back())) {
+      out.variants.pop_back();
+      return false;
+    }
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
     out.commas.push_back(inner.next());

@@ -180,9 +180,11 @@ bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
       out.gt = cursor.next();
       return true;
     }
-    GenericArgument arg;
-    if (!parse_generic_argument(cursor, arg)) return false;
-    out.args.push_back(std::move(arg));
+    // Built in place, taken out again when it fails to parse.
+    if (!parse_generic_argument(cursor, out.args.emplace_back())) {
+      out.args.pop_back();
+      return false;
+    }
     if (cursor.peek_punct(',')) {
       out.commas.push_back(cursor.next());
       continue;
