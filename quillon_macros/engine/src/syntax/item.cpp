@@ -1,4 +1,5 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
+#include <algorithm>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -156,12 +157,20 @@ bool parse_field(Cursor& cursor, Field& out, bool named) {
   return parse_type(cursor, out.ty);
 }
 
+constexpr std::size_t kMaxReservedFields = 64;
+
 // At the brace or parenthesis group of a field list.
 bool parse_fields(Cursor& cursor, Fields& out) {
   const TokenTree& group = cursor.next();
   bool named = group.delimiter == Delimiter::Brace;
   out.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
   out.group = group_shell(group);
+  // Fields are separated by top-level commas (generic arguments have some
+  // too, so this may reserve a few more than needed). A field is large: a
+  // list of commas alone reserves no more than kMaxReservedFields.
+  std::size_t commas = 0;
+  for (const TokenTree& t : group.children) commas += t.is_punct(',');
+  out.fields.reserve(std::min(commas + 1, kMaxReservedFields));
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
     // Nodes are built in place (they are large to move) and taken out again
