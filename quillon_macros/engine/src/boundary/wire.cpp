@@ -1,5 +1,6 @@
 #include "boundary/wire.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
@@ -80,12 +81,19 @@ void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
   out.insert(out.end(), text.begin(), text.end());
 }
 
+// Makes `slot` an index of `index`. Ids and group numbers rise through the
+// input, so the index grows by doubling rather than one slot at a time; the
+// new slots name no token.
+void grow_index(std::vector<const TokenTree*>& index, std::size_t slot) {
+  index.resize(std::max(slot + 1, 2 * index.size()), nullptr);
+}
+
 void index_groups(const TokenStream& tokens, InputGroups& groups) {
   for (const TokenTree& t : tokens) {
     if (!t.is_group()) continue;
     if (t.origin >= 0) {
       std::size_t i = static_cast<std::size_t>(t.origin);
-      if (groups.by_index.size() <= i) groups.by_index.resize(i + 1, nullptr);
+      if (groups.by_index.size() <= i) grow_index(groups.by_index, i);
       groups.by_index[i] = &t;
     }
     index_groups(t.children, groups);
@@ -104,7 +112,7 @@ void index_leaves(const TokenStream& tokens, InputGroups& groups) {
     }
     if (t.span == kCallSite) continue;
     std::vector<const TokenTree*>& slots = groups.leaves_by_span;
-    if (slots.size() <= t.span) slots.resize(t.span + std::size_t{1}, nullptr);
+    if (slots.size() <= t.span) grow_index(slots, t.span);
     slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
   }
 }
