@@ -300,18 +300,21 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
     in.u8(tag);
-    TokenTree t;
+    // Tokens are decoded in place, at the end of the stream they belong to;
+    // on failure the whole stack is dropped.
     switch (static_cast<WireTag>(tag)) {
       case WireTag::Ident:
       case WireTag::Literal: {
+        TokenTree& t = stack.back().children.emplace_back();
         t.kind = tag == 0 ? TokenKind::Ident : TokenKind::Literal;
         if (!in.u32(t.span) || !in.text(t.text)) {
           return malformed("truncated record", at);
         }
         if (t.text.empty()) return malformed("empty token text", at);
-        break;
+        continue;
       }
       case WireTag::Punct: {
+        TokenTree& t = stack.back().children.emplace_back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
           return malformed("truncated record", at);
@@ -319,11 +322,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!valid_punct(c)) return malformed("bad punctuation", at);
         if (spacing > 1) return malformed("bad spacing", at);
         t.kind = TokenKind::Punct;
-        t.text = std::string(1, static_cast<char>(c));
+        t.text.assign(1, static_cast<char>(c));
         t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
-        break;
+        continue;
       }
       case WireTag::Open: {
+        TokenTree t;
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
           return malformed("truncated record", at);
@@ -349,9 +353,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       }
       case WireTag::Close: {
         if (stack.size() < 2) return malformed("unbalanced close", at);
-        t = std::move(stack.back());
+        stack[stack.size() - 2].children.push_back(std::move(stack.back()));
         stack.pop_back();
-        break;
+        continue;
       }
       case WireTag::Source: {
         if (!inputs) return malformed("source text in input", at);
@@ -384,13 +388,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
             named[index] == &kSharedSpan) {
           return malformed("reference to no input token", at);
         }
-        t = *named[index];
-        break;
+        stack.back().children.push_back(*named[index]);
+        continue;
       }
       default:
         return malformed("unknown record tag", at);
     }
-    stack.back().children.push_back(std::move(t));
   }
   if (stack.size() != 1) return malformed("unclosed group", size);
   out = std::move(stack.front().children);
