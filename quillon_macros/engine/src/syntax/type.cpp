@@ -37,10 +37,8 @@ bool peek_colon(const Cursor& cursor) {
 
 bool is_path_segment_ident(std::string_view text) {
   if (text == "_") return false;
-  if (text == "self" || text == "Self" || text == "super" || text == "crate") {
-    return true;
-  }
-  return !is_keyword(text);
+  if (!is_keyword(text)) return true;
+  return text == "self" || text == "Self" || text == "super" || text == "crate";
 }
 
 bool peek_const_arg(const Cursor& cursor) {
@@ -529,22 +527,25 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
         out.tokens.push_back(cursor.next());
         return true;
       }
-      if (word == "fn" || word == "unsafe" || word == "extern" ||
-          (word == "for" && binder_precedes_fn(cursor))) {
+      // The words that start other kinds of type are keywords; a plain
+      // identifier skips the comparisons.
+      bool keyword = is_keyword(word);
+      if (keyword && (word == "fn" || word == "unsafe" || word == "extern" ||
+                      (word == "for" && binder_precedes_fn(cursor)))) {
         return parse_bare_fn(cursor, out);
       }
-      if (word == "for") {
+      if (keyword && word == "for") {
         return parse_bounds_type(cursor, out, TypeKind::TraitObject, start,
                                  allow_plus);
       }
-      if (word == "impl" || word == "dyn") {
+      if (keyword && (word == "impl" || word == "dyn")) {
         cursor.next();
         return parse_bounds_type(
             cursor, out,
             word == "impl" ? TypeKind::ImplTrait : TypeKind::TraitObject, start,
             allow_plus);
       }
-      if (is_path_segment_ident(word)) {
+      if (!keyword || is_path_segment_ident(word)) {
         return parse_path_type(cursor, out, allow_plus);
       }
       return cursor.fail_expected("type");
