@@ -132,8 +132,10 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
   if (cursor.peek_group(Delimiter::None)) {
     return parse_fragment_argument(cursor, out);
   }
-  Type ty;
-  if (!parse_type(cursor, ty)) return false;
+  // Parsed where a type argument keeps it, so that it is not moved there.
+  Box<Type> boxed;
+  const Type& ty = *boxed;
+  if (!parse_type(cursor, *boxed)) return false;
   // `Item = T`, `Item<'a> = T`, `N = 3` and `Item: Bound` begin like a type;
   // they are told apart by what follows a plain one-segment path.
   bool plain = ty.kind == TypeKind::Path && !ty.qself &&
@@ -165,7 +167,7 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
     return true;
   }
   out.kind = GenericArgument::Kind::Type;
-  out.ty = Box<Type>(std::move(ty));
+  out.ty = std::move(boxed);
   return true;
 }
 
