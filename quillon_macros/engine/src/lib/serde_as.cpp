@@ -203,7 +203,7 @@ void append_serde_with_attribute(Field& field, std::string_view key,
 std::optional<OptionError> rewrite_serde_as_record(
     const std::vector<Attribute>& serde_as_attrs,
     const std::vector<Attribute>& serde_attrs, const TokenStream& runtime_path,
-    Field& generated) {
+    std::optional<Type>& identity, Field& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
           serde_as_attrs, generated.ty, serde_as_options)) {
@@ -219,7 +219,8 @@ std::optional<OptionError> rewrite_serde_as_record(
     return error;
   }
 
-  Type same = serde_as_identity_adapter(runtime_path);
+  if (!identity) identity = serde_as_identity_adapter(runtime_path);
+  const Type& same = *identity;
   if (serde_as_options.as) {
     const Type& conversion = *serde_as_options.as;
     emit_borrow_annotation(serde_options, conversion, generated);
@@ -336,6 +337,13 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 
 std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path) {
+  std::optional<Type> identity;
+  return serde_as_add_attr_to_field(field, runtime_path, identity);
+}
+
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path,
+    std::optional<Type>& identity) {
   if (!respell_as_keys(field)) return std::nullopt;
 
   if (!has_cfg_attr(field.attrs)) {
@@ -343,7 +351,7 @@ std::optional<OptionError> serde_as_add_attr_to_field(
     Field generated;
     generated.ty = field.ty;
     if (std::optional<OptionError> error = rewrite_serde_as_record(
-            field.attrs, field.attrs, runtime_path, generated)) {
+            field.attrs, field.attrs, runtime_path, identity, generated)) {
       return error;
     }
     for (Attribute& attr : generated.attrs) {
@@ -358,8 +366,9 @@ std::optional<OptionError> serde_as_add_attr_to_field(
   for (const SerdeAsGroup& group : groups) {
     Field scratch;
     scratch.ty = field.ty;
-    if (std::optional<OptionError> error = rewrite_serde_as_record(
-            group.serde_as_attrs, group.serde_attrs, runtime_path, scratch)) {
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
+                                    runtime_path, identity, scratch)) {
       errors.push_back(std::move(*error));
       continue;
     }
@@ -408,7 +417,7 @@ std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
 std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
   std::optional<OptionError> error =
-      serde_as_add_attr_to_field(field, runtime_path_);
+      serde_as_add_attr_to_field(field, runtime_path_, identity_);
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
   // configured out with them; only the others count.

@@ -107,6 +107,11 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // independent of each other.
 std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path);
+// The same, building `<runtime_path>::Same` into `identity` the first time a
+// field needs it, so that the fields of one item share it.
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path,
+    std::optional<Type>& identity);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
@@ -132,6 +137,7 @@ class SerdeAsFieldStep : public OptionFieldStep {
 
  private:
   const TokenStream& runtime_path_;
+  std::optional<Type> identity_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;
 };
