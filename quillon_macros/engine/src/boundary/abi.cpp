@@ -55,6 +55,8 @@ int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
     output = too_deep_error(decoded.deep_span);
   }
   InputGroups groups;
+  groups.max_leaf_span =
+      count_input_tokens(args_tokens) + count_input_tokens(item_tokens);
   index_input_groups(args_tokens, groups);
   index_input_groups(item_tokens, groups);
   index_input_leaves(args_tokens, groups);

@@ -84,8 +84,9 @@ void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
 // Makes `slot` an index of `index`. Ids and group numbers rise through the
 // input, so the index grows by doubling rather than one slot at a time; the
 // new slots name no token.
-void grow_index(std::vector<const TokenTree*>& index, std::size_t slot) {
-  index.resize(std::max(slot + 1, 2 * index.size()), nullptr);
+void grow_index(std::vector<const TokenTree*>& index, std::size_t slot,
+                std::size_t most = SIZE_MAX) {
+  index.resize(std::min(std::max(slot + 1, 2 * index.size()), most), nullptr);
 }
 
 void index_groups(const TokenStream& tokens, InputGroups& groups) {
@@ -110,9 +111,15 @@ void index_leaves(const TokenStream& tokens, InputGroups& groups) {
       index_leaves(t.children, groups);
       continue;
     }
-    if (t.span == kCallSite) continue;
+    if (t.span == kCallSite || t.span > groups.max_leaf_span) continue;
     std::vector<const TokenTree*>& slots = groups.leaves_by_span;
-    if (slots.size() <= t.span) grow_index(slots, t.span);
+    if (slots.size() <= t.span) {
+      // Slots 0 to max_leaf_span at most (the largest limit stands for none).
+      std::size_t most = groups.max_leaf_span == SIZE_MAX
+                             ? SIZE_MAX
+                             : groups.max_leaf_span + 1;
+      grow_index(slots, t.span, most);
+    }
     slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
   }
 }
@@ -419,6 +426,15 @@ void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
 
 void index_input_leaves(const TokenStream& tokens, InputGroups& groups) {
   wire_detail::index_leaves(tokens, groups);
+}
+
+std::size_t count_input_tokens(const TokenStream& tokens) {
+  // Decoded streams nest at most kMaxNesting deep.
+  std::size_t count = tokens.size();
+  for (const TokenTree& t : tokens) {
+    if (t.is_group()) count += count_input_tokens(t.children);
+  }
+  return count;
 }
 
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,

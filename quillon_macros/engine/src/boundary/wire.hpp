@@ -50,6 +50,10 @@ enum class WireTag : std::uint8_t {
 struct InputGroups {
   std::vector<const TokenTree*> by_index;
   std::vector<const TokenTree*> leaves_by_span;
+  // Leaves with a larger span id are not indexed (they go back in full). The
+  // host numbers the input tokens of a call from 1, so their count bounds
+  // the ids, and with it the index, whatever ids a buffer holds.
+  std::size_t max_leaf_span = SIZE_MAX;
 };
 
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
@@ -78,6 +82,10 @@ void index_input_groups(const TokenStream& tokens, InputGroups& groups);
 // literal by its span id, so that unchanged ones go back as TokenRef. (Without
 // this call every single token is encoded in full.)
 void index_input_leaves(const TokenStream& tokens, InputGroups& groups);
+
+// The number of tokens of a decoded stream, groups and their contents
+// included: the number of span ids the host handed out for it.
+std::size_t count_input_tokens(const TokenStream& tokens);
 
 // How encode_tokens writes runs of generated tokens (call-site spans only).
 enum class GeneratedTokens : std::uint8_t {

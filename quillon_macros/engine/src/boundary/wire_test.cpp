@@ -251,6 +251,28 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   EXPECT_TRUE(tokens_identical(resolved, output));
 }
 
+// The host numbers a call's input tokens from 1. Span ids past their count
+// (only a corrupt buffer has them) are left out of the index, which stays as
+// small as the input, and such tokens go back in full.
+TEST(Wire, TheLeafIndexIsBoundedByTheInputTokenCount) {
+  TokenStream input{
+      make_ident("a", 1),
+      make_group(Delimiter::Parenthesis,
+                 {make_ident("b", 3), make_ident("c", 0xFFFFFFF0)}, 2),
+      make_ident("d", 0x7FFFFFFF)};
+  InputGroups groups;
+  groups.max_leaf_span = count_input_tokens(input);
+  EXPECT_EQ(groups.max_leaf_span, 5u);
+  index_input_leaves(input, groups);
+  EXPECT_LE(groups.leaves_by_span.size(), 6u);
+  Bytes out;
+  encode_tokens(input, groups, out);
+  EXPECT_EQ(references(out, 6), (std::vector<std::uint32_t>{1, 3}));
+  TokenStream back;
+  ASSERT_TRUE(decode_output_tokens(out.data(), out.size(), groups, back).ok);
+  EXPECT_TRUE(tokens_identical(back, input));
+}
+
 TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
   TokenStream output = sample("struct S");  // input spans: single records
   TokenStream generated;
