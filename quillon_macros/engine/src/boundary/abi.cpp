@@ -3,21 +3,25 @@
 // unwinds into Rust.
 #include "boundary/abi.h"
 
+#include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
 #include "lib/diagnostic.hpp"
-#include "lib/entries.hpp"
 #include "syntax/cursor.hpp"
 
 namespace quillon {
 namespace {
 
-int32_t report_fault(quillon_sink sink, void* context,
-                     const std::string& message) {
-  sink(context, reinterpret_cast<const uint8_t*>(message.data()),
+// Hands `message` to the sink as it is: a fault may be running out of
+// memory, so nothing here allocates.
+std::int32_t report_fault(quillon_sink sink, void* context,
+                          std::string_view message) noexcept {
+  sink(context, reinterpret_cast<const std::uint8_t*>(message.data()),
        message.size());
   return 1;
 }
@@ -29,9 +33,10 @@ TokenStream too_deep_error(SpanId span) {
       Diagnostic::single(std::string(kTooDeepMessage), SpanRange::of(span)));
 }
 
-int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
-               const uint8_t* item, size_t item_size, quillon_sink sink,
-               void* context) {
+std::int32_t decode_expand_encode(
+    ExpandFunction expand_function, std::uint32_t macro_id,
+    const std::uint8_t* args, std::size_t args_size, const std::uint8_t* item,
+    std::size_t item_size, quillon_sink sink, void* context) {
   if (macro_id >= kMacroCount) {
     return report_fault(sink, context, "unknown macro id");
   }
@@ -45,12 +50,11 @@ int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
     decoded = decode_tokens(item, item_size, next_group, item_tokens);
   }
   if (!decoded.ok && !decoded.too_deep) {
-    return report_fault(sink, context,
-                        "malformed token buffer: " + decoded.message);
+    return report_fault(sink, context, decoded.message);
   }
   if (decoded.ok) {
-    output =
-        expand_macro(static_cast<MacroId>(macro_id), args_tokens, item_tokens);
+    output = expand_function(static_cast<MacroId>(macro_id), args_tokens,
+                             item_tokens);
   } else {
     output = too_deep_error(decoded.deep_span);
   }
@@ -68,18 +72,32 @@ int32_t expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
 }
 
 }  // namespace
+
+std::int32_t expand_at_boundary(ExpandFunction expand_function,
+                                std::uint32_t macro_id,
+                                const std::uint8_t* args, std::size_t args_size,
+                                const std::uint8_t* item, std::size_t item_size,
+                                quillon_sink sink, void* context) noexcept {
+  try {
+    return decode_expand_encode(expand_function, macro_id, args, args_size,
+                                item, item_size, sink, context);
+  } catch (const std::exception& error) {
+    const char* what = error.what();
+    return report_fault(sink, context,
+                        what != nullptr && *what != '\0'
+                            ? std::string_view(what, std::strlen(what))
+                            : std::string_view("internal error"));
+  } catch (...) {
+    return report_fault(sink, context, "unknown internal error");
+  }
+}
+
 }  // namespace quillon
 
 extern "C" int32_t quillon_expand(uint32_t macro_id, const uint8_t* args,
                                   size_t args_size, const uint8_t* item,
                                   size_t item_size, quillon_sink sink,
-                                  void* context) {
-  try {
-    return quillon::expand(macro_id, args, args_size, item, item_size, sink,
-                           context);
-  } catch (const std::exception& error) {
-    return quillon::report_fault(sink, context, error.what());
-  } catch (...) {
-    return quillon::report_fault(sink, context, "unknown internal error");
-  }
+                                  void* context) noexcept {
+  return quillon::expand_at_boundary(quillon::expand_macro, macro_id, args,
+                                     args_size, item, item_size, sink, context);
 }

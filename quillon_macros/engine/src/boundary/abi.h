@@ -8,7 +8,9 @@
  *   - returning 1, with a UTF-8 message describing an internal fault (an
  *     exception, a malformed buffer, an unknown macro id). The caller turns
  *     it into a panic so the compiler reports a failed expansion.
- * Nothing unwinds across this function. */
+ * The bytes passed to `sink` are valid only during that call. Nothing
+ * unwinds across this function, and reporting a fault allocates nothing, so
+ * running out of memory is reported like any other fault. */
 #ifndef QUILLON_ABI_H
 #define QUILLON_ABI_H
 
@@ -16,14 +18,17 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
+#define QUILLON_NOEXCEPT noexcept
 extern "C" {
+#else
+#define QUILLON_NOEXCEPT
 #endif
 
 typedef void (*quillon_sink)(void* context, const uint8_t* data, size_t size);
 
 int32_t quillon_expand(uint32_t macro_id, const uint8_t* args, size_t args_size,
                        const uint8_t* item, size_t item_size, quillon_sink sink,
-                       void* context);
+                       void* context) QUILLON_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -5,31 +5,43 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
 #include "lib/entries.hpp"
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
+#include "tokens/quote.hpp"
 
 namespace quillon {
 namespace {
 
 struct Output {
   int32_t status = -1;
+  int sink_calls = 0;
   std::vector<std::uint8_t> bytes;
   // The inputs as the engine decoded them, which the output refers to.
   TokenStream args;
   TokenStream item;
   InputGroups inputs;
+
+  std::string text() const { return std::string(bytes.begin(), bytes.end()); }
 };
 
 void collect(void* context, const uint8_t* data, size_t size) {
   auto* out = static_cast<Output*>(context);
+  ++out->sink_calls;
   out->bytes.assign(data, data + size);
 }
+
+static_assert(noexcept(quillon_expand(0, nullptr, 0, nullptr, 0, collect,
+                                      nullptr)),
+              "the C entry point must not unwind into the host");
 
 std::vector<std::uint8_t> encode(const TokenStream& tokens) {
   std::vector<std::uint8_t> out;
@@ -89,10 +101,62 @@ TEST(Abi, UnchangedInputGroupsComeBackAsReferences) {
 TEST(Abi, FaultsAreReportedNotThrown) {
   Output unknown = call(99, {}, {});
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_FALSE(unknown.bytes.empty());
+  EXPECT_EQ(unknown.text(), "unknown macro id");
   std::vector<std::uint8_t> truncated = {
       static_cast<std::uint8_t>(WireTag::Ident), 1, 0};
-  EXPECT_EQ(call(0, {}, truncated).status, 1);
+  Output malformed = call(0, {}, truncated);
+  EXPECT_EQ(malformed.status, 1);
+  EXPECT_EQ(malformed.text(),
+            "malformed token buffer: truncated record at byte 0");
+  EXPECT_EQ(malformed.sink_calls, 1);
+}
+
+// Expansions that fail inside the engine after doing real work. The first
+// trips quote()'s check for an unbound `#name`, a fault in engine code that no
+// input can cause.
+TokenStream expand_then_misquote(MacroId id, const TokenStream& args,
+                                 const TokenStream& item) {
+  TokenStream output = expand_macro(id, args, item);
+  quote_into(output, "impl #missing for S {}");
+  return output;
+}
+TokenStream expand_out_of_memory(MacroId, const TokenStream&,
+                                 const TokenStream&) {
+  throw std::bad_alloc();
+}
+TokenStream expand_throwing_no_exception(MacroId, const TokenStream&,
+                                         const TokenStream&) {
+  throw 42;
+}
+
+TEST(Abi, InternalFaultsReachTheHostAsFailedExpansions) {
+  struct Case {
+    ExpandFunction expand;
+    std::string message;
+  };
+  const Case cases[] = {
+      {expand_then_misquote, "quote: no binding for #missing"},
+      {expand_out_of_memory, std::bad_alloc().what()},
+      {expand_throwing_no_exception, "unknown internal error"},
+  };
+  const std::vector<std::uint8_t> item =
+      encode(testing::tokens_of("struct S { a: Option<u8> }"));
+  for (const Case& c : cases) {
+    Output out;
+    out.status = expand_at_boundary(
+        c.expand, static_cast<std::uint32_t>(MacroId::SkipSerializingNone),
+        nullptr, 0, item.data(), item.size(), collect, &out);
+    EXPECT_EQ(out.status, 1) << c.message;
+    EXPECT_EQ(out.sink_calls, 1) << c.message;
+    EXPECT_EQ(out.text(), c.message);
+  }
+  // The same boundary with the engine's own expansion answers normally.
+  Output out;
+  out.status = expand_at_boundary(
+      expand_macro, static_cast<std::uint32_t>(MacroId::SkipSerializingNone),
+      nullptr, 0, item.data(), item.size(), collect, &out);
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.sink_calls, 1);
 }
 
 TEST(Abi, DeepNestingIsACompileErrorAtTheOffendingGroup) {

@@ -1,0 +1,178 @@
+// The fuzz seeds that sit past the engine's limits must reach the branches
+// they were written for; otherwise the fuzzers start far from the guards
+// and rarely hit them. The seeds are made by
+// testdata/fuzz_corpus/make_deep_seeds.py.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "boundary/abi.h"
+#include "boundary/wire.hpp"
+#include "lib/entries.hpp"
+#include "syntax/cursor.hpp"
+#include "testing/test_support.hpp"
+#include "tokens/lexer.hpp"
+
+namespace quillon {
+namespace {
+
+std::string read_seed(const std::string& relative) {
+  std::ifstream file(std::string(QUILLON_TESTDATA) + "/fuzz_corpus/" + relative,
+                     std::ios::binary);
+  EXPECT_TRUE(file.good()) << relative;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+bool reports_too_deep(const TokenStream& output) {
+  for (const testing::CompileError& error :
+       testing::compile_errors_in(output)) {
+    if (error.message == kTooDeepMessage) return true;
+  }
+  return false;
+}
+
+// Source seeds, split as entries_fuzz splits them: the first line is the
+// arguments, the rest the item.
+TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
+  struct Case {
+    const char* file;
+    std::string_view lex_error;  // empty: the text lexes
+    int too_deep_macro;          // a macro that answers with the depth error
+  };
+  const int kNone = -1;
+  const Case cases[] = {
+      {"deep_groups.rs", "delimiters nest more than 256 levels deep", kNone},
+      {"raw_hashes_long.rs", "too many `#` symbols", kNone},
+      {"deep_angles.rs", "", static_cast<int>(MacroId::SkipSerializingNone)},
+      {"deep_as_string.rs", "", static_cast<int>(MacroId::SerdeAs)},
+      {"deep_args.rs", "", static_cast<int>(MacroId::Apply)},
+      // At the limits, one mutation away from crossing them.
+      {"deep_parens.rs", "", kNone},
+      {"raw_hashes_max.rs", "", kNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string text = read_seed(std::string("source/") + c.file);
+    std::size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    SourceMap spans;
+    TokenStream args, item;
+    LexError error;
+    bool lexed =
+        lex(std::string_view(text).substr(0, newline), spans, args, &error) &&
+        lex(std::string_view(text).substr(newline + 1), spans, item, &error);
+    if (!c.lex_error.empty()) {
+      EXPECT_FALSE(lexed);
+      EXPECT_NE(error.message.find(c.lex_error), std::string::npos)
+          << error.message;
+      continue;
+    }
+    ASSERT_TRUE(lexed) << error.message;
+    for (std::uint32_t id = 0; id < kMacroCount; ++id) {
+      bool expected = static_cast<int>(id) == c.too_deep_macro;
+      if (expected || c.too_deep_macro == kNone) {
+        EXPECT_EQ(reports_too_deep(
+                      expand_macro(static_cast<MacroId>(id), args, item)),
+                  expected)
+            << "macro " << id;
+      }
+    }
+  }
+}
+
+// The value of the first string literal (nested anywhere) that starts with
+// `prefix`, quotes stripped; the seeds' strings hold no escapes.
+std::string string_value_of_literal(const TokenStream& tokens,
+                                    std::string_view prefix) {
+  for (const TokenTree& t : tokens) {
+    if (t.is_literal() && t.text.rfind(prefix, 0) == 0) {
+      return t.text.substr(1, t.text.size() - 2);
+    }
+    std::string inner = string_value_of_literal(t.children, prefix);
+    if (!inner.empty()) return inner;
+  }
+  return {};
+}
+
+// A raw string with more `#` than allowed, inside the string that serde_as
+// reads as a type: the engine's own lexing of the string hits the guard.
+TEST(FuzzSeeds, RawStringInsideAStringReachesTheHashGuard) {
+  std::string text = read_seed("source/raw_hashes_in_string.rs");
+  TokenStream tokens = testing::tokens_of(text);
+  std::string value = string_value_of_literal(tokens, "\"[u8; r#");
+  ASSERT_FALSE(value.empty());
+  TokenStream lexed;
+  LexError error;
+  EXPECT_FALSE(lex_with_span(value, kCallSite, lexed, &error));
+  EXPECT_NE(error.message.find("too many `#` symbols"), std::string::npos)
+      << error.message;
+}
+
+struct Answer {
+  std::int32_t status = -1;
+  std::vector<std::uint8_t> bytes;
+};
+
+void collect(void* context, const std::uint8_t* data, std::size_t size) {
+  static_cast<Answer*>(context)->bytes.assign(data, data + size);
+}
+
+// Wire seeds, split as abi_fuzz splits them: macro id, argument length, the
+// argument buffer, the item buffer.
+TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
+  struct Case {
+    const char* file;
+    bool args_too_deep;
+    bool item_too_deep;
+    bool answer_too_deep;
+  };
+  const Case cases[] = {
+      {"deep_args.bin", true, false, true},
+      {"deep_item.bin", false, true, true},
+      {"limit_item.bin", false, false, false},
+      // Deep for the parser only.
+      {"deep_angles.bin", false, false, true},
+      {"deep_as_string.bin", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string seed = read_seed(std::string("wire/") + c.file);
+    ASSERT_GE(seed.size(), 3u);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(seed.data());
+    std::uint32_t id = data[0];
+    std::size_t args_size = data[1] | static_cast<std::size_t>(data[2]) << 8;
+    ASSERT_LE(args_size, seed.size() - 3);
+    const std::uint8_t* args = data + 3;
+    const std::uint8_t* item = args + args_size;
+    std::size_t item_size = seed.size() - 3 - args_size;
+
+    std::uint32_t groups = 0;
+    TokenStream args_tokens, item_tokens;
+    DecodeResult args_result =
+        decode_tokens(args, args_size, groups, args_tokens);
+    EXPECT_EQ(args_result.too_deep, c.args_too_deep);
+    if (args_result.ok) {
+      EXPECT_EQ(decode_tokens(item, item_size, groups, item_tokens).too_deep,
+                c.item_too_deep);
+    }
+
+    Answer answer;
+    answer.status =
+        quillon_expand(id, args, args_size, item, item_size, collect, &answer);
+    ASSERT_EQ(answer.status, 0);
+    // The answer may refer to input groups, which only the host can
+    // resolve; the message is looked for in the bytes.
+    std::string_view bytes(reinterpret_cast<const char*>(answer.bytes.data()),
+                           answer.bytes.size());
+    EXPECT_EQ(bytes.find(kTooDeepMessage) != std::string_view::npos,
+              c.answer_too_deep);
+  }
+}
+
+}  // namespace
+}  // namespace quillon
