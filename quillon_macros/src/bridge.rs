@@ -63,7 +63,9 @@ extern "C" fn collect(context: *mut c_void, data: *const u8, size: usize) {
     }
     // SAFETY: `data` is non-null and points to `size` readable bytes for the
     // duration of this call.
-    answer.bytes.extend_from_slice(unsafe { std::slice::from_raw_parts(data, size) });
+    answer
+        .bytes
+        .extend_from_slice(unsafe { std::slice::from_raw_parts(data, size) });
 }
 
 pub fn expand_attribute(id: MacroId, args: TokenStream, item: TokenStream) -> TokenStream {
@@ -121,7 +123,10 @@ mod tests {
         let mut answer = Answer::default();
         collect_into(&mut answer, b"tokens".as_ptr(), 6);
         collect_into(&mut answer, std::ptr::null(), 0);
-        assert_eq!((answer.bytes.as_slice(), answer.lost), (&b"tokens"[..], false));
+        assert_eq!(
+            (answer.bytes.as_slice(), answer.lost),
+            (&b"tokens"[..], false)
+        );
 
         let mut null_data = Answer::default();
         collect_into(&mut null_data, std::ptr::null(), 4);
@@ -130,7 +135,11 @@ mod tests {
         // More than can ever be reserved: recorded, not a panic (the bytes
         // are never read).
         let mut too_large = Answer::default();
-        collect_into(&mut too_large, std::ptr::NonNull::dangling().as_ptr(), usize::MAX);
+        collect_into(
+            &mut too_large,
+            std::ptr::NonNull::dangling().as_ptr(),
+            usize::MAX,
+        );
         assert!(too_large.lost && too_large.bytes.is_empty());
     }
 }
