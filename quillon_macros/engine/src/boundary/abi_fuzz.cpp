@@ -5,8 +5,8 @@
 // the length of the argument buffer (little-endian, cut to what is left);
 // the rest is the item buffer. Every call must answer through the sink
 // exactly once. Buffers that decode must never come back as an internal
-// fault, and the output must be a well-formed buffer whose span ids and
-// group references all come from the input.
+// fault, and the output must be a buffer the host decodes, whose span ids and
+// references all come from the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,64 +45,40 @@ void spans_of(const quillon::TokenStream& tokens,
   }
 }
 
-// Walks an output buffer record by record; aborts on anything the host's
-// decoder would reject or could not resolve.
-void check_output(const std::vector<std::uint8_t>& b,
-                  const std::set<std::uint32_t>& spans,
-                  std::uint32_t group_count) {
-  std::size_t pos = 0;
-  auto u32 = [&]() {
-    if (b.size() - pos < 4) fault("truncated output record");
-    std::uint32_t v = static_cast<std::uint32_t>(b[pos]) |
-                      static_cast<std::uint32_t>(b[pos + 1]) << 8 |
-                      static_cast<std::uint32_t>(b[pos + 2]) << 16 |
-                      static_cast<std::uint32_t>(b[pos + 3]) << 24;
-    pos += 4;
-    return v;
-  };
-  auto u8 = [&]() {
-    if (pos >= b.size()) fault("truncated output record");
-    return b[pos++];
-  };
-  auto span = [&]() {
-    std::uint32_t s = u32();
-    if (s != quillon::kCallSite && !spans.count(s)) {
+void check_spans(const quillon::TokenStream& tokens,
+                 const std::set<std::uint32_t>& spans) {
+  for (const quillon::TokenTree& t : tokens) {
+    if (t.span != quillon::kCallSite && !spans.count(t.span)) {
       fault("output span id not taken from the input");
     }
-  };
-  int depth = 0;
-  while (pos < b.size()) {
-    switch (static_cast<quillon::WireTag>(u8())) {
-      case quillon::WireTag::Ident:
-      case quillon::WireTag::Literal: {
-        span();
-        std::uint32_t len = u32();
-        if (len == 0) fault("empty token text in output");
-        if (b.size() - pos < len) fault("truncated output text");
-        pos += len;
-        break;
-      }
-      case quillon::WireTag::Punct:
-        span();
-        u8();
-        if (u8() > 1) fault("bad spacing in output");
-        break;
-      case quillon::WireTag::Open:
-        span();
-        if (u8() > 3) fault("bad delimiter in output");
-        ++depth;
-        break;
-      case quillon::WireTag::Close:
-        if (--depth < 0) fault("unbalanced close in output");
-        break;
-      case quillon::WireTag::GroupRef:
-        if (u32() >= group_count) fault("group reference out of range");
-        break;
-      default:
-        fault("unknown record tag in output");
-    }
+    check_spans(t.children, spans);
   }
-  if (depth != 0) fault("unclosed group in output");
+}
+
+// Decodes an answer as the host does (GroupRef and TokenRef resolved
+// against the inputs, Source records lexed); aborts on anything the host
+// would reject or on a span that is neither the call site nor an input's.
+void check_output(const std::vector<std::uint8_t>& bytes,
+                  const quillon::TokenStream& args,
+                  const quillon::TokenStream& item) {
+  quillon::InputGroups inputs;
+  quillon::index_input_groups(args, inputs);
+  quillon::index_input_groups(item, inputs);
+  inputs.max_leaf_span =
+      quillon::count_input_tokens(args) + quillon::count_input_tokens(item);
+  quillon::index_input_leaves(args, inputs);
+  quillon::index_input_leaves(item, inputs);
+  quillon::TokenStream output;
+  quillon::DecodeResult decoded =
+      quillon::decode_output_tokens(bytes.data(), bytes.size(), inputs, output);
+  if (!decoded.ok) {
+    std::fprintf(stderr, "abi_fuzz: %s\n", decoded.message.c_str());
+    fault("the host cannot decode the output");
+  }
+  std::set<std::uint32_t> spans;
+  spans_of(args, spans);
+  spans_of(item, spans);
+  check_spans(output, spans);
 }
 
 }  // namespace
@@ -140,14 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  reinterpret_cast<const char*>(out.bytes.data()));
     fault("well-formed input reported as an internal fault");
   }
-  if (status == 0) {
-    std::set<std::uint32_t> spans;
-    spans_of(args_tokens, spans);
-    spans_of(item_tokens, spans);
-    // A buffer that only failed for nesting too deep is answered with an
-    // error at the offending group; its span comes from the raw bytes.
-    if (!decodes) return 0;
-    check_output(out.bytes, spans, groups);
-  }
+  // A buffer that only failed for nesting too deep is answered with an
+  // error at the offending group; its span comes from the raw bytes.
+  if (status == 0 && decodes) check_output(out.bytes, args_tokens, item_tokens);
   return 0;
 }
