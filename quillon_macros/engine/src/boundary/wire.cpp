@@ -318,6 +318,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed("truncated record", at);
         }
         if (t.text.empty()) return malformed("empty token text", at);
+        if (!is_utf8(t.text)) return malformed("token text is not UTF-8", at);
         continue;
       }
       case WireTag::Punct: {

@@ -2,9 +2,9 @@
 //
 // Format (all integers little-endian). A buffer is a sequence of records:
 //
-//   tag u8 = 0  Ident     span u32, len u32, text bytes (raw idents: "r#as")
+//   tag u8 = 0  Ident     span u32, len u32, UTF-8 text (raw idents: "r#as")
 //   tag u8 = 1  Punct     span u32, char u8, spacing u8 (0 alone, 1 joint)
-//   tag u8 = 2  Literal   span u32, len u32, text bytes (as written)
+//   tag u8 = 2  Literal   span u32, len u32, UTF-8 text (as written)
 //   tag u8 = 3  Open      span u32, delimiter u8 (0 paren, 1 brace,
 //                         2 bracket, 3 none)
 //   tag u8 = 4  Close

@@ -331,6 +331,10 @@ TEST(Wire, MalformedBuffersAreRejected) {
       {"bad spacing", {1, 0, 0, 0, 0, '+', 2}},
       {"truncated record", {0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 'x'}},
       {"empty token text", {2, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // Found by abi_fuzz: such a text came back inside a message, as
+      // output the host cannot read.
+      {"token text is not UTF-8", {0, 0, 0, 0, 0, 1, 0, 0, 0, 0xff}},
+      {"token text is not UTF-8", {2, 0, 0, 0, 0, 3, 0, 0, 0, '"', 0xc3, '"'}},
   };
   for (const Case& c : cases) {
     TokenStream out;

@@ -842,4 +842,6 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
   return lexer.run(out);
 }
 
+bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
+
 }  // namespace quillon

@@ -60,4 +60,9 @@ bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
                    LexError* error = nullptr);
 
+// True when `text` is well-formed UTF-8, as every token text must be: the
+// lexer accepts nothing else, and token texts reach the compiler as Rust
+// strings.
+bool is_utf8(std::string_view text);
+
 }  // namespace quillon
