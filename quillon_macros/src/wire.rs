@@ -138,7 +138,7 @@ impl Encoder {
                 TAG_IDENT => {
                     let span = self.span(reader.u32()?)?;
                     let text = reader.text()?;
-                    TokenTree::Ident(make_ident(text, span))
+                    TokenTree::Ident(make_ident(text, span)?)
                 }
                 TAG_PUNCT => {
                     let span = self.span(reader.u32()?)?;
@@ -237,12 +237,52 @@ impl Encoder {
 }
 
 /// The engine writes raw identifiers with their `r#` prefix. `Ident::new`
-/// itself rejects any text that is not an identifier.
-fn make_ident(text: &str, span: Span) -> Ident {
-    match text.strip_prefix("r#") {
+/// panics on a text that is not an identifier, so the text is checked first
+/// and a bad one is an error of the buffer like any other.
+fn make_ident(text: &str, span: Span) -> Result<Ident, String> {
+    if !is_identifier_text(text) {
+        return Err(format!("invalid identifier `{text}`"));
+    }
+    Ok(match text.strip_prefix("r#") {
         Some(name) => Ident::new_raw(name, span),
         None => Ident::new(text, span),
+    })
+}
+
+/// Whether `Ident::new` (or `Ident::new_raw` after an `r#`) takes `text`.
+fn is_identifier_text(text: &str) -> bool {
+    let (name, raw) = match text.strip_prefix("r#") {
+        Some(name) => (name, true),
+        None => (text, false),
+    };
+    if name.is_ascii() {
+        is_ascii_identifier(name) && !(raw && cannot_be_raw(name))
+    } else {
+        // Rare enough to ask the compiler, which knows the Unicode rules.
+        parses_as_identifier(text)
     }
+}
+
+fn is_ascii_identifier(name: &str) -> bool {
+    let mut chars = name.chars();
+    matches!(chars.next(), Some(first) if first == '_' || first.is_ascii_alphabetic())
+        && chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
+}
+
+/// Identifiers that have no raw form.
+fn cannot_be_raw(name: &str) -> bool {
+    matches!(name, "_" | "self" | "super" | "crate" | "Self")
+}
+
+fn parses_as_identifier(text: &str) -> bool {
+    let Ok(stream) = text.parse::<TokenStream>() else {
+        return false;
+    };
+    let mut trees = stream.into_iter();
+    matches!(
+        (trees.next(), trees.next()),
+        (Some(TokenTree::Ident(ident)), None) if ident.to_string() == text
+    )
 }
 
 fn is_punct_char(ch: char) -> bool {
@@ -316,5 +356,33 @@ impl<'a> Reader<'a> {
         let len = self.u32()? as usize;
         let at = self.pos;
         std::str::from_utf8(self.bytes(len)?).map_err(|_| format!("text at byte {at} is not UTF-8"))
+    }
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    #[test]
+    fn identifier_texts_are_checked_before_they_reach_the_compiler() {
+        for good in [
+            "a",
+            "_",
+            "_x1",
+            "Self",
+            "self",
+            "r#as",
+            "r#type",
+            "snake_case",
+        ] {
+            assert!(is_identifier_text(good), "{good}");
+        }
+        let bad = [
+            "", "1a", "a-b", "a b", "::", "r#", "r#_", "r#self", "r#super", "r#crate", "r#Self",
+            "r#r#a",
+        ];
+        for text in bad {
+            assert!(!is_identifier_text(text), "{text:?}");
+        }
     }
 }
