@@ -144,69 +144,91 @@ void join_serde_as_puncts(TokenStream& tokens) {
   }
 }
 
-// Copies `in` into `out` with invisible groups spliced into the sequence
+// Moves `in` into `out` with invisible groups spliced into the sequence
 // (they print as their contents anyway) and puncts joined at every level.
-void flatten_serde_as_text(const TokenStream& in, TokenStream& out, int depth) {
-  for (const TokenTree& token : in) {
+void flatten_serde_as_text(TokenStream& in, TokenStream& out, int depth) {
+  for (TokenTree& token : in) {
     if (token.is_group() && depth < kMaxNesting) {
+      TokenStream children = std::move(token.children);
+      token.children.clear();
       if (token.delimiter == Delimiter::None) {
-        flatten_serde_as_text(token.children, out, depth + 1);
+        flatten_serde_as_text(children, out, depth + 1);
         continue;
       }
-      TokenTree group = token;
-      group.children.clear();
-      flatten_serde_as_text(token.children, group.children, depth + 1);
-      join_serde_as_puncts(group.children);
-      out.push_back(std::move(group));
+      token.children.reserve(children.size());
+      flatten_serde_as_text(children, token.children, depth + 1);
+      join_serde_as_puncts(token.children);
+      out.push_back(std::move(token));
       continue;
     }
-    out.push_back(token);
+    out.push_back(std::move(token));
   }
 }
 
 // The text of a path or type for a serde attribute string.
-std::string serde_as_attribute_text(const TokenStream& tokens) {
+std::string serde_as_attribute_text(TokenStream tokens) {
   TokenStream flat;
+  flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
   join_serde_as_puncts(flat);
   return print_tokens_compact(flat);
 }
 
+// `#[serde(<word>)]`.
+Attribute serde_word_attribute(std::string_view word) {
+  TokenStream inner;
+  inner.push_back(make_ident(word));
+  return make_list_attribute(
+      make_ident("serde"),
+      make_group(Delimiter::Parenthesis, std::move(inner)));
+}
+
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `same`. `function` is empty or names the
 // function of `As` to call (`deserialize`, `serialize`).
-void append_serde_with_attribute(Field& field, std::string_view key,
+void append_serde_with_attribute(std::vector<Attribute>& out,
+                                 std::string_view key,
                                  const TokenStream& runtime_path,
-                                 const Type& conversion, const Type& same,
+                                 Type conversion, const Type& same,
                                  std::string_view function) {
-  TokenStream adapter =
-      type_tokens(replace_infer_type_with_type(conversion, same));
-  TokenStream target = quote<"#path::As::<#adapter>">(
-      {{"path", &runtime_path}, {"adapter", &adapter}});
+  replace_infer_type_in_place(conversion, same);
+  // The template's tokens with the adapter printed in place of the empty
+  // binding, before the closing `>`.
+  const TokenStream no_tokens;
+  TokenStream target;
+  target.reserve(runtime_path.size() + 24);
+  quote_into<"#path::As::<#adapter>">(
+      target, {{"path", &runtime_path}, {"adapter", &no_tokens}});
+  TokenTree close = std::move(target.back());
+  target.pop_back();
+  print_type(conversion, target);
+  target.push_back(std::move(close));
   if (!function.empty()) {
     append_punct(target, "::");
     target.push_back(make_ident(function));
   }
-  TokenStream contents;
-  contents.push_back(make_ident("serde"));
   TokenStream inner;
+  inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(serde_as_attribute_text(target)));
-  contents.push_back(make_group(Delimiter::Parenthesis, std::move(inner)));
-  field.attrs.push_back(make_attribute(std::move(contents)));
+  inner.push_back(
+      make_string_literal(serde_as_attribute_text(std::move(target))));
+  out.push_back(make_list_attribute(
+      make_ident("serde"),
+      make_group(Delimiter::Parenthesis, std::move(inner))));
 }
 
 // Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
-// pick the attributes of their name), validates it and appends what it
-// generates to `generated.attrs` (`generated.ty` is the field's type).
+// pick the attributes of their name) for a field of type `field_type`,
+// validates it and appends what it generates to `generated`.
 std::optional<OptionError> rewrite_serde_as_record(
     const std::vector<Attribute>& serde_as_attrs,
-    const std::vector<Attribute>& serde_attrs, const TokenStream& runtime_path,
-    std::optional<Type>& identity, Field& generated) {
+    const std::vector<Attribute>& serde_attrs, const Type& field_type,
+    const TokenStream& runtime_path, std::optional<Type>& identity,
+    std::vector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
-          serde_as_attrs, generated.ty, serde_as_options)) {
+          serde_as_attrs, field_type, serde_as_options)) {
     return error;
   }
   SerdeOptions serde_options;
@@ -221,25 +243,28 @@ std::optional<OptionError> rewrite_serde_as_record(
 
   if (!identity) identity = serde_as_identity_adapter(runtime_path);
   const Type& same = *identity;
+  // The conversions are read for this record only: each is moved into the
+  // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
     const Type& conversion = *serde_as_options.as;
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
-                            generated);
-    append_serde_with_attribute(generated, "with", runtime_path, conversion,
-                                same, {});
+                            field_type, generated);
+    append_serde_with_attribute(generated, "with", runtime_path,
+                                std::move(*serde_as_options.as), same, {});
   }
   if (serde_as_options.deserialize_as) {
     const Type& conversion = *serde_as_options.deserialize_as;
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
-                            generated);
+                            field_type, generated);
     append_serde_with_attribute(generated, "deserialize_with", runtime_path,
-                                conversion, same, "deserialize");
+                                std::move(*serde_as_options.deserialize_as),
+                                same, "deserialize");
   }
   if (serde_as_options.serialize_as) {
     append_serde_with_attribute(generated, "serialize_with", runtime_path,
-                                *serde_as_options.serialize_as, same,
+                                std::move(*serde_as_options.serialize_as), same,
                                 "serialize");
   }
   return std::nullopt;
@@ -284,7 +309,7 @@ std::optional<OptionError> SerdeAsOptions::from_attributes(
   if (std::optional<OptionError> error = std::move(errors).finish()) {
     return error;
   }
-  options.ty = ty;
+  options.ty = &ty;
   out = std::move(options);
   return std::nullopt;
 }
@@ -318,21 +343,22 @@ std::optional<OptionError> SerdeOptions::from_attributes(
 }
 
 void emit_borrow_annotation(const SerdeOptions& serde_options,
-                            const Type& conversion, Field& field) {
-  TokenTree borrow_cow = make_ident("BorrowCow");
+                            const Type& conversion,
+                            std::vector<Attribute>& out) {
   if (serde_options.borrow) return;
-  if (!has_type_embedded(conversion, borrow_cow)) return;
-  field.attrs.push_back(make_attribute(quote<"serde(borrow)">()));
+  if (!has_type_embedded(conversion, make_ident("BorrowCow"))) return;
+  out.push_back(serde_word_attribute("borrow"));
 }
 
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
-                             const Type& conversion, Field& field) {
+                             const Type& conversion, const Type& field_type,
+                             std::vector<Attribute>& out) {
   if (serde_as_options.no_default) return;
   if (serde_options.default_value) return;
   if (!is_std_option(conversion)) return;
-  if (!is_std_option(field.ty)) return;
-  field.attrs.push_back(make_attribute(quote<"serde(default)">()));
+  if (!is_std_option(field_type)) return;
+  out.push_back(serde_word_attribute("default"));
 }
 
 std::optional<OptionError> serde_as_add_attr_to_field(
@@ -348,15 +374,14 @@ std::optional<OptionError> serde_as_add_attr_to_field(
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
-    Field generated;
-    generated.ty = field.ty;
-    if (std::optional<OptionError> error = rewrite_serde_as_record(
-            field.attrs, field.attrs, runtime_path, identity, generated)) {
+    std::vector<Attribute> generated;
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
+                                    runtime_path, identity, generated)) {
       return error;
     }
-    for (Attribute& attr : generated.attrs) {
-      field.attrs.push_back(std::move(attr));
-    }
+    field.attrs.reserve(field.attrs.size() + generated.size());
+    for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
     return std::nullopt;
   }
 
@@ -364,15 +389,14 @@ std::optional<OptionError> serde_as_add_attr_to_field(
   std::vector<Attribute> generated;
   std::vector<OptionError> errors;
   for (const SerdeAsGroup& group : groups) {
-    Field scratch;
-    scratch.ty = field.ty;
-    if (std::optional<OptionError> error =
-            rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
-                                    runtime_path, identity, scratch)) {
+    std::vector<Attribute> scratch;
+    if (std::optional<OptionError> error = rewrite_serde_as_record(
+            group.serde_as_attrs, group.serde_attrs, field.ty, runtime_path,
+            identity, scratch)) {
       errors.push_back(std::move(*error));
       continue;
     }
-    for (Attribute& attr : scratch.attrs) {
+    for (Attribute& attr : scratch) {
       generated.push_back(group.condition.empty()
                               ? std::move(attr)
                               : conditional_attribute(group.condition, attr));

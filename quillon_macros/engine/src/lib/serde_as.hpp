@@ -47,7 +47,9 @@ struct SerdeContainerOptions {
 
 // What a field's `#[serde_as(...)]` attributes ask for.
 struct SerdeAsOptions {
-  Type ty;  // the field's declared type
+  // The field's declared type: the one given to from_attributes (or the
+  // field's own), which must outlive the record.
+  const Type* ty = nullptr;
   std::optional<Type> as;
   std::optional<Type> deserialize_as;
   std::optional<Type> serialize_as;
@@ -83,17 +85,19 @@ struct SerdeOptions {
       const std::vector<Attribute>& attrs, SerdeOptions& out);
 };
 
-// Appends `#[serde(borrow)]` when `conversion` mentions `BorrowCow` and the
-// field has no serde `borrow` key yet.
+// Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
+// and the field has no serde `borrow` key yet.
 void emit_borrow_annotation(const SerdeOptions& serde_options,
-                            const Type& conversion, Field& field);
+                            const Type& conversion,
+                            std::vector<Attribute>& out);
 
-// Appends `#[serde(default)]` when `no_default` is absent, the field has no
-// serde `default` key, and both `conversion` and the field's type are
-// written as `Option`.
+// Appends `#[serde(default)]` to `out` when `no_default` is absent, the
+// field has no serde `default` key, and both `conversion` and the field's
+// type `field_type` are written as `Option`.
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
-                             const Type& conversion, Field& field);
+                             const Type& conversion, const Type& field_type,
+                             std::vector<Attribute>& out);
 
 // The per-field step. `runtime_path` is the tokens of the path that names
 // the runtime library (`::quillon` by default).

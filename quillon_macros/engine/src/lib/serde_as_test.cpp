@@ -216,7 +216,8 @@ TEST(SerdeAsOptions, MergesEveryAttributeOfTheField) {
   EXPECT_TRUE(options.no_default);
   EXPECT_FALSE(options.deserialize_as);
   EXPECT_FALSE(options.serialize_as);
-  EXPECT_EQ(text_of(type_tokens(options.ty)), normalized("Vec<u8>"));
+  ASSERT_EQ(options.ty, &field.ty);
+  EXPECT_EQ(text_of(type_tokens(*options.ty)), normalized("Vec<u8>"));
   EXPECT_TRUE(options.has_any_set());
 }
 

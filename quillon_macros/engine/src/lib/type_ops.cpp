@@ -126,6 +126,10 @@ Type replace_infer_type_with_type(Type type, const Type& replacement) {
   return type;
 }
 
+void replace_infer_type_in_place(Type& type, const Type& replacement) {
+  replace_infer_in_place(type, replacement, 0);
+}
+
 bool has_type_embedded(const Type& type, const TokenTree& name) {
   return type_mentions(type, name, 0);
 }

@@ -46,6 +46,9 @@ TEST_P(ReplaceInferTest, ReplacesPlaceholdersInVisitedPositionsOnly) {
   Type result =
       replace_infer_type_with_type(type_of(c.input), type_of("::q::Same"));
   EXPECT_TRUE(same_tokens(type_tokens(result), c.expected)) << c.input;
+  Type in_place = type_of(c.input);
+  replace_infer_type_in_place(in_place, type_of("::q::Same"));
+  EXPECT_TRUE(same_tokens(type_tokens(in_place), c.expected)) << c.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,23 +36,34 @@ OptionError rejected_form(const MetaItem& item) {
   return OptionError::unsupported_format("word");
 }
 
+// The contents of an invisible group as exactly one expression.
+MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
+  ParseContext context;
+  Cursor cursor(group.children, context, group.span);
+  if (!parse_expr(cursor, out)) {
+    return OptionError::from_parse_error(context.error);
+  }
+  if (!cursor.at_end()) {
+    cursor.fail("unexpected token");
+    return OptionError::from_parse_error(context.error);
+  }
+  return std::nullopt;
+}
+
 // The value of a name-value item, with invisible groups around it unwrapped
-// (macro expansion wraps substituted fragments in them).
-MaybeError unwrapped_value(const MetaItem& item, Expr& out) {
-  out = item.value;
-  while (out.tokens.size() == 1 && out.tokens[0].is_group(Delimiter::None)) {
-    const TokenTree group = std::move(out.tokens[0]);
-    ParseContext context;
-    Cursor cursor(group.children, context, group.span);
+// (macro expansion wraps substituted fragments in them). `value` points at
+// the item's own expression, or at `storage` once a group was unwrapped.
+MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
+                           const Expr*& value) {
+  value = &item.value;
+  while (value->tokens.size() == 1 &&
+         value->tokens[0].is_group(Delimiter::None)) {
     Expr inner;
-    if (!parse_expr(cursor, inner)) {
-      return OptionError::from_parse_error(context.error);
+    if (MaybeError error = invisible_group_expr(value->tokens[0], inner)) {
+      return error;
     }
-    if (!cursor.at_end()) {
-      cursor.fail("unexpected token");
-      return OptionError::from_parse_error(context.error);
-    }
-    out = std::move(inner);
+    storage = std::move(inner);
+    value = &storage;
   }
   return std::nullopt;
 }
@@ -78,9 +89,10 @@ bool is_string_literal(const TokenTree& literal) {
 // is an unexpected-expression-type error at the expression.
 MaybeError literal_value(const MetaItem& item, Expr& storage,
                          const TokenTree*& literal) {
-  if (MaybeError error = unwrapped_value(item, storage)) return error;
-  literal = literal_of(storage);
-  if (!literal) return OptionError::unexpected_expr_type(storage);
+  const Expr* value = nullptr;
+  if (MaybeError error = unwrapped_value(item, storage, value)) return error;
+  literal = literal_of(*value);
+  if (!literal) return OptionError::unexpected_expr_type(*value);
   return std::nullopt;
 }
 
@@ -189,10 +201,12 @@ std::optional<OptionError> read_type_value(const MetaItem& item, Type& out) {
 std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
-  Expr value;
+  Expr storage;
+  const Expr* unwrapped = nullptr;
   if (std::optional<OptionError> error =
-          reader_detail::unwrapped_value(item, value))
+          reader_detail::unwrapped_value(item, storage, unwrapped))
     return error;
+  const Expr& value = *unwrapped;
   if (const TokenTree* literal = reader_detail::literal_of(value)) {
     if (!reader_detail::is_string_literal(*literal)) {
       return OptionError::unexpected_literal_type(*literal);

@@ -130,6 +130,20 @@ Attribute make_attribute(TokenStream contents, SpanId span) {
   return attr;
 }
 
+Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
+  Attribute attr;
+  attr.pound = make_punct('#', Spacing::Alone, span);
+  attr.shape = Attribute::Shape::List;
+  attr.path.segments.emplace_back().ident = ident;
+  attr.path_end = 1;
+  TokenStream contents;
+  contents.reserve(2);
+  contents.push_back(std::move(ident));
+  contents.push_back(std::move(list));
+  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  return attr;
+}
+
 bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
   out.pound = make_punct('#', Spacing::Alone, span.start);

@@ -157,6 +157,26 @@ TEST(AttributeTest, MakeAttribute) {
   EXPECT_TRUE(bare.path_is("serialize_always"));
 }
 
+TEST(AttributeTest, MakeListAttributeMatchesMakeAttribute) {
+  for (Delimiter delimiter : {Delimiter::Parenthesis, Delimiter::Bracket}) {
+    TokenStream inner = tokens_of("with = \"m\", default");
+    TokenTree ident = make_ident("serde", 4);
+    TokenTree list = make_group(delimiter, inner, 5);
+    Attribute built = make_list_attribute(ident, list, 9);
+    Attribute parsed = make_attribute({ident, list}, 9);
+    EXPECT_EQ(built.shape, parsed.shape);
+    EXPECT_EQ(built.path_end, parsed.path_end);
+    EXPECT_EQ(built.path.to_name(), parsed.path.to_name());
+    EXPECT_TRUE(
+        tokens_identical(path_tokens(built.path), path_tokens(parsed.path)));
+    EXPECT_TRUE(tokens_identical(built.pound, parsed.pound));
+    EXPECT_TRUE(tokens_identical(built.bracket, parsed.bracket));
+    ASSERT_NE(built.list(), nullptr);
+    EXPECT_TRUE(tokens_identical(*built.list(), list));
+    EXPECT_TRUE(built.path_is("serde"));
+  }
+}
+
 TEST(AttributeTest, Errors) {
   struct Case {
     std::string_view source;

@@ -62,6 +62,11 @@ void print_attribute(const Attribute& attr, TokenStream& out);
 void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
+// Builds `#[ident(...)]`, `list` being the delimited group after the
+// identifier: what make_attribute gives for those contents, without reading
+// them again.
+Attribute make_list_attribute(TokenTree ident, TokenTree list,
+                              SpanId span = kCallSite);
 // Reads `contents` as the inside of `#[...]` whose `#` and brackets stand at
 // `span`'s start and end (an attribute held inside another one, such as the
 // `a` of `#[cfg_attr(p, a)]`). The tokens keep their spans. False when the
