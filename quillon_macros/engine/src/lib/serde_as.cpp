@@ -201,7 +201,7 @@ void append_serde_with_attribute(std::vector<Attribute>& out,
       target, {{"path", &runtime_path}, {"adapter", &no_tokens}});
   TokenTree close = std::move(target.back());
   target.pop_back();
-  print_type(conversion, target);
+  print_type(std::move(conversion), target);
   target.push_back(std::move(close));
   if (!function.empty()) {
     append_punct(target, "::");

@@ -76,7 +76,7 @@ WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
       result.diagnostic = std::move(*failed);
       return result;
     }
-    print_item_struct(item_struct, result.tokens);
+    print_item_struct(std::move(item_struct), result.tokens);
     result.ok = true;
     return result;
   }
@@ -92,7 +92,7 @@ WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
       result.diagnostic = std::move(*failed);
       return result;
     }
-    print_item_enum(item_enum, result.tokens);
+    print_item_enum(std::move(item_enum), result.tokens);
     result.ok = true;
     return result;
   }
@@ -122,7 +122,7 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
       return result;
     }
     item_struct.attrs.push_back(std::move(consume));
-    print_item_struct(item_struct, result.tokens);
+    print_item_struct(std::move(item_struct), result.tokens);
     result.ok = true;
     return result;
   }
@@ -156,7 +156,7 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
       return result;
     }
     item_enum.attrs.push_back(std::move(consume));
-    print_item_enum(item_enum, result.tokens);
+    print_item_enum(std::move(item_enum), result.tokens);
     result.ok = true;
     return result;
   }

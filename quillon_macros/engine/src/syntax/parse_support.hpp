@@ -2,7 +2,10 @@
 // the syntax facility's interface.
 #pragma once
 
+#include <iterator>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
@@ -33,6 +36,40 @@ void skip_const_arg(Cursor& cursor);
 bool skip_bound_lifetimes(Cursor& cursor);
 
 void append_tokens(TokenStream& out, const TokenStream& tokens);
+
+// The printers either copy a node's tokens out (they see the node const) or
+// move them out (they were handed the node to consume); `Node` is the type
+// the printer sees, const or not.
+template <class Node>
+constexpr decltype(auto) pass_on(Node& node) {
+  if constexpr (std::is_const_v<Node>) {
+    return static_cast<Node&>(node);
+  } else {
+    return static_cast<Node&&>(node);
+  }
+}
+
+template <class Tokens>
+void append_tokens_from(TokenStream& out, Tokens& tokens) {
+  if constexpr (std::is_const_v<Tokens>) {
+    out.insert(out.end(), tokens.begin(), tokens.end());
+  } else {
+    out.insert(out.end(), std::make_move_iterator(tokens.begin()),
+               std::make_move_iterator(tokens.end()));
+  }
+}
+
+// group_filled, taking the shell's text along when it is being consumed.
+template <class Shell>
+TokenTree group_filled_from(Shell& shell, TokenStream children) {
+  if constexpr (std::is_const_v<Shell>) {
+    return group_filled(shell, std::move(children));
+  } else {
+    TokenTree group = std::move(shell);
+    group.children = std::move(children);
+    return group;
+  }
+}
 
 // An identifier that is not a keyword (raw identifiers are fine).
 bool parse_plain_ident(Cursor& cursor, TokenTree& out);

@@ -610,50 +610,145 @@ void append_tokens(TokenStream& out, const TokenStream& tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
-void print_path_arguments(const PathArguments& args, TokenStream& out) {
+template <class PathNode>
+void print_path_node(PathNode& path, TokenStream& out);
+template <class TypeNode>
+void print_type_node(TypeNode& type, TokenStream& out);
+
+template <class Arguments>
+void print_path_arguments(Arguments& args, TokenStream& out) {
   switch (args.kind) {
     case PathArguments::Kind::None:
       return;
     case PathArguments::Kind::AngleBracketed:
-      append_tokens(out, args.colon2);
-      out.push_back(args.lt);
+      append_tokens_from(out, args.colon2);
+      out.push_back(pass_on(args.lt));
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
           if (i - 1 < args.commas.size()) {
-            out.push_back(args.commas[i - 1]);
+            out.push_back(pass_on(args.commas[i - 1]));
           } else {
             out.push_back(make_punct(','));
           }
         }
-        const GenericArgument& arg = args.args[i];
+        auto& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
-          print_type(**arg.ty, out);
+          print_type_node(**arg.ty, out);
         } else {
-          append_tokens(out, arg.tokens);
+          append_tokens_from(out, arg.tokens);
         }
       }
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
-        out.push_back(args.commas[args.args.size() - 1]);
+        out.push_back(pass_on(args.commas[args.args.size() - 1]));
       }
-      out.push_back(args.gt);
+      out.push_back(pass_on(args.gt));
       return;
     case PathArguments::Kind::Parenthesized: {
       TokenStream inner;
       for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        print_type(args.inputs[i], inner);
+        print_type_node(args.inputs[i], inner);
         if (i < args.input_commas.size()) {
-          inner.push_back(args.input_commas[i]);
+          inner.push_back(pass_on(args.input_commas[i]));
         } else if (i + 1 < args.inputs.size()) {
           inner.push_back(make_punct(','));
         }
       }
-      out.push_back(group_filled(args.group, std::move(inner)));
+      out.push_back(group_filled_from(args.group, std::move(inner)));
       if (args.output) {
-        append_tokens(out, args.arrow);
-        print_type(**args.output, out);
+        append_tokens_from(out, args.arrow);
+        print_type_node(**args.output, out);
       }
       return;
     }
+  }
+}
+
+template <class PathNode>
+void print_path_node(PathNode& path, TokenStream& out) {
+  append_tokens_from(out, path.leading_colon);
+  for (std::size_t i = 0; i < path.segments.size(); ++i) {
+    if (i > 0) {
+      if (i - 1 < path.separators.size()) {
+        append_tokens_from(out, path.separators[i - 1]);
+      } else {
+        append_punct(out, "::");
+      }
+    }
+    out.push_back(pass_on(path.segments[i].ident));
+    print_path_arguments(path.segments[i].args, out);
+  }
+}
+
+template <class TypeNode>
+void print_type_node(TypeNode& type, TokenStream& out) {
+  switch (type.kind) {
+    case TypeKind::Array: {
+      TokenStream inner;
+      if (!type.elems.empty()) print_type_node(type.elems[0], inner);
+      if (type.tokens.empty()) {
+        inner.push_back(make_punct(';'));
+      } else {
+        append_tokens_from(inner, type.tokens);
+      }
+      append_tokens_from(inner, type.len.tokens);
+      out.push_back(group_filled_from(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Slice:
+    case TypeKind::Paren:
+    case TypeKind::Group: {
+      TokenStream inner;
+      if (!type.elems.empty()) print_type_node(type.elems[0], inner);
+      out.push_back(group_filled_from(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Tuple: {
+      TokenStream inner;
+      for (std::size_t i = 0; i < type.elems.size(); ++i) {
+        print_type_node(type.elems[i], inner);
+        if (i < type.commas.size()) {
+          inner.push_back(pass_on(type.commas[i]));
+        } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
+          inner.push_back(make_punct(','));
+        }
+      }
+      out.push_back(group_filled_from(type.delim, std::move(inner)));
+      return;
+    }
+    case TypeKind::Reference:
+    case TypeKind::Ptr:
+      append_tokens_from(out, type.tokens);
+      if (!type.elems.empty()) print_type_node(type.elems[0], out);
+      return;
+    case TypeKind::Path:
+      if (type.qself) {
+        auto& qself = *type.qself;
+        out.push_back(pass_on(qself.lt));
+        print_type_node(*qself.ty, out);
+        if (qself.as_kw) {
+          out.push_back(pass_on(*qself.as_kw));
+          if (qself.trait_path && qself.trait_group) {
+            TokenStream trait_path;
+            print_path_node(*qself.trait_path, trait_path);
+            out.push_back(
+                group_filled_from(*qself.trait_group, std::move(trait_path)));
+          } else if (qself.trait_path) {
+            print_path_node(*qself.trait_path, out);
+          }
+        }
+        out.push_back(pass_on(qself.gt));
+      }
+      print_path_node(type.path, out);
+      return;
+    case TypeKind::Infer:
+    case TypeKind::Never:
+    case TypeKind::BareFn:
+    case TypeKind::ImplTrait:
+    case TypeKind::TraitObject:
+    case TypeKind::Macro:
+    case TypeKind::Verbatim:
+      append_tokens_from(out, type.tokens);
+      return;
   }
 }
 
@@ -708,88 +803,19 @@ bool skip_type_bounds(Cursor& cursor, bool allow_plus) {
 }
 
 void print_path(const Path& path, TokenStream& out) {
-  syntax_detail::append_tokens(out, path.leading_colon);
-  for (std::size_t i = 0; i < path.segments.size(); ++i) {
-    if (i > 0) {
-      if (i - 1 < path.separators.size()) {
-        syntax_detail::append_tokens(out, path.separators[i - 1]);
-      } else {
-        append_punct(out, "::");
-      }
-    }
-    out.push_back(path.segments[i].ident);
-    syntax_detail::print_path_arguments(path.segments[i].args, out);
-  }
+  syntax_detail::print_path_node(path, out);
+}
+
+void print_path(Path&& path, TokenStream& out) {
+  syntax_detail::print_path_node(path, out);
 }
 
 void print_type(const Type& type, TokenStream& out) {
-  switch (type.kind) {
-    case TypeKind::Array: {
-      TokenStream inner;
-      if (!type.elems.empty()) print_type(type.elems[0], inner);
-      if (type.tokens.empty()) {
-        inner.push_back(make_punct(';'));
-      } else {
-        syntax_detail::append_tokens(inner, type.tokens);
-      }
-      syntax_detail::append_tokens(inner, type.len.tokens);
-      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
-      return;
-    }
-    case TypeKind::Slice:
-    case TypeKind::Paren:
-    case TypeKind::Group: {
-      TokenStream inner;
-      if (!type.elems.empty()) print_type(type.elems[0], inner);
-      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
-      return;
-    }
-    case TypeKind::Tuple: {
-      TokenStream inner;
-      for (std::size_t i = 0; i < type.elems.size(); ++i) {
-        print_type(type.elems[i], inner);
-        if (i < type.commas.size()) {
-          inner.push_back(type.commas[i]);
-        } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
-          inner.push_back(make_punct(','));
-        }
-      }
-      out.push_back(syntax_detail::group_filled(type.delim, std::move(inner)));
-      return;
-    }
-    case TypeKind::Reference:
-    case TypeKind::Ptr:
-      syntax_detail::append_tokens(out, type.tokens);
-      if (!type.elems.empty()) print_type(type.elems[0], out);
-      return;
-    case TypeKind::Path:
-      if (type.qself) {
-        const QSelf& qself = *type.qself;
-        out.push_back(qself.lt);
-        print_type(*qself.ty, out);
-        if (qself.as_kw) {
-          out.push_back(*qself.as_kw);
-          if (qself.trait_path && qself.trait_group) {
-            out.push_back(syntax_detail::group_filled(
-                *qself.trait_group, path_tokens(*qself.trait_path)));
-          } else if (qself.trait_path) {
-            print_path(*qself.trait_path, out);
-          }
-        }
-        out.push_back(qself.gt);
-      }
-      print_path(type.path, out);
-      return;
-    case TypeKind::Infer:
-    case TypeKind::Never:
-    case TypeKind::BareFn:
-    case TypeKind::ImplTrait:
-    case TypeKind::TraitObject:
-    case TypeKind::Macro:
-    case TypeKind::Verbatim:
-      syntax_detail::append_tokens(out, type.tokens);
-      return;
-  }
+  syntax_detail::print_type_node(type, out);
+}
+
+void print_type(Type&& type, TokenStream& out) {
+  syntax_detail::print_type_node(type, out);
 }
 
 TokenStream type_tokens(const Type& type) {
