@@ -341,6 +341,52 @@ TEST(ItemEnumTest, VariantsRoundTrip) {
   EXPECT_EQ(units.commas.size(), 1u);
 }
 
+// Same origins at every group, which tokens_identical leaves out.
+bool same_origins(const TokenStream& a, const TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].origin != b[i].origin) return false;
+    if (!same_origins(a[i].children, b[i].children)) return false;
+  }
+  return true;
+}
+
+TEST(ItemTest, ConsumingPrintGivesWhatCopyingPrintGives) {
+  const TokenStream structs[] = {
+      tokens_of("#[a(b)] pub(crate) struct S<'a, T: Clone = u8, const N: "
+                "usize> where T: 'a, {\n"
+                "  #[serde(default)] pub a: [u8; N], b: &'a [T], c: (u8,),\n"
+                "  d: *const (), e: (T), f: <T as Tr<'a>>::Out, g: !,\n"
+                "  h: Box<dyn Fn(&'a u8, u16) -> u8 + Send>, i: fn(u8) -> u8,\n"
+                "  j: impl Clone, k: m!(x), l: Map<Item = u8, 3, { N }>,\n"
+                "  m: ::a::b::C<_>, n: F<(u8, u16)>, o: Fn() -> (),\n"
+                "}"),
+      tokens_of("struct S<T>(pub T, Option<Vec<(u8, T)>>) where T: Copy;"),
+      spliced("struct S { a: $, b: <T as $>::X, c: Vec<$> }",
+              {"Vec<u8>", "a::Tr", "(u8, u16)"}),
+  };
+  for (const TokenStream& tokens : structs) {
+    SCOPED_TRACE(text_of(tokens));
+    ItemStruct item = struct_ok(tokens);
+    TokenStream copied = printed(item);
+    TokenStream moved;
+    print_item_struct(std::move(item), moved);
+    EXPECT_TRUE(tokens_identical(moved, copied));
+    EXPECT_TRUE(same_origins(moved, copied));
+    EXPECT_TRUE(tokens_identical(moved, tokens));
+  }
+  TokenStream enum_tokens = tokens_of(
+      "#[x] enum E<T> where T: Clone { A, B(u8, #[s] T), C { x: [T; 2] } = 4 "
+      "}");
+  ItemEnum item = enum_ok(enum_tokens);
+  TokenStream copied = printed(item);
+  TokenStream moved;
+  print_item_enum(std::move(item), moved);
+  EXPECT_TRUE(tokens_identical(moved, copied));
+  EXPECT_TRUE(same_origins(moved, copied));
+  EXPECT_TRUE(tokens_identical(moved, enum_tokens));
+}
+
 TEST(ItemTest, OnlyOneWholeStructOrEnumParses) {
   const std::string_view not_structs[] = {
       "union U { a: u8 }",
