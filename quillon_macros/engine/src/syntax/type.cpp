@@ -220,7 +220,27 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& out) {
   return true;
 }
 
+// The segments of a path that start at the cursor, counted as far as they
+// are plain identifiers joined by `::` (arguments end the count early).
+std::size_t plain_segments_ahead(const Cursor& cursor) {
+  std::size_t count = 1;
+  std::size_t ahead = 1;
+  while (cursor.peek_op("::", ahead) && cursor.peek_ident(ahead + 2)) {
+    ++count;
+    ahead += 3;
+  }
+  return count;
+}
+
 bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
+  if (out.segments.empty()) {
+    // Segments are large; growing the vector one at a time moves them.
+    std::size_t segments = plain_segments_ahead(cursor);
+    if (segments > 1) {
+      out.segments.reserve(segments);
+      out.separators.reserve(segments - 1);
+    }
+  }
   for (;;) {
     const TokenTree* t = cursor.peek();
     bool ident_ok = t && t->is_ident() &&
