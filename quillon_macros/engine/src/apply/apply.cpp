@@ -172,8 +172,8 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
   }
   if (!serde_as_runtime_path_) return std::nullopt;
   std::size_t before = field.attrs.size();
-  std::optional<OptionError> error =
-      serde_as_add_attr_to_field(field, *serde_as_runtime_path_);
+  std::optional<OptionError> error = serde_as_add_attr_to_field(
+      field, *serde_as_runtime_path_, serde_as_item_parts_);
   if (error) return error;
   if (serde_as_condition_) {
     for (std::size_t i = before; i < field.attrs.size(); ++i) {

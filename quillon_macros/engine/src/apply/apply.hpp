@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "lib/serde_as.hpp"
 #include "lib/walker.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
@@ -73,6 +74,7 @@ class ApplyFieldStep : public OptionFieldStep {
   std::optional<Attribute> serde_as_attribute_;
   std::optional<TokenStream> serde_as_runtime_path_;
   std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
+  SerdeAsItemParts serde_as_item_parts_;
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
 };

@@ -132,6 +132,15 @@ Type serde_as_identity_adapter(const TokenStream& runtime_path) {
   return type;
 }
 
+// `<runtime path>::As::<`, spaced as in `<runtime path>::As::<T>`.
+TokenStream serde_as_adapter_prefix(const TokenStream& runtime_path) {
+  const TokenStream no_tokens;
+  TokenStream prefix = quote<"#path::As::<#adapter>">(
+      {{"path", &runtime_path}, {"adapter", &no_tokens}});
+  prefix.pop_back();  // the closing `>`
+  return prefix;
+}
+
 // Marks every punct that a punct follows joint, so that the compact printer
 // writes `Vec<::quillon::Same>>` rather than `Vec< ::quillon::Same> >`. The
 // token sequence stays the same; the printer itself keeps `/` apart from a
@@ -188,21 +197,15 @@ Attribute serde_word_attribute(std::string_view word) {
 // function of `As` to call (`deserialize`, `serialize`).
 void append_serde_with_attribute(std::vector<Attribute>& out,
                                  std::string_view key,
-                                 const TokenStream& runtime_path,
+                                 const TokenStream& adapter_prefix,
                                  Type conversion, const Type& same,
                                  std::string_view function) {
   replace_infer_type_in_place(conversion, same);
-  // The template's tokens with the adapter printed in place of the empty
-  // binding, before the closing `>`.
-  const TokenStream no_tokens;
   TokenStream target;
-  target.reserve(runtime_path.size() + 24);
-  quote_into<"#path::As::<#adapter>">(
-      target, {{"path", &runtime_path}, {"adapter", &no_tokens}});
-  TokenTree close = std::move(target.back());
-  target.pop_back();
+  target.reserve(adapter_prefix.size() + 24);
+  target.insert(target.end(), adapter_prefix.begin(), adapter_prefix.end());
   print_type(std::move(conversion), target);
-  target.push_back(std::move(close));
+  target.push_back(make_punct('>'));
   if (!function.empty()) {
     append_punct(target, "::");
     target.push_back(make_ident(function));
@@ -224,7 +227,7 @@ void append_serde_with_attribute(std::vector<Attribute>& out,
 std::optional<OptionError> rewrite_serde_as_record(
     const std::vector<Attribute>& serde_as_attrs,
     const std::vector<Attribute>& serde_attrs, const Type& field_type,
-    const TokenStream& runtime_path, std::optional<Type>& identity,
+    const TokenStream& runtime_path, SerdeAsItemParts& parts,
     std::vector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
@@ -241,8 +244,12 @@ std::optional<OptionError> rewrite_serde_as_record(
     return error;
   }
 
-  if (!identity) identity = serde_as_identity_adapter(runtime_path);
-  const Type& same = *identity;
+  if (!parts.same) parts.same = serde_as_identity_adapter(runtime_path);
+  if (!parts.adapter_prefix) {
+    parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
+  }
+  const Type& same = *parts.same;
+  const TokenStream& prefix = *parts.adapter_prefix;
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
@@ -250,7 +257,7 @@ std::optional<OptionError> rewrite_serde_as_record(
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
                             field_type, generated);
-    append_serde_with_attribute(generated, "with", runtime_path,
+    append_serde_with_attribute(generated, "with", prefix,
                                 std::move(*serde_as_options.as), same, {});
   }
   if (serde_as_options.deserialize_as) {
@@ -258,12 +265,12 @@ std::optional<OptionError> rewrite_serde_as_record(
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
                             field_type, generated);
-    append_serde_with_attribute(generated, "deserialize_with", runtime_path,
+    append_serde_with_attribute(generated, "deserialize_with", prefix,
                                 std::move(*serde_as_options.deserialize_as),
                                 same, "deserialize");
   }
   if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(generated, "serialize_with", runtime_path,
+    append_serde_with_attribute(generated, "serialize_with", prefix,
                                 std::move(*serde_as_options.serialize_as), same,
                                 "serialize");
   }
@@ -363,13 +370,12 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 
 std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path) {
-  std::optional<Type> identity;
-  return serde_as_add_attr_to_field(field, runtime_path, identity);
+  SerdeAsItemParts parts;
+  return serde_as_add_attr_to_field(field, runtime_path, parts);
 }
 
 std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path,
-    std::optional<Type>& identity) {
+    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts) {
   if (!respell_as_keys(field)) return std::nullopt;
 
   if (!has_cfg_attr(field.attrs)) {
@@ -377,7 +383,7 @@ std::optional<OptionError> serde_as_add_attr_to_field(
     std::vector<Attribute> generated;
     if (std::optional<OptionError> error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
-                                    runtime_path, identity, generated)) {
+                                    runtime_path, parts, generated)) {
       return error;
     }
     field.attrs.reserve(field.attrs.size() + generated.size());
@@ -390,9 +396,9 @@ std::optional<OptionError> serde_as_add_attr_to_field(
   std::vector<OptionError> errors;
   for (const SerdeAsGroup& group : groups) {
     std::vector<Attribute> scratch;
-    if (std::optional<OptionError> error = rewrite_serde_as_record(
-            group.serde_as_attrs, group.serde_attrs, field.ty, runtime_path,
-            identity, scratch)) {
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
+                                    field.ty, runtime_path, parts, scratch)) {
       errors.push_back(std::move(*error));
       continue;
     }
@@ -441,7 +447,7 @@ std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
 std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
   std::optional<OptionError> error =
-      serde_as_add_attr_to_field(field, runtime_path_, identity_);
+      serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
   // configured out with them; only the others count.

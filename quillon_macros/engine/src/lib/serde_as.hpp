@@ -111,11 +111,16 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // independent of each other.
 std::optional<OptionError> serde_as_add_attr_to_field(
     Field& field, const TokenStream& runtime_path);
-// The same, building `<runtime_path>::Same` into `identity` the first time a
-// field needs it, so that the fields of one item share it.
+// What the fields of one item share, each part built the first time a field
+// needs it.
+struct SerdeAsItemParts {
+  std::optional<Type> same;  // `<runtime path>::Same`, standing in for `_`
+  // `<runtime path>::As::<`, the start of every adapter path.
+  std::optional<TokenStream> adapter_prefix;
+};
+// The same, for one field of an item whose fields share `parts`.
 std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path,
-    std::optional<Type>& identity);
+    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
@@ -141,7 +146,7 @@ class SerdeAsFieldStep : public OptionFieldStep {
 
  private:
   const TokenStream& runtime_path_;
-  std::optional<Type> identity_;
+  SerdeAsItemParts item_parts_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;
 };
