@@ -169,6 +169,33 @@ INSTANTIATE_TEST_SUITE_P(
                        #[serde_as(as = "_")] #[cfg_attr(x, other(as = "B"))] a: u8)",
                     R"(#[serde(with = "::quillon::As::<::quillon::Same>")])"}));
 
+TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
+  const TokenStream runtime_path = tokens_of("::my::rt");
+  SerdeAsItemParts shared;
+  const char* sources[] = {
+      R"(#[serde_as(as = "Vec<_>")] a: Vec<u8>)",
+      R"(#[serde_as(deserialize_as = "_", serialize_as = "Option<_>")] b: u8)",
+      R"(c: u8)",
+      R"(#[cfg_attr(x, serde_as(as = "[_; 2]"))] d: [u8; 2])",
+  };
+  for (const char* source : sources) {
+    Field with_shared = field_of(source);
+    Field alone = field_of(source);
+    ASSERT_FALSE(serde_as_add_attr_to_field(with_shared, runtime_path, shared))
+        << source;
+    ASSERT_FALSE(serde_as_add_attr_to_field(alone, runtime_path)) << source;
+    EXPECT_EQ(attrs_text(with_shared), attrs_text(alone)) << source;
+  }
+  ASSERT_TRUE(shared.same && shared.adapter_prefix);
+  EXPECT_EQ(text_of(*shared.adapter_prefix), normalized("::my::rt::As::<"));
+  Field field = field_of(sources[0]);
+  ASSERT_FALSE(serde_as_add_attr_to_field(field, runtime_path, shared));
+  EXPECT_EQ(
+      attrs_text(field),
+      normalized(
+          R"(#[serde_as(r#as = "Vec<_>")] #[serde(with = "::my::rt::As::<Vec<::my::rt::Same>>")])"));
+}
+
 TEST(SerdeAsField, LeavesFieldsWithoutSerdeAsAlone) {
   for (
       const char* source :
