@@ -57,10 +57,13 @@ bool holds_serde_as(const Attribute& attr) {
   });
 }
 
+// `#[derive(<runtime path>::__private_consume_serde_as_attributes)]`.
 Attribute consume_attribute(const TokenStream& runtime_path) {
-  return make_attribute(
-      quote<"derive(#path::__private_consume_serde_as_attributes)">(
-          {{"path", &runtime_path}}));
+  return make_list_attribute(
+      make_ident("derive"),
+      make_group(Delimiter::Parenthesis,
+                 quote<"#path::__private_consume_serde_as_attributes">(
+                     {{"path", &runtime_path}})));
 }
 
 }  // namespace
