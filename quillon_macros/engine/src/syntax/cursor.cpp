@@ -35,9 +35,10 @@ std::size_t Cursor::lifetime_size(std::size_t ahead) const {
 
 bool Cursor::eat_op(std::string_view op, TokenStream* out) {
   if (!peek_op(op)) return false;
-  // Nodes keep operators in streams of their own (a path's `::`); one
-  // allocation each rather than one per token.
-  if (out) out->reserve(out->size() + op.size());
+  // Nodes keep operators in streams of their own (a path's `::`): one
+  // allocation for such a stream rather than one per token. A stream that
+  // already holds tokens grows as it would.
+  if (out && out->empty()) out->reserve(op.size());
   for (std::size_t i = 0; i < op.size(); ++i) {
     const TokenTree& t = next();
     if (out) out->push_back(t);
@@ -54,7 +55,7 @@ bool Cursor::eat_punct(char c, TokenStream* out) {
 
 bool Cursor::eat_lifetime(TokenStream* out) {
   std::size_t size = lifetime_size();
-  if (out) out->reserve(out->size() + size);
+  if (out && out->empty()) out->reserve(size);
   for (std::size_t i = 0; i < size; ++i) {
     const TokenTree& t = next();
     if (out) out->push_back(t);
