@@ -11,8 +11,9 @@
 //!   split at white space and placed after ours, so they can override them;
 //! - the archiver from `AR_<host triple>`, `HOST_AR` or `AR`, else `ar`.
 //!
-//! The engine sources (every `.cpp` below `engine/src` except tests, fuzz
-//! targets, tools and test support) are grouped into a few unity files
+//! The engine sources (every `.cpp` below `engine/src` that
+//! `engine/library_sources.txt` does not exclude, the file CMake reads too:
+//! tests, fuzz targets, tools and test support) are grouped into a few unity files
 //! written to OUT_DIR, each including a share of the sources, compiled side
 //! by side with no more compilers running than Cargo's job count, and put
 //! into one static archive. One unity file parses the standard headers once
@@ -25,9 +26,6 @@
 use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
 use std::{env, fs, process};
-
-/// Directories directly below `engine/src` that hold no library code.
-const EXCLUDED_DIRS: &[&str] = &["tools", "testing"];
 
 /// What to build.
 pub struct Engine<'a> {
@@ -383,9 +381,19 @@ fn fail(message: &str) -> ! {
     process::exit(1);
 }
 
-/// Library sources below `src` in path order, skipping tests, fuzz targets,
-/// tools and test support.
+/// Library sources below `src` in path order: every `.cpp` file that the
+/// rules of `library_sources.txt`, next to `src`, do not exclude.
 fn collect_sources(src: &Path) -> Vec<PathBuf> {
+    let rules_path = src.parent().unwrap_or(src).join("library_sources.txt");
+    println!("cargo:rerun-if-changed={}", rules_path.display());
+    let rules = fs::read_to_string(&rules_path)
+        .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", rules_path.display())));
+    let exclusions = SourceExclusions::parse(&rules).unwrap_or_else(|line| {
+        fail(&format!(
+            "{}: cannot read the line `{line}`",
+            rules_path.display()
+        ))
+    });
     let mut sources = Vec::new();
     let mut pending = vec![src.to_path_buf()];
     while let Some(dir) = pending.pop() {
@@ -395,13 +403,14 @@ fn collect_sources(src: &Path) -> Vec<PathBuf> {
             let path = entry.expect("directory entry").path();
             let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
             if path.is_dir() {
-                if !(dir == src && EXCLUDED_DIRS.contains(&name)) {
+                if !(dir == src && exclusions.folders.iter().any(|folder| folder == name)) {
                     pending.push(path);
                 }
             } else if name.ends_with(".cpp")
-                && !name.ends_with("_test.cpp")
-                && !name.ends_with("_fuzz.cpp")
-                && name != "unity.cpp"
+                && !exclusions
+                    .suffixes
+                    .iter()
+                    .any(|suffix| name.ends_with(suffix.as_str()))
             {
                 sources.push(path);
             }
@@ -409,6 +418,40 @@ fn collect_sources(src: &Path) -> Vec<PathBuf> {
     }
     sources.sort();
     sources
+}
+
+/// The lines of `library_sources.txt`: `<folder>/` excludes a folder directly
+/// below `src`, `*<suffix>` every file whose name ends in `<suffix>`; `#`
+/// starts a comment line.
+struct SourceExclusions {
+    folders: Vec<String>,
+    suffixes: Vec<String>,
+}
+
+impl SourceExclusions {
+    /// The rules of `text`, or the first line that is none.
+    fn parse(text: &str) -> Result<SourceExclusions, &str> {
+        let mut exclusions = SourceExclusions {
+            folders: Vec::new(),
+            suffixes: Vec::new(),
+        };
+        for line in text.lines().map(str::trim) {
+            if line.is_empty() || line.starts_with('#') {
+                continue;
+            }
+            if let Some(suffix) = line.strip_prefix('*').filter(|s| !s.is_empty()) {
+                exclusions.suffixes.push(suffix.to_string());
+            } else if let Some(folder) = line
+                .strip_suffix('/')
+                .filter(|f| !f.is_empty() && !f.contains('/'))
+            {
+                exclusions.folders.push(folder.to_string());
+            } else {
+                return Err(line);
+            }
+        }
+        Ok(exclusions)
+    }
 }
 
 /// Splits `sources` into at most `count` unity files of similar size (largest

@@ -6,19 +6,8 @@ use proc_macro::TokenStream;
 
 use crate::wire::Encoder;
 
-/// The engine's macro ids, in the order of the macro table.
-#[derive(Clone, Copy)]
-#[repr(u32)]
-pub enum MacroId {
-    SkipSerializingNone = 0,
-    SerdeAs = 1,
-    DeserializeFromStr = 2,
-    SerializeDisplay = 3,
-    /// Answered by the macro crate itself, without a call.
-    #[allow(dead_code)]
-    ConsumeSerdeAsAttributes = 4,
-    Apply = 5,
-}
+// `enum MacroId`, from the engine's table of macros (build/boundary.rs).
+include!(concat!(env!("OUT_DIR"), "/macro_ids.rs"));
 
 type Sink = extern "C" fn(context: *mut c_void, data: *const u8, size: usize);
 

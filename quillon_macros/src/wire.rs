@@ -1,17 +1,20 @@
 //! Conversion between the compiler's token streams and the engine's token
 //! buffer.
 //!
-//! A buffer is a sequence of records, integers little-endian:
+//! A buffer is a sequence of records, each a tag byte and its payload,
+//! integers little-endian (the codes of the tags, delimiters and spacings are
+//! those of the engine's `boundary/wire.def`, included below):
 //!
-//! | tag | record   | payload                                             |
-//! |-----|----------|-----------------------------------------------------|
-//! | 0   | Ident    | span u32, len u32, text (raw idents keep `r#`)      |
-//! | 1   | Punct    | span u32, char u8, spacing u8 (0 alone, 1 joint)    |
-//! | 2   | Literal  | span u32, len u32, text as written                  |
-//! | 3   | Open     | span u32, delimiter u8 (paren, brace, bracket, none)|
-//! | 4   | Close    |                                                     |
-//! | 5   | GroupRef | index u32 (output only)                             |
-//! | 6   | TokenRef | span u32 (output only)                              |
+//! | record   | payload                                              |
+//! |----------|------------------------------------------------------|
+//! | Ident    | span u32, len u32, text (raw idents keep `r#`)       |
+//! | Punct    | span u32, char u8, spacing u8 (alone or joint)       |
+//! | Literal  | span u32, len u32, text as written                   |
+//! | Open     | span u32, delimiter u8 (paren, brace, bracket, none) |
+//! | Close    |                                                      |
+//! | GroupRef | index u32 (output only)                              |
+//! | TokenRef | span u32 (output only)                               |
+//! | Source   | len u32, Rust source text (output only)              |
 //!
 //! Spans travel as ids into a table kept on this side; id 0 is the call
 //! site, and every input token gets an id of its own. Input groups are
@@ -24,18 +27,17 @@
 //! Both directions walk the trees with an explicit stack, so the nesting depth
 //! of user code costs heap, never native stack.
 
+use std::panic;
+use std::str::FromStr;
+
 use proc_macro::{
     token_stream, Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree,
 };
 
-const TAG_IDENT: u8 = 0;
-const TAG_PUNCT: u8 = 1;
-const TAG_LITERAL: u8 = 2;
-const TAG_OPEN: u8 = 3;
-const TAG_CLOSE: u8 = 4;
-const TAG_GROUP_REF: u8 = 5;
-const TAG_TOKEN_REF: u8 = 6;
-const TAG_SOURCE: u8 = 7;
+// The `TAG_*` constants, `delimiter_code`, `delimiter_of_code`,
+// `spacing_code`, `spacing_of_code` and `is_punct_char`, from the engine's
+// tables of the wire format (build/boundary.rs).
+include!(concat!(env!("OUT_DIR"), "/wire_codes.rs"));
 
 /// Flattens the input streams of one macro call. The span table and the
 /// group list are shared by all buffers of the call, so that span ids and
@@ -81,10 +83,7 @@ impl Encoder {
                     self.put_span(&mut out, punct.span());
                     // Rust punctuation characters are all ASCII.
                     out.push(punct.as_char() as u8);
-                    out.push(match punct.spacing() {
-                        Spacing::Alone => 0,
-                        Spacing::Joint => 1,
-                    });
+                    out.push(spacing_code(punct.spacing()));
                     self.leaves.push(Some(TokenTree::Punct(punct)));
                 }
                 TokenTree::Literal(literal) => {
@@ -97,12 +96,7 @@ impl Encoder {
                     out.push(TAG_OPEN);
                     self.put_span(&mut out, group.span());
                     self.leaves.push(None);
-                    out.push(match group.delimiter() {
-                        Delimiter::Parenthesis => 0,
-                        Delimiter::Brace => 1,
-                        Delimiter::Bracket => 2,
-                        Delimiter::None => 3,
-                    });
+                    out.push(delimiter_code(group.delimiter()));
                     let children = group.stream();
                     self.groups.push(group);
                     stack.push(children.into_iter());
@@ -143,11 +137,9 @@ impl Encoder {
                 TAG_PUNCT => {
                     let span = self.span(reader.u32()?)?;
                     let ch = reader.u8()? as char;
-                    let spacing = match reader.u8()? {
-                        0 => Spacing::Alone,
-                        1 => Spacing::Joint,
-                        other => return Err(format!("invalid spacing {other}")),
-                    };
+                    let code = reader.u8()?;
+                    let spacing =
+                        spacing_of_code(code).ok_or_else(|| format!("invalid spacing {code}"))?;
                     if !is_punct_char(ch) {
                         return Err(format!("invalid punctuation {ch:?}"));
                     }
@@ -158,21 +150,16 @@ impl Encoder {
                 TAG_LITERAL => {
                     let span = self.span(reader.u32()?)?;
                     let text = reader.text()?;
-                    let mut literal: Literal = text
-                        .parse()
-                        .map_err(|_| format!("invalid literal `{text}`"))?;
+                    let mut literal: Literal =
+                        compiler_parse(text).ok_or_else(|| format!("invalid literal `{text}`"))?;
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
                 TAG_OPEN => {
                     let span = self.span(reader.u32()?)?;
-                    let delimiter = match reader.u8()? {
-                        0 => Delimiter::Parenthesis,
-                        1 => Delimiter::Brace,
-                        2 => Delimiter::Bracket,
-                        3 => Delimiter::None,
-                        other => return Err(format!("invalid delimiter {other}")),
-                    };
+                    let code = reader.u8()?;
+                    let delimiter = delimiter_of_code(code)
+                        .ok_or_else(|| format!("invalid delimiter {code}"))?;
                     stack.push(Frame {
                         tokens: Vec::new(),
                         delimiter,
@@ -199,9 +186,8 @@ impl Encoder {
                 }
                 TAG_SOURCE => {
                     let text = reader.text()?;
-                    let parsed: TokenStream = text
-                        .parse()
-                        .map_err(|_| format!("invalid source text `{text}`"))?;
+                    let parsed: TokenStream = compiler_parse(text)
+                        .ok_or_else(|| format!("invalid source text `{text}`"))?;
                     stack.last_mut().expect("root frame").tokens.extend(parsed);
                     continue;
                 }
@@ -275,7 +261,7 @@ fn cannot_be_raw(name: &str) -> bool {
 }
 
 fn parses_as_identifier(text: &str) -> bool {
-    let Ok(stream) = text.parse::<TokenStream>() else {
+    let Some(stream) = compiler_parse::<TokenStream>(text) else {
         return false;
     };
     let mut trees = stream.into_iter();
@@ -285,31 +271,15 @@ fn parses_as_identifier(text: &str) -> bool {
     )
 }
 
-fn is_punct_char(ch: char) -> bool {
-    matches!(
-        ch,
-        '=' | '<'
-            | '>'
-            | '!'
-            | '~'
-            | '+'
-            | '-'
-            | '*'
-            | '/'
-            | '%'
-            | '^'
-            | '&'
-            | '|'
-            | '@'
-            | '.'
-            | ','
-            | ';'
-            | ':'
-            | '#'
-            | '$'
-            | '?'
-            | '\''
-    )
+/// `text.parse()` by the compiler's lexer, `None` where it fails. A text the
+/// lexer cannot finish (an unterminated string, character or block comment)
+/// is a fatal error of the compiler, which reports it and unwinds through the
+/// call; that unwinding is caught here, so a malformed buffer is an error of
+/// `decode` and never a panic of it.
+fn compiler_parse<T: FromStr>(text: &str) -> Option<T> {
+    panic::catch_unwind(|| text.parse::<T>().ok())
+        .ok()
+        .flatten()
 }
 
 fn put_u32(out: &mut Vec<u8>, value: usize) {
@@ -384,5 +354,28 @@ mod tests {
         for text in bad {
             assert!(!is_identifier_text(text), "{text:?}");
         }
+    }
+
+    /// Takes `ok`, rejects `bad`, and unwinds on anything else the way the
+    /// compiler's lexer does on an unterminated literal or comment (with
+    /// `resume_unwind`, which skips the panic hook).
+    struct LexedLikeTheCompiler;
+
+    impl FromStr for LexedLikeTheCompiler {
+        type Err = ();
+        fn from_str(text: &str) -> Result<Self, ()> {
+            match text {
+                "ok" => Ok(LexedLikeTheCompiler),
+                "bad" => Err(()),
+                _ => panic::resume_unwind(Box::new("unterminated double quote string")),
+            }
+        }
+    }
+
+    #[test]
+    fn a_parse_that_unwinds_is_an_error_of_the_buffer() {
+        let results = ["ok", "bad", "\"unterminated"]
+            .map(|text| compiler_parse::<LexedLikeTheCompiler>(text).is_some());
+        assert_eq!(results, [true, false, false]);
     }
 }

@@ -1,9 +1,8 @@
 /* The engine's C ABI, the only way in from the proc-macro crate.
  *
  * quillon_expand decodes the two token buffers (see wire.hpp), runs the macro
- * `macro_id` (0 skip_serializing_none, 1 serde_as, 2 DeserializeFromStr,
- * 3 SerializeDisplay, 4 __private_consume_serde_as_attributes, 5 apply) and
- * calls `sink` exactly once:
+ * `macro_id` (its id in lib/macro_ids.def, the table the proc-macro crate
+ * takes its ids from too) and calls `sink` exactly once:
  *   - returning 0, with the encoded output tokens;
  *   - returning 1, with a UTF-8 message describing an internal fault (an
  *     exception, a malformed buffer, an unknown macro id). The caller turns

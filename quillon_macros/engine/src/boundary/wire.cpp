@@ -54,7 +54,56 @@ class Reader {
 };
 
 bool valid_punct(std::uint8_t c) {
-  return c == '\'' || is_punct_char(static_cast<char>(c));
+  switch (static_cast<char>(c)) {
+#define QUILLON_OPERATOR_CHAR(character) case character:
+#define QUILLON_LIFETIME_QUOTE(character) case character:
+#include "tokens/punctuation.def"
+    return true;
+    default:
+      return false;
+  }
+}
+
+std::uint8_t wire_delimiter(Delimiter delimiter) {
+  switch (delimiter) {
+#define QUILLON_WIRE_DELIMITER(name, code) \
+  case Delimiter::name:                    \
+    return code;
+#include "boundary/wire.def"
+  }
+  return 0;
+}
+
+bool delimiter_of_wire(std::uint8_t code, Delimiter& delimiter) {
+  switch (code) {
+#define QUILLON_WIRE_DELIMITER(name, code) \
+  case code:                               \
+    delimiter = Delimiter::name;           \
+    return true;
+#include "boundary/wire.def"
+  }
+  return false;
+}
+
+std::uint8_t wire_spacing(Spacing spacing) {
+  switch (spacing) {
+#define QUILLON_WIRE_SPACING(name, code) \
+  case Spacing::name:                    \
+    return code;
+#include "boundary/wire.def"
+  }
+  return 0;
+}
+
+bool spacing_of_wire(std::uint8_t code, Spacing& spacing) {
+  switch (code) {
+#define QUILLON_WIRE_SPACING(name, code) \
+  case code:                             \
+    spacing = Spacing::name;             \
+    return true;
+#include "boundary/wire.def"
+  }
+  return false;
 }
 
 DecodeResult malformed(const char* what, std::size_t offset) {
@@ -198,7 +247,7 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
         put_u8(out, static_cast<std::uint8_t>(WireTag::Punct));
         put_u32(out, t.span);
         put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
-        put_u8(out, t.is_joint() ? 1 : 0);
+        put_u8(out, wire_spacing(t.spacing));
         break;
       case TokenKind::Literal:
         put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
@@ -213,7 +262,7 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
         }
         put_u8(out, static_cast<std::uint8_t>(WireTag::Open));
         put_u32(out, t.span);
-        put_u8(out, static_cast<std::uint8_t>(t.delimiter));
+        put_u8(out, wire_delimiter(t.delimiter));
         encode(t.children, groups, generated, out);
         put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
         break;
@@ -313,7 +362,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       case WireTag::Ident:
       case WireTag::Literal: {
         TokenTree& t = stack.back().children.emplace_back();
-        t.kind = tag == 0 ? TokenKind::Ident : TokenKind::Literal;
+        t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
+                     ? TokenKind::Ident
+                     : TokenKind::Literal;
         if (!in.u32(t.span) || !in.text(t.text)) {
           return malformed("truncated record", at);
         }
@@ -328,10 +379,11 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed("truncated record", at);
         }
         if (!valid_punct(c)) return malformed("bad punctuation", at);
-        if (spacing > 1) return malformed("bad spacing", at);
+        if (!spacing_of_wire(spacing, t.spacing)) {
+          return malformed("bad spacing", at);
+        }
         t.kind = TokenKind::Punct;
         t.text.assign(1, static_cast<char>(c));
-        t.spacing = spacing ? Spacing::Joint : Spacing::Alone;
         continue;
       }
       case WireTag::Open: {
@@ -340,7 +392,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!in.u32(t.span) || !in.u8(delimiter)) {
           return malformed("truncated record", at);
         }
-        if (delimiter > 3) return malformed("bad delimiter", at);
+        if (!delimiter_of_wire(delimiter, t.delimiter)) {
+          return malformed("bad delimiter", at);
+        }
         if (stack.size() > static_cast<std::size_t>(kMaxNesting)) {
           DecodeResult r;
           r.ok = false;
@@ -351,7 +405,6 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return r;
         }
         t.kind = TokenKind::Group;
-        t.delimiter = static_cast<Delimiter>(delimiter);
         t.origin = static_cast<std::int32_t>(next_group_index++);
         if (next_count < counts.size()) {
           t.children.reserve(counts[next_count++]);

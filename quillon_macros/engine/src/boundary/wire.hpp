@@ -1,16 +1,17 @@
 // The token buffer exchanged with the proc-macro crate.
 //
-// Format (all integers little-endian). A buffer is a sequence of records:
+// Format (all integers little-endian). A buffer is a sequence of records,
+// each a tag byte and its payload (the codes of the tags, delimiters and
+// spacings are those of boundary/wire.def):
 //
-//   tag u8 = 0  Ident     span u32, len u32, UTF-8 text (raw idents: "r#as")
-//   tag u8 = 1  Punct     span u32, char u8, spacing u8 (0 alone, 1 joint)
-//   tag u8 = 2  Literal   span u32, len u32, UTF-8 text (as written)
-//   tag u8 = 3  Open      span u32, delimiter u8 (0 paren, 1 brace,
-//                         2 bracket, 3 none)
-//   tag u8 = 4  Close
-//   tag u8 = 5  GroupRef  index u32   (output only)
-//   tag u8 = 6  TokenRef  span u32    (output only)
-//   tag u8 = 7  Source    len u32, text bytes   (output only)
+//   Ident     span u32, len u32, UTF-8 text (raw idents: "r#as")
+//   Punct     span u32, char u8, spacing u8 (alone or joint)
+//   Literal   span u32, len u32, UTF-8 text (as written)
+//   Open      span u32, delimiter u8 (paren, brace, bracket, none)
+//   Close
+//   GroupRef  index u32   (output only)
+//   TokenRef  span u32    (output only)
+//   Source    len u32, text bytes   (output only)
 //
 // Span ids index the span table the Rust side keeps; 0 is the call site.
 // Input groups are numbered in the order their Open records appear, across
@@ -33,15 +34,11 @@
 
 namespace quillon {
 
+// The codes are those of boundary/wire.def, which the proc-macro crate reads
+// too.
 enum class WireTag : std::uint8_t {
-  Ident = 0,
-  Punct = 1,
-  Literal = 2,
-  Open = 3,
-  Close = 4,
-  GroupRef = 5,
-  TokenRef = 6,
-  Source = 7,
+#define QUILLON_WIRE_TAG(name, code) name = code,
+#include "boundary/wire.def"
 };
 
 // The input tokens the output may refer to: groups by number, for GroupRef,

@@ -4,22 +4,33 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "tokens/token.hpp"
 
 namespace quillon {
 
-// The macro table, in its fixed order. The numbers are the ids the C ABI
-// receives.
+// The macro table, in its fixed order (lib/macro_ids.def). The numbers are
+// the ids the C ABI receives.
 enum class MacroId : std::uint32_t {
-  SkipSerializingNone = 0,
-  SerdeAs = 1,
-  DeserializeFromStr = 2,
-  SerializeDisplay = 3,
-  ConsumeSerdeAsAttributes = 4,
-  Apply = 5,
+#define QUILLON_MACRO(name, id) name = id,
+#include "lib/macro_ids.def"
 };
-inline constexpr std::uint32_t kMacroCount = 6;
+inline constexpr MacroId kMacroIds[] = {
+#define QUILLON_MACRO(name, id) MacroId::name,
+#include "lib/macro_ids.def"
+};
+inline constexpr std::uint32_t kMacroCount = std::size(kMacroIds);
+
+// The C ABI takes any id below kMacroCount as a macro of the table.
+consteval bool macro_ids_are_positions() {
+  for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+    if (static_cast<std::uint32_t>(kMacroIds[i]) != i) return false;
+  }
+  return true;
+}
+static_assert(macro_ids_are_positions(),
+              "macro ids must count up from 0 in the order of the table");
 
 TokenStream skip_serializing_none(const TokenStream& args,
                                   const TokenStream& item);

@@ -525,28 +525,9 @@ int nesting_depth(const TokenStream& tokens) {
 
 bool is_punct_char(char c) {
   switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '!':
-    case '~':
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '^':
-    case '&':
-    case '|':
-    case '@':
-    case '.':
-    case ',':
-    case ';':
-    case ':':
-    case '#':
-    case '$':
-    case '?':
-      return true;
+#define QUILLON_OPERATOR_CHAR(character) case character:
+#include "tokens/punctuation.def"
+    return true;
     default:
       return false;
   }
