@@ -13,7 +13,6 @@
 namespace quillon {
 namespace {
 
-using testing::compile_errors_in;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
@@ -80,7 +79,7 @@ TEST_P(ApplyGrammarErrorTest, ReportsTheParseErrorOnly) {
   TokenStream item = tokens_of("struct S { a: Option<u8> }", &spans);
   auto errors = compile_errors_in(quillon::apply(args, item));
   ASSERT_EQ(errors.size(), 1u) << c.args;
-  EXPECT_EQ(errors[0].message, c.message) << c.args;
+  EXPECT_EQ(errors[0].text, c.message) << c.args;
   EXPECT_EQ(location_of(spans, errors[0].span.start), c.location) << c.args;
 }
 
@@ -167,7 +166,7 @@ TEST_P(ApplyOptionErrorTest, OutputsOnlyTheErrors) {
   auto errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), c.messages.size()) << c.args;
   for (std::size_t i = 0; i < errors.size(); ++i) {
-    EXPECT_EQ(errors[i].message, c.messages[i]) << c.args;
+    EXPECT_EQ(errors[i].text, c.messages[i]) << c.args;
   }
   EXPECT_EQ(out.size(), 8 * errors.size()) << "the item must not be emitted";
 }
@@ -191,7 +190,7 @@ TEST(Apply, RejectsItemsOtherThanStructsAndEnums) {
         quillon::apply(tokens_of("_ => #[a]"), tokens_of(item)));
     ASSERT_EQ(errors.size(), 1u) << item;
     EXPECT_EQ(
-        errors[0].message,
+        errors[0].text,
         "The attribute can only be applied to struct or enum definitions.");
     EXPECT_EQ(errors[0].span.start, kCallSite);
   }
@@ -203,7 +202,7 @@ TEST(Apply, RejectsSerdeAsOnEnumVariants) {
       "enum E {\n#[serde_as(as = \"X\")] A(u8),\n#[serde_as] B }", &spans);
   auto errors = compile_errors_in(quillon::apply(tokens_of("_ => #[a]"), item));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].message,
+  EXPECT_EQ(errors[0].text,
             "serde_as attribute is not allowed on enum variants");
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:1");
   EXPECT_EQ(location_of(spans, errors[1].span.start), "3:1");
@@ -329,7 +328,7 @@ TEST(Apply, ReportsErrorsOfTheSerdeAsItRuns) {
       tokens_of("#[serde_as(crat = \"x\")]\nstruct S {\n a: u8 }", &spans);
   auto errors = compile_errors_in(quillon::apply(args, item));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, "Unknown field: `crat`. Did you mean `crate`?");
+  EXPECT_EQ(errors[0].text, "Unknown field: `crat`. Did you mean `crate`?");
   EXPECT_EQ(location_of(spans, errors[0].span.start), "1:12");
 
   // A rule's `#[serde_as]` without a conversion is the empty-attribute error,
@@ -338,7 +337,7 @@ TEST(Apply, ReportsErrorsOfTheSerdeAsItRuns) {
   TokenStream out = quillon::apply(args, item);
   errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, kEmptySerdeAsMessage);
+  EXPECT_EQ(errors[0].text, kEmptySerdeAsMessage);
   EXPECT_EQ(location_of(spans, errors[0].span.start), "1:7");
   EXPECT_EQ(location_of(spans, errors[0].span.end), "3:5");
   EXPECT_EQ(out.size(), 8u);

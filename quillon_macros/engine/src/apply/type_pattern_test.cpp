@@ -9,13 +9,7 @@
 namespace quillon {
 namespace {
 
-Type type_of(const std::string& source) {
-  Type type;
-  ParseError error;
-  EXPECT_TRUE(parse_type_from(testing::tokens_of(source), type, &error))
-      << source << ": " << error.message;
-  return type;
-}
+using testing::type_of;
 
 struct MatchCase {
   const char* pattern;

@@ -175,9 +175,9 @@ TEST(Abi, DeepNestingIsACompileErrorAtTheOffendingGroup) {
   for (std::uint32_t id = 0; id < kMacroCount; ++id) {
     Output out = call(id, {}, bytes);
     ASSERT_EQ(out.status, 0) << id;
-    auto errors = testing::compile_errors_in(decode(out));
+    auto errors = compile_errors_in(decode(out));
     ASSERT_EQ(errors.size(), 1u) << id;
-    EXPECT_EQ(errors[0].message, kTooDeepMessage);
+    EXPECT_EQ(errors[0].text, kTooDeepMessage);
     EXPECT_NE(errors[0].span.start, kCallSite);
   }
 }

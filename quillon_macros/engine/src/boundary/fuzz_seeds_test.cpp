@@ -29,9 +29,8 @@ std::string read_seed(const std::string& relative) {
 }
 
 bool reports_too_deep(const TokenStream& output) {
-  for (const testing::CompileError& error :
-       testing::compile_errors_in(output)) {
-    if (error.message == kTooDeepMessage) return true;
+  for (const DiagnosticMessage& error : compile_errors_in(output)) {
+    if (error.text == kTooDeepMessage) return true;
   }
   return false;
 }

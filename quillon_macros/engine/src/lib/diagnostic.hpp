@@ -35,4 +35,10 @@ struct Diagnostic {
 TokenStream render_diagnostic(const Diagnostic& diagnostic);
 void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
 
+// The inverse of render_diagnostic: the message of every
+// `::core::compile_error! { "text" }` at the top level of `tokens`, in order,
+// its span from the first token's start to the literal's end. Other tokens
+// are passed over, so this also finds the errors among generated items.
+std::vector<DiagnosticMessage> compile_errors_in(const TokenStream& tokens);
+
 }  // namespace quillon

@@ -80,5 +80,43 @@ TEST(Diagnostic, MessagesRenderAsConsecutiveInvocationsInOrder) {
   expect_invocation(prefixed, 1, d.messages[0]);
 }
 
+// What the renderer writes, found again among other tokens, with the
+// messages' texts and both ends of their spans.
+TEST(Diagnostic, CompileErrorsInFindsWhatTheRendererWrote) {
+  Diagnostic d = Diagnostic::single("first \"quoted\"", SpanRange{2, 5});
+  d.append(Diagnostic::single("second\nline", SpanRange::of(kCallSite)));
+  TokenStream out{make_ident("struct"), make_ident("S"), make_punct(';')};
+  TokenStream rendered = render_diagnostic(d);
+  out.insert(out.begin() + 2, rendered.begin(), rendered.begin() + 8);
+  out.insert(out.end(), rendered.begin() + 8, rendered.end());
+
+  std::vector<DiagnosticMessage> found = compile_errors_in(out);
+  ASSERT_EQ(found.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(found[i].text, d.messages[i].text) << i;
+    EXPECT_EQ(found[i].span.start, d.messages[i].span.start) << i;
+    EXPECT_EQ(found[i].span.end, d.messages[i].span.end) << i;
+  }
+}
+
+TEST(Diagnostic, CompileErrorsInPassesOverLookalikes) {
+  const char* lookalikes[] = {
+      ": core :: compile_error ! { \"x\" }",
+      ":: core : compile_error ! { \"x\" }",
+      ":: std :: compile_error ! { \"x\" }",
+      ":: core :: compile_error ! ( \"x\" )",
+      ":: core :: compile_error ! { x }",
+      ":: core :: compile_error ! { 1 }",
+      ":: core :: compile_error ! { \"a\" \"b\" }",
+      ":: core :: compile_error ! { }",
+      ":: core :: compile_error !",
+  };
+  for (const char* source : lookalikes) {
+    TokenStream tokens;
+    ASSERT_TRUE(lex_with_span(source, 1, tokens, nullptr)) << source;
+    EXPECT_TRUE(compile_errors_in(tokens).empty()) << source;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

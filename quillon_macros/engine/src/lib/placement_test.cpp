@@ -11,17 +11,10 @@
 namespace quillon {
 namespace {
 
+using testing::attrs_of;
 using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
-
-std::vector<Attribute> attrs_of(const std::string& source) {
-  ItemStruct item;
-  ParseError error;
-  EXPECT_TRUE(parse_item_struct(tokens_of(source + " struct S;"), item, &error))
-      << source << ": " << error.message;
-  return item.attrs;
-}
 
 TEST(Placement, TellsWhetherTheDerivesHaveAlreadyRun) {
   for (const char* ran :

@@ -14,7 +14,6 @@
 namespace quillon {
 namespace {
 
-using testing::compile_errors_in;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
@@ -37,11 +36,7 @@ std::string expand(const std::string& args, const std::string& item) {
 
 // The one field of `struct S { <field> }`.
 Field field_of(const std::string& field) {
-  ItemStruct item;
-  ParseError error;
-  EXPECT_TRUE(
-      parse_item_struct(tokens_of("struct S { " + field + " }"), item, &error))
-      << field << ": " << error.message;
+  ItemStruct item = testing::struct_of("struct S { " + field + " }");
   if (item.fields.fields.empty()) return Field{};
   return item.fields.fields[0];
 }
@@ -313,13 +308,13 @@ void expect_errors(const std::string& args, const std::string& item,
   SourceMap spans;
   TokenStream args_tokens = tokens_of(args, &spans);
   TokenStream out = serde_as(args_tokens, tokens_of(item, &spans));
-  std::vector<testing::CompileError> errors = compile_errors_in(out);
+  std::vector<DiagnosticMessage> errors = compile_errors_in(out);
   EXPECT_EQ(out.size(), 8 * errors.size())
       << item << ": the item must not be emitted";
   ASSERT_EQ(errors.size(), expected.size()) << args << " / " << item;
   const std::string& source = args.empty() ? item : args;
   for (std::size_t i = 0; i < errors.size(); ++i) {
-    EXPECT_EQ(errors[i].message, expected[i].message) << item;
+    EXPECT_EQ(errors[i].text, expected[i].message) << item;
     EXPECT_EQ(location_of(spans, errors[i].span.start),
               column_of(source, expected[i]))
         << item << ": " << expected[i].message;
@@ -692,11 +687,11 @@ TEST(SerdeAsContainer, RejectsSerdeAsOnVariantsBeforeFieldErrors) {
   auto errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(out.size(), 24u);
-  EXPECT_EQ(errors[0].message, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[0].text, kSerdeAsOnVariantMessage);
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:1");
-  EXPECT_EQ(errors[1].message, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[1].text, kSerdeAsOnVariantMessage);
   EXPECT_EQ(location_of(spans, errors[1].span.start), "3:14");
-  EXPECT_EQ(errors[2].message, kEmpty);
+  EXPECT_EQ(errors[2].text, kEmpty);
   EXPECT_EQ(location_of(spans, errors[2].span.start), "2:25");
 }
 
@@ -708,7 +703,7 @@ TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
       &spans);
   auto errors = compile_errors_in(serde_as({}, item));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[0].text, kSerdeAsOnVariantMessage);
   EXPECT_EQ(location_of(spans, errors[0].span.start), "3:1");
 }
 

@@ -11,25 +11,17 @@
 namespace quillon {
 namespace {
 
-using testing::compile_errors_in;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
+using testing::type_of;
 
 constexpr const char* kSkip =
     "#[serde(skip_serializing_if = \"Option::is_none\")]";
 
 std::string expand(const std::string& item, const char* args = "") {
   return text_of(skip_serializing_none(tokens_of(args), tokens_of(item)));
-}
-
-Type type_of(const char* source) {
-  Type type;
-  ParseError error;
-  EXPECT_TRUE(parse_type_from(tokens_of(source), type, &error))
-      << source << ": " << error.message;
-  return type;
 }
 
 TEST(IsStdOption, RecognisesTheWrittenFormsOfOption) {
@@ -157,11 +149,11 @@ TEST(SkipSerializingNone, ChecksMarkersHeldInCfgAttr) {
       &spans);
   auto errors = compile_errors_in(skip_serializing_none({}, item));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].message, kSerializeAlwaysNotOptionMessage);
+  EXPECT_EQ(errors[0].text, kSerializeAlwaysNotOptionMessage);
   // Nothing is removed from a field that is not an `Option`.
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:5");
   // Where the marker holds, the field has both: the conflict is reported.
-  EXPECT_EQ(errors[1].message,
+  EXPECT_EQ(errors[1].text,
             std::string(kSerializeAlwaysConflictMessage) + ": `b`.");
   EXPECT_EQ(location_of(spans, errors[1].span.start), "4:5");
 }
@@ -205,7 +197,7 @@ TEST(SkipSerializingNone, ReportsMisplacedMarkersAtTheirFields) {
   ASSERT_EQ(errors.size(), 2u);
   for (const auto& error : errors) {
     EXPECT_EQ(
-        error.message,
+        error.text,
         "`serialize_always` may only be used on fields of type `Option`.");
   }
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:5");
@@ -224,7 +216,7 @@ TEST(SkipSerializingNone, ConflictMessageNamesNamedFields) {
       &spans);
   auto errors = compile_errors_in(skip_serializing_none({}, named));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, fixed + ": `a`.");
+  EXPECT_EQ(errors[0].text, fixed + ": `a`.");
   // The marker is gone by the time the span is taken.
   EXPECT_EQ(location_of(spans, errors[0].span.start), "3:1");
 
@@ -233,7 +225,7 @@ TEST(SkipSerializingNone, ConflictMessageNamesNamedFields) {
       "Option<u8>) }");
   errors = compile_errors_in(skip_serializing_none({}, tuple));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, fixed + ".");
+  EXPECT_EQ(errors[0].text, fixed + ".");
 }
 
 TEST(SkipSerializingNone, RejectsEverythingButStructsAndEnums) {
@@ -243,7 +235,7 @@ TEST(SkipSerializingNone, RejectsEverythingButStructsAndEnums) {
     auto errors = compile_errors_in(skip_serializing_none({}, tokens_of(item)));
     ASSERT_EQ(errors.size(), 1u) << item;
     EXPECT_EQ(
-        errors[0].message,
+        errors[0].text,
         "The attribute can only be applied to struct or enum definitions.")
         << item;
     EXPECT_EQ(errors[0].span.start, kCallSite);
@@ -258,7 +250,7 @@ TEST(SkipSerializingNone, HostileNestingGivesAClearError) {
   deep += " }";
   auto errors = compile_errors_in(skip_serializing_none({}, tokens_of(deep)));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].message, kTooDeepMessage);
+  EXPECT_EQ(errors[0].text, kTooDeepMessage);
   EXPECT_NE(errors[0].span.start, kCallSite);
 }
 

@@ -11,7 +11,6 @@
 namespace quillon {
 namespace {
 
-using testing::compile_errors_in;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
@@ -217,7 +216,7 @@ TEST(StringDerivesTest, ErrorsReplaceTheImpl) {
       TokenStream out = derive(tokens_of(c.item, &spans));
       auto errors = compile_errors_in(out);
       ASSERT_EQ(errors.size(), 1u) << c.item << " -> " << text_of(out);
-      EXPECT_EQ(errors[0].message, c.message) << c.item;
+      EXPECT_EQ(errors[0].text, c.message) << c.item;
       EXPECT_EQ(location_of(spans, errors[0].span.start), c.location) << c.item;
       EXPECT_EQ(out.size(), 8u) << c.item;
     }
@@ -228,7 +227,7 @@ TEST(StringDerivesTest, ErrorsReplaceTheImpl) {
       TokenStream out = derive(tokens_of(item));
       auto errors = compile_errors_in(out);
       ASSERT_EQ(errors.size(), 1u) << item << " -> " << text_of(out);
-      EXPECT_FALSE(errors[0].message.empty()) << item;
+      EXPECT_FALSE(errors[0].text.empty()) << item;
       EXPECT_EQ(out.size(), 8u) << item;
     }
   }

@@ -13,15 +13,7 @@ namespace {
 using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
-
-Type type_of(const TokenStream& tokens) {
-  Type type;
-  ParseError error;
-  EXPECT_TRUE(parse_type_from(tokens, type, &error)) << error.message;
-  return type;
-}
-
-Type type_of(const char* source) { return type_of(tokens_of(source)); }
+using testing::type_of;
 
 // Token-for-token equality, spacing ignored (a copied replacement keeps its
 // own spacing, which differs from the spacing of the expected text).

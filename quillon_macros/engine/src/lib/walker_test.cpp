@@ -18,6 +18,7 @@ namespace quillon {
 namespace {
 
 using testing::normalized;
+using testing::spliced;
 using testing::text_of;
 using testing::tokens_of;
 
@@ -58,32 +59,6 @@ TokenStream without_placement_warning(TokenStream tokens, int& warnings) {
     ++warnings;
     tokens.resize(tokens.size() - kBlockSize);
   }
-  return tokens;
-}
-
-// Lexes `source`, replacing every `$` with the next fragment inside an
-// invisible group, the way a declarative macro substitutes its fragments.
-void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
-            std::size_t& next) {
-  for (TokenTree& t : tokens) {
-    if (t.is_group()) splice(t.children, fragments, next);
-    if (t.is_punct('$') && next < fragments.size()) {
-      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
-    }
-  }
-}
-
-TokenStream spliced(std::string_view source,
-                    const std::vector<std::string_view>& fragments) {
-  SourceMap spans;
-  TokenStream tokens = tokens_of(source, &spans);
-  std::vector<TokenStream> groups;
-  for (std::string_view fragment : fragments) {
-    groups.push_back(tokens_of(fragment, &spans));
-  }
-  std::size_t next = 0;
-  splice(tokens, groups, next);
-  EXPECT_EQ(next, groups.size()) << source;
   return tokens;
 }
 

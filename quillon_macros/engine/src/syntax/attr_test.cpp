@@ -10,8 +10,10 @@
 namespace quillon {
 namespace {
 
+using testing::expect_parse_errors;
 using testing::location_of;
 using testing::normalized;
+using testing::ParseErrorCase;
 using testing::text_of;
 using testing::tokens_of;
 
@@ -289,12 +291,7 @@ TEST(MetaListTest, ValueInAnInvisibleGroupIsAGroupExpression) {
 }
 
 TEST(MetaListTest, Errors) {
-  struct Case {
-    std::string_view source;
-    std::string_view message;
-    std::string_view at;  // "line:column", or "end"
-  };
-  const Case cases[] = {
+  const ParseErrorCase cases[] = {
       {"a b", "expected `,`", "1:3"},
       {"as = \"A\" no_default", "expected `,`", "1:10"},
       {"a(b) c", "expected `,`", "1:6"},
@@ -304,20 +301,15 @@ TEST(MetaListTest, Errors) {
       {"a::", "unexpected end of input, expected identifier", "end"},
       {"a =", "unexpected end of input, expected expression", "end"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceMap spans;
-    std::vector<MetaItem> items;
-    ParseError error;
-    ASSERT_FALSE(
-        parse_meta_list_from(tokens_of(c.source, &spans), items, &error, 42));
-    EXPECT_EQ(error.message, c.message);
-    if (c.at == "end") {
-      EXPECT_EQ(error.span.start, 42u);
-    } else {
-      EXPECT_EQ(location_of(spans, error.span.start), c.at);
-    }
-  }
+  // An error at the end of the input starts at the span it is given.
+  constexpr SpanId kEnd = 42;
+  expect_parse_errors(
+      cases,
+      [](const TokenStream& tokens, ParseError& error) {
+        std::vector<MetaItem> items;
+        return parse_meta_list_from(tokens, items, &error, kEnd);
+      },
+      kEnd);
 }
 
 }  // namespace

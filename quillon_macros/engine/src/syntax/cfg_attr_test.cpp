@@ -11,20 +11,11 @@
 namespace quillon {
 namespace {
 
+using testing::attrs_of;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
-
-std::vector<Attribute> attrs_of(const std::string& source,
-                                SourceMap* spans = nullptr) {
-  ItemStruct item;
-  ParseError error;
-  EXPECT_TRUE(
-      parse_item_struct(tokens_of(source + " struct S;", spans), item, &error))
-      << source << ": " << error.message;
-  return item.attrs;
-}
 
 std::string text_of_attrs(const std::vector<Attribute>& attrs) {
   TokenStream out;

@@ -11,8 +11,10 @@
 namespace quillon {
 namespace {
 
+using testing::expect_parse_errors;
 using testing::location_of;
 using testing::normalized;
+using testing::ParseErrorCase;
 using testing::text_of;
 using testing::tokens_of;
 
@@ -410,13 +412,8 @@ TEST(ParseExpr, InvisibleGroups) {
   EXPECT_EQ(continued.rest, "");
 }
 
-struct ErrorCase {
-  const char* source;
-  const char* message;
-  const char* at;  // "line:column" of the error, or "call site" at the end
-};
-
-const ErrorCase kErrorCases[] = {
+// At "call site": the error is at the end of the input.
+const ParseErrorCase kErrorCases[] = {
     {"", "unexpected end of input, expected expression", "call site"},
     {", a", "expected expression", "1:1"},
     {"=> a", "expected expression", "1:1"},
@@ -452,15 +449,12 @@ const ErrorCase kErrorCases[] = {
 };
 
 TEST(ParseExpr, Errors) {
-  for (const ErrorCase& c : kErrorCases) {
-    SCOPED_TRACE(c.source);
-    SourceMap spans;
-    Outcome out = parse_tokens(tokens_of(c.source, &spans));
-    ASSERT_FALSE(out.ok);
-    EXPECT_EQ(out.error.message, c.message);
-    EXPECT_EQ(location_of(spans, out.error.span.start), c.at);
-    EXPECT_FALSE(out.error.too_deep);
-  }
+  expect_parse_errors(kErrorCases,
+                      [](const TokenStream& tokens, ParseError& error) {
+                        Outcome out = parse_tokens(tokens);
+                        error = out.error;
+                        return out.ok;
+                      });
 }
 
 void expect_too_deep(const Outcome& out) {

@@ -10,17 +10,14 @@
 namespace quillon {
 namespace {
 
+using testing::expect_parse_errors;
 using testing::location_of;
 using testing::normalized;
+using testing::ParseErrorCase;
+using testing::spliced;
+using testing::struct_of;
 using testing::text_of;
 using testing::tokens_of;
-
-ItemStruct struct_ok(const TokenStream& tokens) {
-  ItemStruct item;
-  ParseError error;
-  EXPECT_TRUE(parse_item_struct(tokens, item, &error)) << error.message;
-  return item;
-}
 
 ItemEnum enum_ok(const TokenStream& tokens) {
   ItemEnum item;
@@ -45,31 +42,6 @@ std::string field_text(const Field& field) {
   TokenStream out;
   print_field(field, out);
   return text_of(out);
-}
-
-// `source` lexed, with every `$` replaced by the next fragment inside an
-// invisible group, the way a declarative macro substitutes its fragments.
-void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
-            std::size_t& next) {
-  for (TokenTree& t : tokens) {
-    if (t.is_group()) splice(t.children, fragments, next);
-    if (t.is_punct('$') && next < fragments.size()) {
-      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
-    }
-  }
-}
-
-TokenStream spliced(std::string_view source,
-                    std::initializer_list<std::string_view> fragments) {
-  std::vector<TokenStream> groups;
-  for (std::string_view fragment : fragments) {
-    groups.push_back(tokens_of(fragment));
-  }
-  TokenStream tokens = tokens_of(source);
-  std::size_t next = 0;
-  splice(tokens, groups, next);
-  EXPECT_EQ(next, groups.size()) << source;
-  return tokens;
 }
 
 TEST(ItemStructTest, ShapesRoundTripWithSpans) {
@@ -103,7 +75,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);
-    ItemStruct item = struct_ok(tokens);
+    ItemStruct item = struct_of(tokens);
     EXPECT_EQ(item.ident.text, "S");
     EXPECT_EQ(item.fields.kind, c.kind);
     EXPECT_EQ(item.fields.fields.size(), c.fields);
@@ -113,7 +85,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
 }
 
 TEST(ItemStructTest, FieldParts) {
-  ItemStruct item = struct_ok(tokens_of(
+  ItemStruct item = struct_of(tokens_of(
       "struct S { #[a] #[b(c)] pub(super) x: Vec<u8>, y: (u8, u16), }"));
   const std::vector<Field>& fields = item.fields.fields;
   ASSERT_EQ(fields.size(), 2u);
@@ -126,7 +98,7 @@ TEST(ItemStructTest, FieldParts) {
   EXPECT_EQ(fields[1].ty.kind, TypeKind::Tuple);
   EXPECT_EQ(item.fields.commas.size(), 2u);
 
-  ItemStruct tuple = struct_ok(tokens_of("struct S(pub (u8, u16), u8);"));
+  ItemStruct tuple = struct_of(tokens_of("struct S(pub (u8, u16), u8);"));
   const Field& first = tuple.fields.fields[0];
   EXPECT_FALSE(first.ident.has_value());
   EXPECT_EQ(text_of(first.vis), "pub");
@@ -167,19 +139,19 @@ TEST(ItemStructTest, Visibility) {
   TokenStream& body = tokens[2].children;
   body.insert(body.begin(),
               make_group(Delimiter::None, tokens_of("pub(crate)"), 5));
-  ItemStruct item = struct_ok(tokens);
+  ItemStruct item = struct_of(tokens);
   ASSERT_EQ(item.fields.fields[0].vis.size(), 1u);
   EXPECT_EQ(item.fields.fields[0].vis[0].span, 5u);
   EXPECT_TRUE(tokens_identical(printed(item), tokens));
   // A type in an invisible group is not taken for a visibility.
   TokenStream tuple = tokens_of("struct S();");
   tuple[2].children.push_back(make_group(Delimiter::None, tokens_of("u8")));
-  ItemStruct tuple_item = struct_ok(tuple);
+  ItemStruct tuple_item = struct_of(tuple);
   EXPECT_TRUE(tuple_item.fields.fields[0].vis.empty());
   EXPECT_EQ(tuple_item.fields.fields[0].ty.kind, TypeKind::Group);
   // So does the path of `pub(in $p)`.
   TokenStream in_path = spliced("struct S { pub(in $) x: u8 }", {"crate::m"});
-  ItemStruct in_path_item = struct_ok(in_path);
+  ItemStruct in_path_item = struct_of(in_path);
   EXPECT_EQ(in_path_item.fields.fields[0].vis.size(), 2u);
   EXPECT_TRUE(tokens_identical(printed(in_path_item), in_path));
 }
@@ -190,7 +162,7 @@ TEST(GenericsTest, ParametersAndWhereClause) {
       "const N: usize = 3, const M: i8 = -1, const K: usize = {N + 1}, "
       "V:, W = Vec<u8>,> where T: Default, for<'x> U: Fn(&'x u8), 'a: 'b, "
       "<T as Tr>::A: Send, V:, { a: &'a T }");
-  ItemStruct item = struct_ok(tokens);
+  ItemStruct item = struct_of(tokens);
   const Generics& g = item.generics;
   ASSERT_TRUE(g.lt.has_value());
   using Kind = GenericParam::Kind;
@@ -249,7 +221,7 @@ TEST(GenericsTest, ForwardedFragments) {
       "{ a: [u8; $], f: &$ $ }",
       {"'a", "'a", "Copy", "'a", "3", "{ 4 }", "Copy", "'a", "'a", "'a", "Copy",
        "u8", "Copy", "2 + 2", "'a", "u8"});
-  ItemStruct item = struct_ok(tokens);
+  ItemStruct item = struct_of(tokens);
   const Generics& g = item.generics;
   ASSERT_EQ(g.params.size(), 5u);
   EXPECT_EQ(g.params[0].kind, GenericParam::Kind::Lifetime);
@@ -270,7 +242,7 @@ TEST(GenericsTest, ForwardedFragments) {
 }
 
 TEST(GenericsTest, NoGenericsPrintNothing) {
-  ItemStruct item = struct_ok(tokens_of("struct S;"));
+  ItemStruct item = struct_of(tokens_of("struct S;"));
   EXPECT_FALSE(item.generics.lt.has_value());
   EXPECT_FALSE(item.generics.where_clause.has_value());
   TokenStream out;
@@ -278,7 +250,7 @@ TEST(GenericsTest, NoGenericsPrintNothing) {
   print_where_clause(item.generics, out);
   EXPECT_TRUE(out.empty());
 
-  ItemStruct empty = struct_ok(tokens_of("struct S<> where {}"));
+  ItemStruct empty = struct_of(tokens_of("struct S<> where {}"));
   EXPECT_TRUE(empty.generics.lt.has_value());
   EXPECT_TRUE(empty.generics.params.empty());
   ASSERT_TRUE(empty.generics.where_clause.has_value());
@@ -367,7 +339,7 @@ TEST(ItemTest, ConsumingPrintGivesWhatCopyingPrintGives) {
   };
   for (const TokenStream& tokens : structs) {
     SCOPED_TRACE(text_of(tokens));
-    ItemStruct item = struct_ok(tokens);
+    ItemStruct item = struct_of(tokens);
     TokenStream copied = printed(item);
     TokenStream moved;
     print_item_struct(std::move(item), moved);
@@ -431,12 +403,7 @@ TEST(ItemTest, OnlyOneWholeStructOrEnumParses) {
 }
 
 TEST(ItemTest, ErrorMessages) {
-  struct Case {
-    std::string_view source;
-    std::string_view message;
-    std::string_view at;  // "line:column" of the error start
-  };
-  const Case cases[] = {
+  const ParseErrorCase cases[] = {
       {"struct S { a u8 }", "expected `:`", "1:14"},
       {"struct S { a: u8 b: u8 }", "expected `,`", "1:18"},
       {"struct S { a: }", "unexpected end of input, expected type", "1:10"},
@@ -447,15 +414,10 @@ TEST(ItemTest, ErrorMessages) {
       {"union U { a: u8 }", "expected `struct`", "1:1"},
       {"struct S; x", "unexpected token", "1:11"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceMap spans;
+  expect_parse_errors(cases, [](const TokenStream& tokens, ParseError& error) {
     ItemStruct item;
-    ParseError error;
-    ASSERT_FALSE(parse_item_struct(tokens_of(c.source, &spans), item, &error));
-    EXPECT_EQ(error.message, c.message);
-    EXPECT_EQ(location_of(spans, error.span.start), c.at);
-  }
+    return parse_item_struct(tokens, item, &error);
+  });
   ItemEnum item;
   ParseError error;
   ASSERT_FALSE(parse_item_enum(tokens_of("enum E { A B }"), item, &error));
@@ -479,7 +441,7 @@ TEST(ItemTest, EditedFieldsPrintAndSpanAsTheyNowStand) {
   TokenStream tokens = tokens_of(
       "struct S {\n  #[serialize_always] pub a: Option<u8>,\n  b: u8,\n}",
       &spans);
-  ItemStruct item = struct_ok(tokens);
+  ItemStruct item = struct_of(tokens);
   Field& a = item.fields.fields[0];
   EXPECT_EQ(location_of(spans, field_span(a).start), "2:3");
   EXPECT_EQ(location_of(spans, field_span(a).end), "2:39");

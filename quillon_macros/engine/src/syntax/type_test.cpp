@@ -11,18 +11,14 @@
 namespace quillon {
 namespace {
 
+using testing::expect_parse_errors;
 using testing::location_of;
 using testing::normalized;
+using testing::ParseErrorCase;
+using testing::spliced;
 using testing::text_of;
 using testing::tokens_of;
-
-Type parse_ok(std::string_view source) {
-  Type type;
-  ParseError error;
-  EXPECT_TRUE(parse_type_from(tokens_of(source), type, &error))
-      << source << ": " << error.message;
-  return type;
-}
+using testing::type_of;
 
 std::string arg_text(const GenericArgument& arg) {
   if (arg.kind == GenericArgument::Kind::Type)
@@ -171,7 +167,7 @@ TEST(TypeTest, EveryFormRoundTripsWithItsKindAndSpans) {
     TokenStream printed = type_tokens(type);
     EXPECT_EQ(text_of(printed), normalized(c.source));
     EXPECT_TRUE(tokens_identical(printed, input));
-    EXPECT_TRUE(types_equal(type, parse_ok(c.source)));
+    EXPECT_TRUE(types_equal(type, type_of(c.source)));
   }
 }
 
@@ -197,31 +193,6 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   ASSERT_EQ(arg.kind, TypeKind::Group);
   EXPECT_EQ(arg.elems[0].kind, TypeKind::Group);
   EXPECT_TRUE(tokens_identical(type_tokens(vec), outer));
-}
-
-// `source` lexed, with every `$` replaced by the next fragment inside an
-// invisible group, the way a declarative macro substitutes its fragments.
-void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
-            std::size_t& next) {
-  for (TokenTree& t : tokens) {
-    if (t.is_group()) splice(t.children, fragments, next);
-    if (t.is_punct('$') && next < fragments.size()) {
-      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
-    }
-  }
-}
-
-TokenStream spliced(std::string_view source,
-                    std::initializer_list<std::string_view> fragments) {
-  std::vector<TokenStream> groups;
-  for (std::string_view fragment : fragments) {
-    groups.push_back(tokens_of(fragment));
-  }
-  TokenStream tokens = tokens_of(source);
-  std::size_t next = 0;
-  splice(tokens, groups, next);
-  EXPECT_EQ(next, groups.size()) << source;
-  return tokens;
 }
 
 // Every fragment kind a declarative macro can hand into a type: the compiler
@@ -291,23 +262,23 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
 }
 
 TEST(TypeTest, PartsOfCompositeTypes) {
-  Type array = parse_ok("[u8; 2 + 2]");
+  Type array = type_of("[u8; 2 + 2]");
   EXPECT_EQ(text_of(type_tokens(array.elems[0])), "u8");
   EXPECT_EQ(text_of(array.len.tokens), "2 + 2");
   EXPECT_EQ(text_of(array.tokens), ";");
 
-  Type one = parse_ok("(A,)");
+  Type one = type_of("(A,)");
   EXPECT_EQ(one.elems.size(), 1u);
   EXPECT_EQ(one.commas.size(), 1u);
-  Type trailing = parse_ok("(A, B,)");
+  Type trailing = type_of("(A, B,)");
   EXPECT_EQ(trailing.elems.size(), 2u);
   EXPECT_EQ(trailing.commas.size(), 2u);
-  EXPECT_TRUE(parse_ok("()").elems.empty());
+  EXPECT_TRUE(type_of("()").elems.empty());
 
-  Type paren = parse_ok("(dyn A + B)");
+  Type paren = type_of("(dyn A + B)");
   EXPECT_EQ(paren.elems[0].kind, TypeKind::TraitObject);
 
-  Type ptr = parse_ok("*mut *const u8");
+  Type ptr = type_of("*mut *const u8");
   EXPECT_EQ(text_of(ptr.tokens), "* mut");
   EXPECT_EQ(ptr.elems[0].kind, TypeKind::Ptr);
   EXPECT_EQ(text_of(ptr.elems[0].tokens), "* const");
@@ -327,13 +298,13 @@ TEST(TypeTest, ReferenceHelpers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    Type type = parse_ok(c.source);
+    Type type = type_of(c.source);
     ASSERT_EQ(type.kind, TypeKind::Reference);
     EXPECT_EQ(type.reference_is_mut(), c.is_mut);
     EXPECT_EQ(type.reference_lifetime(), c.lifetime);
   }
   // `&&T` is two references; the inner one keeps its own tokens.
-  Type twice = parse_ok("&&'a mut u8");
+  Type twice = type_of("&&'a mut u8");
   EXPECT_FALSE(twice.reference_is_mut());
   EXPECT_EQ(twice.elems[0].kind, TypeKind::Reference);
   EXPECT_TRUE(twice.elems[0].reference_is_mut());
@@ -341,7 +312,7 @@ TEST(TypeTest, ReferenceHelpers) {
 }
 
 TEST(TypeTest, QualifiedSelf) {
-  Type type = parse_ok("<Option<u8> as IntoIterator>::Item");
+  Type type = type_of("<Option<u8> as IntoIterator>::Item");
   ASSERT_TRUE(type.qself.has_value());
   EXPECT_EQ(text_of(type_tokens(*type.qself->ty)), normalized("Option<u8>"));
   ASSERT_TRUE(type.qself->as_kw.has_value());
@@ -351,18 +322,18 @@ TEST(TypeTest, QualifiedSelf) {
   ASSERT_EQ(type.path.segments.size(), 1u);
   EXPECT_EQ(type.path.segments[0].ident.text, "Item");
 
-  Type bare = parse_ok("<T>::Name::Other");
+  Type bare = type_of("<T>::Name::Other");
   ASSERT_TRUE(bare.qself.has_value());
   EXPECT_FALSE(bare.qself->as_kw.has_value());
   EXPECT_FALSE(bare.qself->trait_path.has_value());
   EXPECT_EQ(bare.path.to_name(), "Name::Other");
 
-  EXPECT_FALSE(parse_ok("Option<u8>").qself.has_value());
+  EXPECT_FALSE(type_of("Option<u8>").qself.has_value());
 }
 
 TEST(TypeTest, GenericArgumentKinds) {
   using Kind = GenericArgument::Kind;
-  Type type = parse_ok(
+  Type type = type_of(
       "Foo<'a, T, 3, {N + 1}, -1, false, Item = T, Item<'b> = &'b T, "
       "N = 3, M = {2}, Item: Bound + 'a, Vec<u8>, dyn A + B>");
   const PathArguments& args = type.path.segments[0].args;
@@ -392,7 +363,7 @@ TEST(TypeTest, GenericArgumentKinds) {
 }
 
 TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
-  Type fn = parse_ok("F(A, B,) -> R");
+  Type fn = type_of("F(A, B,) -> R");
   const PathArguments& args = fn.path.segments[0].args;
   ASSERT_EQ(args.kind, PathArguments::Kind::Parenthesized);
   EXPECT_EQ(args.inputs.size(), 2u);
@@ -401,27 +372,27 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
   ASSERT_TRUE(args.output.has_value());
   EXPECT_EQ(text_of(type_tokens(**args.output)), "R");
 
-  Type no_output = parse_ok("FnMut(u8)");
+  Type no_output = type_of("FnMut(u8)");
   EXPECT_TRUE(no_output.path.segments[0].args.arrow.empty());
   EXPECT_FALSE(no_output.path.segments[0].args.output.has_value());
 
   // The output of `Fn() -> R` does not take `+`; the bound list does.
-  Type bounded = parse_ok("Box<dyn Fn() -> u8 + Send>");
+  Type bounded = type_of("Box<dyn Fn() -> u8 + Send>");
   EXPECT_EQ((*bounded.path.segments[0].args.args[0].ty)->kind,
             TypeKind::TraitObject);
 
-  Type turbofish = parse_ok("Vec::<u8>");
+  Type turbofish = type_of("Vec::<u8>");
   EXPECT_EQ(text_of(turbofish.path.segments[0].args.colon2), "::");
-  EXPECT_TRUE(parse_ok("Vec<u8>").path.segments[0].args.colon2.empty());
+  EXPECT_TRUE(type_of("Vec<u8>").path.segments[0].args.colon2.empty());
 }
 
 TEST(TypeTest, TypesEqualIgnoresSpansAndSpacingOnly) {
-  EXPECT_TRUE(types_equal(parse_ok("Vec<u8>"), parse_ok("Vec < u8 >")));
-  EXPECT_TRUE(types_equal(parse_ok("&'a [T; 4]"), parse_ok("& 'a [T;4]")));
-  EXPECT_FALSE(types_equal(parse_ok("Vec<u8>"), parse_ok("Vec::<u8>")));
-  EXPECT_FALSE(types_equal(parse_ok("[u8; 4]"), parse_ok("[u8; 0x4]")));
-  EXPECT_FALSE(types_equal(parse_ok("(u8)"), parse_ok("u8")));
-  EXPECT_FALSE(types_equal(parse_ok("(u8,)"), parse_ok("(u8)")));
+  EXPECT_TRUE(types_equal(type_of("Vec<u8>"), type_of("Vec < u8 >")));
+  EXPECT_TRUE(types_equal(type_of("&'a [T; 4]"), type_of("& 'a [T;4]")));
+  EXPECT_FALSE(types_equal(type_of("Vec<u8>"), type_of("Vec::<u8>")));
+  EXPECT_FALSE(types_equal(type_of("[u8; 4]"), type_of("[u8; 0x4]")));
+  EXPECT_FALSE(types_equal(type_of("(u8)"), type_of("u8")));
+  EXPECT_FALSE(types_equal(type_of("(u8,)"), type_of("(u8)")));
 }
 
 TEST(PathTest, StylesDifferInArgumentsAndKeywords) {
@@ -490,12 +461,7 @@ TEST(PathTest, NameHelpers) {
 }
 
 TEST(TypeTest, Errors) {
-  struct Case {
-    std::string_view source;
-    std::string_view message;
-    std::string_view at;  // "line:column" of the error, "end" at the end
-  };
-  const Case cases[] = {
+  const ParseErrorCase cases[] = {
       {"", "unexpected end of input, expected type", "end"},
       {"Vec<u8 u16>", "expected `,`", "1:8"},
       {"Vec<u8", "unexpected end of input, expected `,`", "end"},
@@ -520,21 +486,10 @@ TEST(TypeTest, Errors) {
       {"*const dyn A + Send", "unexpected token", "1:14"},
       {"Vec<u8>::<u16>", "expected identifier", "1:10"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    SourceMap spans;
-    TokenStream tokens = tokens_of(c.source, &spans);
+  expect_parse_errors(cases, [](const TokenStream& tokens, ParseError& error) {
     Type type;
-    ParseError error;
-    ASSERT_FALSE(parse_type_from(tokens, type, &error));
-    EXPECT_EQ(error.message, c.message);
-    EXPECT_FALSE(error.too_deep);
-    if (c.at == "end") {
-      EXPECT_EQ(error.span.start, kCallSite);
-    } else {
-      EXPECT_EQ(location_of(spans, error.span.start), c.at);
-    }
-  }
+    return parse_type_from(tokens, type, &error);
+  });
 }
 
 TEST(TypeTest, ErrorAtEndOfGroupPointsAtTheGroup) {
@@ -613,9 +568,9 @@ TEST(TypeTest, HostileNestingFailsAsTooDeep) {
 
 TEST(TypeTest, ModerateNestingIsAccepted) {
   std::string source = repeated("Vec<", 200) + "u8" + repeated(">", 200);
-  Type type = parse_ok(source);
+  Type type = type_of(source);
   EXPECT_EQ(text_of(type_tokens(type)), normalized(source));
-  parse_ok(repeated("&", 200) + "u8");
+  type_of(repeated("&", 200) + "u8");
 }
 
 }  // namespace

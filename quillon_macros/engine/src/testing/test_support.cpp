@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace quillon::testing {
 
 TokenStream tokens_of(std::string_view source, SourceMap* spans) {
@@ -21,31 +23,85 @@ std::string normalized(std::string_view source) {
   return text_of(tokens_of(source));
 }
 
-std::vector<CompileError> compile_errors_in(const TokenStream& tokens) {
-  std::vector<CompileError> errors;
-  for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
-    if (!tokens[i].is_punct(':') || !tokens[i + 1].is_punct(':') ||
-        !tokens[i + 2].is_ident("core") ||
-        !tokens[i + 5].is_ident("compile_error") ||
-        !tokens[i + 6].is_punct('!') ||
-        !tokens[i + 7].is_group(Delimiter::Brace) ||
-        tokens[i + 7].children.size() != 1) {
-      continue;
-    }
-    std::string message;
-    const TokenTree& literal = tokens[i + 7].children[0];
-    if (!string_literal_value(literal.text, message)) continue;
-    errors.push_back({message, {tokens[i].span, literal.span}});
-    i += 7;
-  }
-  return errors;
-}
-
 std::string location_of(const SourceMap& spans, SpanId span) {
   if (span == kCallSite) return "call site";
   SourceLocation start, end;
   if (!spans.lookup(span, start, end)) return "?";
   return std::to_string(start.line) + ":" + std::to_string(start.column);
+}
+
+namespace {
+
+// Replaces each `$` of `tokens`, depth first, by the next of `fragments`.
+void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
+            std::size_t& next) {
+  for (TokenTree& t : tokens) {
+    if (t.is_group()) splice(t.children, fragments, next);
+    if (t.is_punct('$') && next < fragments.size()) {
+      t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
+    }
+  }
+}
+
+}  // namespace
+
+TokenStream spliced(std::string_view source,
+                    const std::vector<std::string_view>& fragments) {
+  SourceMap spans;
+  TokenStream tokens = tokens_of(source, &spans);
+  std::vector<TokenStream> groups;
+  for (std::string_view fragment : fragments) {
+    groups.push_back(tokens_of(fragment, &spans));
+  }
+  std::size_t next = 0;
+  splice(tokens, groups, next);
+  EXPECT_EQ(next, groups.size()) << source;
+  return tokens;
+}
+
+Type type_of(const TokenStream& tokens) {
+  Type type;
+  ParseError error;
+  EXPECT_TRUE(parse_type_from(tokens, type, &error))
+      << text_of(tokens) << ": " << error.message;
+  return type;
+}
+
+Type type_of(std::string_view source) { return type_of(tokens_of(source)); }
+
+ItemStruct struct_of(const TokenStream& tokens) {
+  ItemStruct item;
+  ParseError error;
+  EXPECT_TRUE(parse_item_struct(tokens, item, &error))
+      << text_of(tokens) << ": " << error.message;
+  return item;
+}
+
+ItemStruct struct_of(std::string_view source, SourceMap* spans) {
+  return struct_of(tokens_of(source, spans));
+}
+
+std::vector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
+  return struct_of(std::string(attributes) + " struct S;", spans).attrs;
+}
+
+void expect_parse_errors(std::span<const ParseErrorCase> cases,
+                         const ParseFunction& parse, SpanId end_span) {
+  for (const ParseErrorCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    SourceMap spans;
+    ParseError error;
+    const bool parsed = parse(tokens_of(c.source, &spans), error);
+    EXPECT_FALSE(parsed);
+    if (parsed) continue;
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_FALSE(error.too_deep);
+    if (c.at == "end") {
+      EXPECT_EQ(error.span.start, end_span);
+    } else {
+      EXPECT_EQ(location_of(spans, error.span.start), c.at);
+    }
+  }
 }
 
 }  // namespace quillon::testing

@@ -1,10 +1,14 @@
 // Helpers shared by the engine's tests.
 #pragma once
 
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lib/diagnostic.hpp"  // compile_errors_in, for macro output
+#include "syntax/parse.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
@@ -22,17 +26,46 @@ std::string text_of(const TokenStream& tokens);
 // Normalises source text: lexes and prints it back.
 std::string normalized(std::string_view source);
 
-// A `::core::compile_error! { "..." }` invocation found in macro output.
-struct CompileError {
-  std::string message;
-  SpanRange span;  // start: the first token's span; end: the literal's span
-};
-
-// Every compile-error invocation at the top level of `tokens`, in order.
-std::vector<CompileError> compile_errors_in(const TokenStream& tokens);
-
 // "line:column" of where `span` starts in `spans`, or "call site" for span 0
 // and "?" for unknown ids.
 std::string location_of(const SourceMap& spans, SpanId span);
+
+// `source` lexed, with every `$` replaced by the next fragment inside an
+// invisible group, the way a declarative macro substitutes its fragments.
+// The fragments are lexed after the source, each token with a span id of its
+// own; a fragment left without a `$` fails the current test.
+TokenStream spliced(std::string_view source,
+                    const std::vector<std::string_view>& fragments);
+
+// What the tokens parse as; a parse error fails the current test (and gives
+// what the parser left).
+Type type_of(const TokenStream& tokens);
+Type type_of(std::string_view source);
+ItemStruct struct_of(const TokenStream& tokens);
+ItemStruct struct_of(std::string_view source, SourceMap* spans = nullptr);
+// The outer attributes of `attributes` written before `struct S;`.
+std::vector<Attribute> attrs_of(std::string_view attributes,
+                                SourceMap* spans = nullptr);
+
+// A source that does not parse, the message of its error and where the
+// error starts: "line:column" (or "call site" for span 0), or "end" for the
+// end of input.
+struct ParseErrorCase {
+  std::string_view source;
+  std::string_view message;
+  std::string_view at;
+};
+
+// Parses the tokens of `tokens`, filling `error` and returning false when
+// they do not parse.
+using ParseFunction =
+    std::function<bool(const TokenStream& tokens, ParseError& error)>;
+
+// Runs `parse` on the tokens of each case's source and expects it to fail
+// with the case's message at the case's place, and not for nesting too
+// deep. A case at "end" expects the error to start at `end_span`.
+void expect_parse_errors(std::span<const ParseErrorCase> cases,
+                         const ParseFunction& parse,
+                         SpanId end_span = kCallSite);
 
 }  // namespace quillon::testing

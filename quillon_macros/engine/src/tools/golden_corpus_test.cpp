@@ -351,19 +351,18 @@ std::string visible(const std::string& message) {
 }
 
 std::string call_result(const TokenStream& output, const CaseSpans& where) {
-  std::vector<testing::CompileError> errors =
-      testing::compile_errors_in(output);
+  std::vector<DiagnosticMessage> errors = compile_errors_in(output);
   if (output.empty()) return "(nothing)\n";
   if (errors.size() * 8 != output.size()) return print_tokens(output) + "\n";
   std::string text;
-  for (const testing::CompileError& error : errors) {
+  for (const DiagnosticMessage& error : errors) {
     if (error.span.start == kCallSite && error.span.end == kCallSite) {
       text += "call site";
     } else {
       text += where.position(error.span.start, false) + "-" +
               where.position(error.span.end, true);
     }
-    text += ": error: " + visible(error.message) + "\n";
+    text += ": error: " + visible(error.text) + "\n";
   }
   return text;
 }

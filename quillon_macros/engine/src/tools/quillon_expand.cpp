@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "lib/placement.hpp"
 #include "tokens/lexer.hpp"
@@ -231,28 +232,18 @@ struct Expander {
     }
   }
 
-  // Finds `::core::compile_error! { "..." }` invocations and reports them.
+  // Reports the `::core::compile_error!` invocations of a macro's output.
   void collect_errors(const TokenStream& tokens) {
-    for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
-      if (!tokens[i].is_punct(':') || !tokens[i + 2].is_ident("core") ||
-          !tokens[i + 5].is_ident("compile_error") ||
-          !tokens[i + 6].is_punct('!') ||
-          !tokens[i + 7].is_group(Delimiter::Brace) ||
-          tokens[i + 7].children.size() != 1) {
-        continue;
-      }
-      std::string message;
-      if (!string_literal_value(tokens[i + 7].children[0].text, message))
-        continue;
+    for (const DiagnosticMessage& error : compile_errors_in(tokens)) {
       SourceLocation start, end;
       std::ostringstream line;
       line << file_name << ":";
-      if (spans.lookup(tokens[i].span, start, end)) {
+      if (spans.lookup(error.span.start, start, end)) {
         line << start.line << ":" << start.column;
       } else {
         line << "1:1";
       }
-      line << ": error: " << message;
+      line << ": error: " << error.text;
       errors.push_back(line.str());
     }
   }

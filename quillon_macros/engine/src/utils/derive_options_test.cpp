@@ -11,7 +11,6 @@
 namespace quillon {
 namespace {
 
-using testing::compile_errors_in;
 using testing::location_of;
 using testing::normalized;
 using testing::text_of;
@@ -199,10 +198,10 @@ TEST_P(DeriveOptionErrorTest, ReportsEveryErrorAndNoOptions) {
   DeriveOptionsResult result = DeriveOptions::from_derive_input(input);
   ASSERT_FALSE(result.ok) << c.item;
 
-  std::vector<testing::CompileError> found = compile_errors_in(result.errors);
+  std::vector<DiagnosticMessage> found = compile_errors_in(result.errors);
   std::vector<std::string> got;
-  for (const testing::CompileError& error : found) {
-    got.push_back(error.message + " @ " + location_of(spans, error.span.start));
+  for (const DiagnosticMessage& error : found) {
+    got.push_back(error.text + " @ " + location_of(spans, error.span.start));
   }
   EXPECT_EQ(got, c.errors) << c.item;
   // The errors are the whole output: eight token trees per invocation.
