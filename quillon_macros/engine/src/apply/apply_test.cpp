@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "lib/placement.hpp"
 #include "lib/serde_as.hpp"

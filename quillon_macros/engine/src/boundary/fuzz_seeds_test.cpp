@@ -13,6 +13,7 @@
 
 #include "boundary/abi.h"
 #include "boundary/wire.hpp"
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"

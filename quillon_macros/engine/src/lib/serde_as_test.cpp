@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "lib/placement.hpp"
 #include "lib/walker.hpp"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "syntax/parse.hpp"
+
 namespace quillon::testing {
 
 TokenStream tokens_of(std::string_view source, SourceMap* spans) {

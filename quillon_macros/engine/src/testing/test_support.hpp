@@ -7,11 +7,20 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/diagnostic.hpp"  // compile_errors_in, for macro output
-#include "syntax/parse.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+
+namespace quillon {
+
+// The parser's types, for the parse helpers below (syntax/parse.hpp has
+// them), so that the token tests need not include the parser.
+struct Attribute;
+struct ItemStruct;
+struct ParseError;
+struct Type;
+
+}  // namespace quillon
 
 namespace quillon::testing {
 

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/diagnostic.hpp"
 #include "lib/entries.hpp"
 #include "testing/process.hpp"
 #include "testing/test_support.hpp"

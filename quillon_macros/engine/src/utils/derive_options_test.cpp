@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/diagnostic.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
 
