@@ -1,6 +1,5 @@
 #include "apply/apply.hpp"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 namespace apply_macro {
@@ -120,7 +120,7 @@ std::optional<OptionError> ApplyFieldStep::take_serde_as(
 
 std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
     std::vector<Attribute>& attrs) {
-  auto written = std::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
+  auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
     if (std::optional<OptionError> error = take_serde_as(*written)) {
       return error;
@@ -181,7 +181,7 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
           conditional_attribute(*serde_as_condition_, field.attrs[i]);
     }
   }
-  if (std::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+  if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
                   field.attrs.end(), derive_reads_field_attribute)) {
     changed_what_derives_read_ = true;
   }

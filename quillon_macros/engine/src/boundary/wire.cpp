@@ -1,12 +1,12 @@
 #include "boundary/wire.hpp"
 
-#include <algorithm>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 
@@ -135,7 +135,7 @@ void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
 // new slots name no token.
 void grow_index(std::vector<const TokenTree*>& index, std::size_t slot,
                 std::size_t most = SIZE_MAX) {
-  index.resize(std::min(std::max(slot + 1, 2 * index.size()), most), nullptr);
+  index.resize(seq::min(seq::max(slot + 1, 2 * index.size()), most), nullptr);
 }
 
 void index_groups(const TokenStream& tokens, InputGroups& groups) {

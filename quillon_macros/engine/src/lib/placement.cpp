@@ -1,12 +1,12 @@
 #include "lib/placement.hpp"
 
-#include <algorithm>
 #include <array>
 #include <span>
 #include <string>
 
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 // Named, not anonymous: the crate build compiles every engine source as one
@@ -41,7 +41,8 @@ constexpr std::array<std::string_view, 3> kQuillonMacros = {
     "serde_as", "skip_serializing_none", "apply"};
 
 bool contains(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
+  return seq::any_of(names.begin(), names.end(),
+                     [&](std::string_view known) { return known == name; });
 }
 
 constexpr std::array<std::string_view, 10> kFieldAttributesNoDeriveReads = {
@@ -75,7 +76,7 @@ bool is_consume_derive_only(const Attribute& attr) {
     return false;
   }
   return !items.empty() &&
-         std::all_of(items.begin(), items.end(), [](const MetaItem& item) {
+         seq::all_of(items.begin(), items.end(), [](const MetaItem& item) {
            return item.kind == MetaItem::Kind::Path &&
                   !item.path.segments.empty() &&
                   item.path.segments.back().ident.is_ident(kConsumeDerive);
@@ -127,7 +128,7 @@ bool derive_reads_field_attribute(const Attribute& attr) {
 }
 
 bool derives_already_ran(const std::vector<Attribute>& item_attrs) {
-  return std::none_of(item_attrs.begin(), item_attrs.end(),
+  return seq::none_of(item_attrs.begin(), item_attrs.end(),
                       placement_detail::may_bring_derive);
 }
 

@@ -1,6 +1,5 @@
 #include "lib/serde_as.hpp"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "syntax/parse.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 namespace {
@@ -75,7 +75,7 @@ std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
   for (const HeldAttribute& entry : held) {
     if (!entry.attr.path_is("serde_as")) continue;
     TokenStream condition = entry.condition();
-    auto group = std::find_if(groups.begin(), groups.end(), [&](auto& g) {
+    auto group = seq::find_if(groups.begin(), groups.end(), [&](auto& g) {
       return tokens_equal(g.condition, condition);
     });
     if (group == groups.end()) {
@@ -451,7 +451,7 @@ std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
   // configured out with them; only the others count.
-  if (std::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+  if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
                   field.attrs.end(), derive_reads_field_attribute)) {
     rewrote_a_field_ = true;
   }

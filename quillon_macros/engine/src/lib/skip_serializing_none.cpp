@@ -1,6 +1,5 @@
 #include "lib/skip_serializing_none.hpp"
 
-#include <algorithm>
 #include <vector>
 
 #include "lib/entries.hpp"
@@ -8,6 +7,7 @@
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 namespace {
@@ -59,9 +59,7 @@ void remove_conditional_markers(Field& field) {
           return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
         });
   };
-  field.attrs.erase(
-      std::remove_if(field.attrs.begin(), field.attrs.end(), emptied),
-      field.attrs.end());
+  std::erase_if(field.attrs, emptied);
 }
 
 class SkipSerializingNoneStep : public FieldStep {
@@ -107,18 +105,18 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
   }
   // Only paths, lists and name-value pairs make up such a list; a literal
   // item means the attribute is not one to search.
-  bool only_paths = std::none_of(items.begin(), items.end(), [](auto& item) {
+  bool only_paths = seq::none_of(items.begin(), items.end(), [](auto& item) {
     return item.kind == MetaItem::Kind::Literal;
   });
   if (!only_paths) return false;
-  return std::any_of(items.begin(), items.end(), [&](const MetaItem& item) {
+  return seq::any_of(items.begin(), items.end(), [&](const MetaItem& item) {
     return item.kind != MetaItem::Kind::List && item.path.is_ident(name);
   });
 }
 
 bool field_has_attribute(const Field& field, std::string_view namespace_name,
                          std::string_view name) {
-  return std::any_of(field.attrs.begin(), field.attrs.end(), [&](auto& attr) {
+  return seq::any_of(field.attrs.begin(), field.attrs.end(), [&](auto& attr) {
     return attribute_has_key(attr, namespace_name, name);
   });
 }
@@ -143,10 +141,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
     std::vector<TokenStream> marker_conditions = conditional_markers(field);
-    auto removed = std::remove_if(field.attrs.begin(), field.attrs.end(),
-                                  is_serialize_always);
-    bool had_marker = removed != field.attrs.end();
-    field.attrs.erase(removed, field.attrs.end());
+    bool had_marker = std::erase_if(field.attrs, is_serialize_always) != 0;
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
       std::string message(kSerializeAlwaysConflictMessage);
@@ -169,7 +164,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
     }
     return std::nullopt;
   }
-  if (std::any_of(field.attrs.begin(), field.attrs.end(),
+  if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                   is_serialize_always) ||
       !conditional_markers(field).empty()) {
     return std::string(kSerializeAlwaysNotOptionMessage);

@@ -1,6 +1,5 @@
 #include "lib/walker.hpp"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 #include "utils/collect_error.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 namespace {
@@ -52,7 +52,7 @@ std::optional<OptionError> walk_fields(Fields& fields, OptionFieldStep& step) {
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
   std::vector<HeldAttribute> held = held_attributes({attr});
-  return std::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
+  return seq::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
     return h.is_conditional() && h.attr.path_is("serde_as");
   });
 }

@@ -1,12 +1,12 @@
 // The "did you mean" rule of unknown-field errors: Jaro-Winkler similarity
 // over Unicode scalar values, and the choice of the best candidate.
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "options/option_error.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 
@@ -59,14 +59,14 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
 }
 
 double jaro(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
-  std::size_t window = std::max(a.size(), b.size()) / 2;
+  std::size_t window = seq::max(a.size(), b.size()) / 2;
   window = window > 0 ? window - 1 : 0;
 
   std::vector<bool> b_matched(b.size(), false);
   std::vector<char32_t> a_order;  // matched characters of `a`, in order
   for (std::size_t i = 0; i < a.size(); ++i) {
     std::size_t from = i > window ? i - window : 0;
-    std::size_t to = std::min(b.size(), i + window + 1);
+    std::size_t to = seq::min(b.size(), i + window + 1);
     for (std::size_t j = from; j < to; ++j) {
       if (!b_matched[j] && a[i] == b[j]) {
         b_matched[j] = true;

@@ -9,7 +9,6 @@
 // them from the node's parts.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,26 +18,22 @@
 
 namespace quillon {
 
-// A heap slot with value semantics (deep copy), for recursive nodes.
+// A heap slot with value semantics (deep copy), for recursive nodes. The
+// value lives in a vector of one element, which may be declared with an
+// incomplete type and copies and moves as the slot should; this keeps
+// <memory>, a costly header to compile, out of every unit.
 template <class T>
 class Box {
  public:
-  Box() : ptr_(std::make_unique<T>()) {}
-  Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT
-  Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
-    if (this != &other) ptr_ = std::make_unique<T>(*other.ptr_);
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-  T& operator*() { return *ptr_; }
-  const T& operator*() const { return *ptr_; }
-  T* operator->() { return ptr_.get(); }
-  const T* operator->() const { return ptr_.get(); }
+  Box() : slot_(1) {}
+  Box(T value) { slot_.push_back(std::move(value)); }  // NOLINT
+  T& operator*() { return slot_.front(); }
+  const T& operator*() const { return slot_.front(); }
+  T* operator->() { return slot_.data(); }
+  const T* operator->() const { return slot_.data(); }
 
  private:
-  std::unique_ptr<T> ptr_;
+  std::vector<T> slot_;
 };
 
 // ---------------------------------------------------------------------------

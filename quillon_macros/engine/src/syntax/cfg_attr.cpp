@@ -1,10 +1,10 @@
 #include "syntax/cfg_attr.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 namespace cfg_attr_detail {
@@ -127,7 +127,7 @@ bool is_cfg_attr(const Attribute& attr) {
 }
 
 bool has_cfg_attr(const std::vector<Attribute>& attrs) {
-  return std::any_of(attrs.begin(), attrs.end(), is_cfg_attr);
+  return seq::any_of(attrs.begin(), attrs.end(), is_cfg_attr);
 }
 
 TokenStream HeldAttribute::condition() const {

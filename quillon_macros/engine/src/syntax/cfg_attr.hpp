@@ -12,10 +12,10 @@
 // for several.
 #pragma once
 
-#include <functional>
 #include <vector>
 
 #include "syntax/ast.hpp"
+#include "utils/function_ref.hpp"
 
 namespace quillon {
 
@@ -60,7 +60,7 @@ Attribute conditional_attribute(const TokenStream& condition,
 
 // What to do with one held attribute of `edit_held_attributes`.
 enum class HeldEdit : std::uint8_t { Keep, Remove };
-using HeldEditor = std::function<HeldEdit(
+using HeldEditor = FunctionRef<HeldEdit(
     Attribute& held, const std::vector<TokenStream>& predicates)>;
 
 // Calls `edit` on every attribute that the `cfg_attr` attribute `attr` holds,

@@ -1,9 +1,9 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
-#include <algorithm>
 #include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
+#include "utils/sequence.hpp"
 
 namespace quillon {
 
@@ -170,7 +170,7 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   // list of commas alone reserves no more than kMaxReservedFields.
   std::size_t commas = 0;
   for (const TokenTree& t : group.children) commas += t.is_punct(',');
-  out.fields.reserve(std::min(commas + 1, kMaxReservedFields));
+  out.fields.reserve(seq::min(commas + 1, kMaxReservedFields));
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
     // Nodes are built in place (they are large to move) and taken out again

@@ -1,8 +1,9 @@
 #include "tokens/token.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "utils/sequence.hpp"
 
 namespace quillon {
 
@@ -168,7 +169,7 @@ int tree_depth(const TokenStream& tokens, int level) {
   if (level > kMaxNesting) return level;
   for (const TokenTree& t : tokens) {
     if (t.kind == TokenKind::Group && !t.children.empty()) {
-      deepest = std::max(deepest, tree_depth(t.children, level + 1));
+      deepest = seq::max(deepest, tree_depth(t.children, level + 1));
       if (deepest > kMaxNesting) return deepest;
     }
   }
