@@ -13,6 +13,7 @@
 #include "boundary/wire.hpp"
 #include "lib/diagnostic.hpp"
 #include "syntax/cursor.hpp"
+#include "tokens/text.hpp"
 
 namespace quillon {
 namespace {
@@ -40,14 +41,22 @@ std::int32_t decode_expand_encode(
   if (macro_id >= kMacroCount) {
     return report_fault(sink, context, "unknown macro id");
   }
+  // Every text made during the call goes here; the input tokens view their
+  // texts in the host's buffers, which live for the whole call. Declared
+  // first, so the arena is released after every token.
+  TextArena arena;
+  TextArenaScope arena_scope(arena);
   std::uint32_t next_group = 0;
   TokenStream args_tokens;
   TokenStream item_tokens;
   TokenStream output;
-  DecodeResult decoded =
-      decode_tokens(args, args_size, next_group, args_tokens);
+  DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
+                                       InputText::ViewBuffer);
+  std::size_t input_tokens = decoded.token_count;
   if (decoded.ok) {
-    decoded = decode_tokens(item, item_size, next_group, item_tokens);
+    decoded = decode_tokens(item, item_size, next_group, item_tokens,
+                            InputText::ViewBuffer);
+    input_tokens += decoded.token_count;
   }
   if (!decoded.ok && !decoded.too_deep) {
     return report_fault(sink, context, decoded.message);
@@ -58,13 +67,14 @@ std::int32_t decode_expand_encode(
   } else {
     output = too_deep_error(decoded.deep_span);
   }
+  // The decoders counted the tokens and groups, so both indexes are sized
+  // once and filled in one walk of each input.
   InputGroups groups;
-  groups.max_leaf_span =
-      count_input_tokens(args_tokens) + count_input_tokens(item_tokens);
-  index_input_groups(args_tokens, groups);
-  index_input_groups(item_tokens, groups);
-  index_input_leaves(args_tokens, groups);
-  index_input_leaves(item_tokens, groups);
+  groups.max_leaf_span = input_tokens;
+  groups.by_index.resize(next_group, nullptr);
+  groups.leaves_by_span.resize(input_tokens + 1, nullptr);
+  index_input_tokens(args_tokens, groups);
+  index_input_tokens(item_tokens, groups);
   std::vector<std::uint8_t> encoded;
   encode_tokens(output, groups, encoded, GeneratedTokens::AsSource);
   sink(context, encoded.data(), encoded.size());

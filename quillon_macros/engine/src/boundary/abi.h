@@ -7,9 +7,11 @@
  *   - returning 1, with a UTF-8 message describing an internal fault (an
  *     exception, a malformed buffer, an unknown macro id). The caller turns
  *     it into a panic so the compiler reports a failed expansion.
- * The bytes passed to `sink` are valid only during that call. Nothing
- * unwinds across this function, and reporting a fault allocates nothing, so
- * running out of memory is reported like any other fault. */
+ * The input buffers must stay valid and unchanged until quillon_expand
+ * returns (the engine's tokens view their texts in them) and are not used
+ * afterwards. The bytes passed to `sink` are valid only during that call.
+ * Nothing unwinds across this function, and reporting a fault allocates
+ * nothing, so running out of memory is reported like any other fault. */
 #ifndef QUILLON_ABI_H
 #define QUILLON_ABI_H
 

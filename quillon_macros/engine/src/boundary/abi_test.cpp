@@ -221,12 +221,14 @@ TokenStream random_tokens(std::mt19937& rng, int depth) {
   for (int i = 0; i < count; ++i) {
     int pick = std::uniform_int_distribution<int>(0, 9)(rng);
     if (pick < 4) {
-      out.push_back(make_ident(kWords[rng() % std::size(kWords)]));
+      out.push_back(
+          make_ident(std::string_view(kWords[rng() % std::size(kWords)])));
     } else if (pick < 7) {
       out.push_back(make_punct(kPuncts[rng() % (sizeof kPuncts - 1)],
                                rng() % 2 ? Spacing::Joint : Spacing::Alone));
     } else if (pick < 8) {
-      out.push_back(make_literal(kLiterals[rng() % std::size(kLiterals)]));
+      out.push_back(make_literal(
+          std::string_view(kLiterals[rng() % std::size(kLiterals)])));
     } else if (depth < 5) {
       out.push_back(make_group(static_cast<Delimiter>(rng() % 4),
                                random_tokens(rng, depth + 1)));

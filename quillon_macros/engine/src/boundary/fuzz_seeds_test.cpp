@@ -90,8 +90,8 @@ TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
 std::string string_value_of_literal(const TokenStream& tokens,
                                     std::string_view prefix) {
   for (const TokenTree& t : tokens) {
-    if (t.is_literal() && t.text.rfind(prefix, 0) == 0) {
-      return t.text.substr(1, t.text.size() - 2);
+    if (t.is_literal() && t.text.view().rfind(prefix, 0) == 0) {
+      return std::string(t.text.substr(1, t.text.size() - 2));
     }
     std::string inner = string_value_of_literal(t.children, prefix);
     if (!inner.empty()) return inner;

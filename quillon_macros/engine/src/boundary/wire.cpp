@@ -38,11 +38,12 @@ class Reader {
     pos_ += 4;
     return true;
   }
-  bool text(std::string& out) {
+  // A length-prefixed text, viewed in the buffer.
+  bool text(std::string_view& out) {
     std::uint32_t len = 0;
     if (!u32(len)) return false;
     if (size_ - pos_ < len) return false;
-    out.assign(reinterpret_cast<const char*>(data_ + pos_), len);
+    out = std::string_view(reinterpret_cast<const char*>(data_ + pos_), len);
     pos_ += len;
     return true;
   }
@@ -125,7 +126,7 @@ void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v >> 24));
 }
 
-void put_text(std::vector<std::uint8_t>& out, const std::string& text) {
+void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
   put_u32(out, static_cast<std::uint32_t>(text.size()));
   out.insert(out.end(), text.begin(), text.end());
 }
@@ -138,38 +139,40 @@ void grow_index(std::vector<const TokenTree*>& index, std::size_t slot,
   index.resize(seq::min(seq::max(slot + 1, 2 * index.size()), most), nullptr);
 }
 
-void index_groups(const TokenStream& tokens, InputGroups& groups) {
-  for (const TokenTree& t : tokens) {
-    if (!t.is_group()) continue;
-    if (t.origin >= 0) {
-      std::size_t i = static_cast<std::size_t>(t.origin);
-      if (groups.by_index.size() <= i) grow_index(groups.by_index, i);
-      groups.by_index[i] = &t;
-    }
-    index_groups(t.children, groups);
-  }
-}
-
 // Stands in the leaf index for a span id that more than one input token
 // carries.
 const TokenTree kSharedSpan;
 
-void index_leaves(const TokenStream& tokens, InputGroups& groups) {
+void index_leaf(const TokenTree& t, InputGroups& groups) {
+  if (t.span == kCallSite || t.span > groups.max_leaf_span) return;
+  std::vector<const TokenTree*>& slots = groups.leaves_by_span;
+  if (slots.size() <= t.span) {
+    // Slots 0 to max_leaf_span at most (the largest limit stands for none).
+    std::size_t most =
+        groups.max_leaf_span == SIZE_MAX ? SIZE_MAX : groups.max_leaf_span + 1;
+    grow_index(slots, t.span, most);
+  }
+  slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
+}
+
+void index_group(const TokenTree& t, InputGroups& groups) {
+  if (t.origin < 0) return;
+  std::size_t i = static_cast<std::size_t>(t.origin);
+  if (groups.by_index.size() <= i) grow_index(groups.by_index, i);
+  groups.by_index[i] = &t;
+}
+
+// Records the groups, the leaves or both of a decoded stream, in one walk.
+// Decoded streams nest at most kMaxNesting deep.
+void index_tokens(const TokenStream& tokens, InputGroups& groups,
+                  bool with_groups, bool with_leaves) {
   for (const TokenTree& t : tokens) {
     if (t.is_group()) {
-      index_leaves(t.children, groups);
-      continue;
+      if (with_groups) index_group(t, groups);
+      index_tokens(t.children, groups, with_groups, with_leaves);
+    } else if (with_leaves) {
+      index_leaf(t, groups);
     }
-    if (t.span == kCallSite || t.span > groups.max_leaf_span) continue;
-    std::vector<const TokenTree*>& slots = groups.leaves_by_span;
-    if (slots.size() <= t.span) {
-      // Slots 0 to max_leaf_span at most (the largest limit stands for none).
-      std::size_t most = groups.max_leaf_span == SIZE_MAX
-                             ? SIZE_MAX
-                             : groups.max_leaf_span + 1;
-      grow_index(slots, t.span, most);
-    }
-    slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
   }
 }
 
@@ -344,7 +347,7 @@ std::vector<std::uint32_t> count_children(const std::uint8_t* data,
 // only) are resolved to copies of the input tokens they name.
 DecodeResult decode(const std::uint8_t* data, std::size_t size,
                     std::uint32_t& next_group_index, const InputGroups* inputs,
-                    TokenStream& out) {
+                    InputText text_storage, TokenStream& out) {
   Reader in(data, size);
   // stack[0] collects the top level; every open group adds one entry, so
   // nesting never recurses.
@@ -352,6 +355,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   const std::vector<std::uint32_t> counts = count_children(data, size);
   std::size_t next_count = 1;
   stack[0].children.reserve(counts[0]);
+  std::size_t token_count = 0;
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
@@ -365,11 +369,15 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
                      ? TokenKind::Ident
                      : TokenKind::Literal;
-        if (!in.u32(t.span) || !in.text(t.text)) {
+        std::string_view text;
+        if (!in.u32(t.span) || !in.text(text)) {
           return malformed("truncated record", at);
         }
-        if (t.text.empty()) return malformed("empty token text", at);
-        if (!is_utf8(t.text)) return malformed("token text is not UTF-8", at);
+        if (text.empty()) return malformed("empty token text", at);
+        if (!is_utf8(text)) return malformed("token text is not UTF-8", at);
+        t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
+                                                       : Text(text);
+        ++token_count;
         continue;
       }
       case WireTag::Punct: {
@@ -383,7 +391,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed("bad spacing", at);
         }
         t.kind = TokenKind::Punct;
-        t.text.assign(1, static_cast<char>(c));
+        t.text = Text::of_char(static_cast<char>(c));
+        ++token_count;
         continue;
       }
       case WireTag::Open: {
@@ -410,6 +419,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           t.children.reserve(counts[next_count++]);
         }
         stack.push_back(std::move(t));
+        ++token_count;
         continue;
       }
       case WireTag::Close: {
@@ -420,7 +430,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       }
       case WireTag::Source: {
         if (!inputs) return malformed("source text in input", at);
-        std::string text;
+        std::string_view text;
         TokenStream lexed;
         if (!in.text(text)) return malformed("truncated record", at);
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
@@ -458,28 +468,37 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   }
   if (stack.size() != 1) return malformed("unclosed group", size);
   out = std::move(stack.front().children);
-  return DecodeResult{};
+  DecodeResult done;
+  done.token_count = token_count;
+  return done;
 }
 
 }  // namespace wire_detail
 
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
-                           std::uint32_t& next_group_index, TokenStream& out) {
-  return wire_detail::decode(data, size, next_group_index, nullptr, out);
+                           std::uint32_t& next_group_index, TokenStream& out,
+                           InputText text_storage) {
+  return wire_detail::decode(data, size, next_group_index, nullptr,
+                             text_storage, out);
 }
 
 DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
                                   const InputGroups& inputs, TokenStream& out) {
   std::uint32_t no_groups = 0;
-  return wire_detail::decode(data, size, no_groups, &inputs, out);
+  return wire_detail::decode(data, size, no_groups, &inputs, InputText::Copy,
+                             out);
 }
 
 void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
-  wire_detail::index_groups(tokens, groups);
+  wire_detail::index_tokens(tokens, groups, true, false);
 }
 
 void index_input_leaves(const TokenStream& tokens, InputGroups& groups) {
-  wire_detail::index_leaves(tokens, groups);
+  wire_detail::index_tokens(tokens, groups, false, true);
+}
+
+void index_input_tokens(const TokenStream& tokens, InputGroups& groups) {
+  wire_detail::index_tokens(tokens, groups, true, true);
 }
 
 std::size_t count_input_tokens(const TokenStream& tokens) {

@@ -53,6 +53,16 @@ struct InputGroups {
   std::size_t max_leaf_span = SIZE_MAX;
 };
 
+// Where the texts of decoded tokens live.
+enum class InputText : std::uint8_t {
+  // Copied into the current text arena (tokens/text.hpp).
+  Copy,
+  // In the buffer itself, which the caller keeps alive and unchanged for as
+  // long as the tokens are used: the C ABI's input buffers, which the host
+  // holds for the whole call.
+  ViewBuffer,
+};
+
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
 // number of groups read is added to it. Fails (returning false with a
 // message) on a malformed buffer or on nesting deeper than kMaxNesting; in
@@ -62,9 +72,14 @@ struct DecodeResult {
   bool too_deep = false;
   SpanId deep_span = kCallSite;
   std::string message;
+  // On success: the number of tokens decoded, groups and their contents
+  // included (for an input buffer, the number of span ids the host handed
+  // out for it, as count_input_tokens would give).
+  std::size_t token_count = 0;
 };
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
-                           std::uint32_t& next_group_index, TokenStream& out);
+                           std::uint32_t& next_group_index, TokenStream& out,
+                           InputText text_storage = InputText::Copy);
 
 // Decodes an output buffer of the engine, resolving its GroupRef and
 // TokenRef records against the indexed inputs, as the host does.
@@ -79,6 +94,11 @@ void index_input_groups(const TokenStream& tokens, InputGroups& groups);
 // literal by its span id, so that unchanged ones go back as TokenRef. (Without
 // this call every single token is encoded in full.)
 void index_input_leaves(const TokenStream& tokens, InputGroups& groups);
+
+// Both of the above in one walk: every group by its origin number and every
+// single token by its span id. Set `groups.max_leaf_span` first (the token
+// counts of the decoded inputs added up).
+void index_input_tokens(const TokenStream& tokens, InputGroups& groups);
 
 // The number of tokens of a decoded stream, groups and their contents
 // included: the number of span ids the host handed out for it.

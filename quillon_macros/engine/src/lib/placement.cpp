@@ -51,7 +51,7 @@ constexpr std::array<std::string_view, 10> kFieldAttributesNoDeriveReads = {
 
 bool is_tool_attribute(const Path& path) {
   if (path.segments.size() < 2 || path.has_leading_colon()) return false;
-  const std::string& root = path.segments[0].ident.text;
+  std::string_view root = path.segments[0].ident.text;
   return root == "rustfmt" || root == "clippy";
 }
 
@@ -61,7 +61,7 @@ bool is_inert_long_path(const Path& path) {
   const std::vector<PathSegment>& segments = path.segments;
   if (segments.size() < 2) return false;
   if (is_tool_attribute(path)) return true;
-  const std::string& root = segments[0].ident.text;
+  std::string_view root = segments[0].ident.text;
   return segments.size() == 2 && root == "quillon" &&
          contains(kQuillonMacros, segments[1].ident.text);
 }
@@ -86,7 +86,7 @@ bool is_consume_derive_only(const Attribute& attr) {
 bool may_bring_derive(const Attribute& attr) {
   const Path& path = attr.path;
   if (path.segments.size() == 1 && !path.has_leading_colon()) {
-    const std::string& name = path.segments[0].ident.text;
+    std::string_view name = path.segments[0].ident.text;
     if (name == "derive") return !is_consume_derive_only(attr);
     return !contains(kInertNames, name);
   }

@@ -209,7 +209,7 @@ std::string describe(const std::vector<MetaItem>& items) {
   for (const MetaItem& item : items) {
     switch (item.kind) {
       case MetaItem::Kind::Literal:
-        out += "lit " + item.literal.text;
+        out += "lit " + std::string(item.literal.text);
         break;
       case MetaItem::Kind::Path:
         out += "path " + item.name();

@@ -374,7 +374,7 @@ bool starts_block_like(const Cursor& c) {
   if (t->is_group(Delimiter::Brace)) return true;
   if (peek_label(c)) return true;
   if (!t->is_ident()) return false;
-  const std::string& w = t->text;
+  std::string_view w = t->text;
   if (w == "if" || w == "match" || w == "loop" || w == "while" ||
       w == "unsafe") {
     return true;
@@ -484,7 +484,7 @@ bool parse_optional_operand(Cursor& c, bool allow_struct) {
 bool parse_keyword_expr(Cursor& c, bool allow_struct, ExprKind& kind,
                         bool& postfix, bool& handled) {
   handled = true;
-  const std::string& w = c.peek()->text;
+  std::string_view w = c.peek()->text;
   if (w == "true" || w == "false") {
     c.next();
     kind = ExprKind::Lit;

@@ -543,7 +543,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
     case TokenKind::Punct:
       break;
     case TokenKind::Ident: {
-      const std::string& word = t->text;
+      std::string_view word = t->text;
       if (word == "_") {
         out.kind = TypeKind::Infer;
         out.tokens.push_back(cursor.next());

@@ -169,9 +169,14 @@ struct Frame {
 
 class Lexer {
  public:
+  // The source is copied into the current text arena once; the tokens view
+  // their texts in that copy.
   Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
         LexError* error)
-      : src_(source), map_(map), fixed_span_(fixed_span), error_(error) {}
+      : src_(current_text_arena().store(source)),
+        map_(map),
+        fixed_span_(fixed_span),
+        error_(error) {}
 
   bool run(TokenStream& out);
 
@@ -193,6 +198,11 @@ class Lexer {
     return cp;
   }
   SourceLocation here() const { return {line_, column_}; }
+  // The text of a token from `begin` up to `end`, in the arena's copy of the
+  // source.
+  Text text_between(std::size_t begin, std::size_t end) const {
+    return Text::lasting(src_.substr(begin, end - begin));
+  }
   void advance_to(std::size_t target) {
     while (pos_ < target && pos_ < src_.size()) {
       unsigned char b = static_cast<unsigned char>(src_[pos_++]);
@@ -397,7 +407,7 @@ bool Lexer::lex_ident_or_prefixed() {
       }
       advance_to(i);
       current().push_back(
-          make_ident(src_.substr(begin, i - begin), new_span(start, here())));
+          make_ident(text_between(begin, i), new_span(start, here())));
       return true;
     }
   } else if (c == 'b' || c == 'c') {
@@ -429,7 +439,7 @@ bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
   if (next == '"' || next == '\'' || next == '#') {
     return fail("prefix `" + std::string(name) + "` is unknown", start);
   }
-  current().push_back(make_ident(name, new_span(start, here())));
+  current().push_back(make_ident(Text::lasting(name), new_span(start, here())));
   return true;
 }
 
@@ -447,7 +457,7 @@ void Lexer::eat_suffix() {
 
 void Lexer::push_literal(std::size_t begin, SourceLocation start) {
   current().push_back(
-      make_literal(src_.substr(begin, pos_ - begin), new_span(start, here())));
+      make_literal(text_between(begin, pos_), new_span(start, here())));
 }
 
 bool Lexer::lex_number() {
@@ -571,8 +581,8 @@ bool Lexer::lex_quote() {
     return fail("character literal may only contain one codepoint", start);
   }
   current().push_back(make_punct('\'', Spacing::Joint, quote_span));
-  current().push_back(make_ident(src_.substr(name_begin, i - name_begin),
-                                 new_span(name_start, here())));
+  current().push_back(
+      make_ident(text_between(name_begin, i), new_span(name_start, here())));
   return true;
 }
 

@@ -28,7 +28,7 @@ void describe(const TokenStream& tokens, std::string& out) {
         if (t.is_joint()) out += '~';
         break;
       case TokenKind::Literal:
-        out += "<" + t.text + ">";
+        out += "<" + std::string(t.text) + ">";
         break;
       case TokenKind::Group: {
         const char* open[] = {"(", "{", "[", "<<"};

@@ -26,9 +26,10 @@ bool is_placeholder(const TokenStream& in, std::size_t i) {
 // The tokens bound to the placeholder at `in[i]`.
 const TokenStream& bound_tokens(const TokenStream& in, std::size_t i,
                                 std::initializer_list<QuoteBinding> bindings) {
-  const std::string& name = in[i + 1].text;
+  std::string_view name = in[i + 1].text;
   const TokenStream* bound = find_binding(bindings, name);
-  if (!bound) throw std::logic_error("quote: no binding for #" + name);
+  if (!bound)
+    throw std::logic_error("quote: no binding for #" + std::string(name));
   return *bound;
 }
 
@@ -86,6 +87,19 @@ void substitute(const TokenStream& in, TokenStream& out,
 QuoteTemplate::QuoteTemplate(std::string_view text) {
   LexError error;
   if (!lex_with_span(text, kCallSite, tokens_, &error)) {
+    throw std::logic_error("quote: template does not lex (" + error.message +
+                           "): " + std::string(text));
+  }
+}
+
+QuoteTemplate::QuoteTemplate(Permanent, std::string_view text) {
+  LexError error;
+  bool lexed = false;
+  {
+    PermanentTextArenaLock permanent_text;
+    lexed = lex_with_span(text, kCallSite, tokens_, &error);
+  }
+  if (!lexed) {
     throw std::logic_error("quote: template does not lex (" + error.message +
                            "): " + std::string(text));
   }

@@ -12,9 +12,10 @@
 //
 // `quote<"...">` lexes its template once per program, the first time it
 // runs (a function-local static, so several threads may expand macros at
-// once), and copies the lexed tokens on every call. `quote("...")` lexes the
-// text on every call; it is for templates that are not known at compile
-// time.
+// once), and copies the lexed tokens on every call. Their texts live in the
+// permanent text arena, never in the arena of the call that happened to run
+// first. `quote("...")` lexes the text on every call, into the current
+// arena; it is for templates that are not known at compile time.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +35,14 @@ struct QuoteBinding {
 // A lexed template, all of its tokens at the call site.
 class QuoteTemplate {
  public:
-  // Throws std::logic_error when `text` does not lex.
+  // Throws std::logic_error when `text` does not lex. The tokens' texts go
+  // to the current text arena.
   explicit QuoteTemplate(std::string_view text);
+
+  // The same, the texts in the permanent text arena: for a template kept for
+  // the whole process.
+  struct Permanent {};
+  QuoteTemplate(Permanent, std::string_view text);
 
   // Appends the template's tokens to `out` with the bindings substituted,
   // the template's own tokens at `span`.
@@ -61,7 +68,7 @@ struct QuoteText {
 // The lexed template of `Text`, shared by every call of that template.
 template <QuoteText Text>
 const QuoteTemplate& quote_template() {
-  static const QuoteTemplate lexed(Text.view());
+  static const QuoteTemplate lexed(QuoteTemplate::Permanent{}, Text.view());
   return lexed;
 }
 

@@ -178,11 +178,11 @@ int tree_depth(const TokenStream& tokens, int level) {
 
 }  // namespace token_detail
 
-TokenTree make_ident(std::string_view text, SpanId span) {
+TokenTree make_ident(Text text, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Ident;
   t.span = span;
-  t.text = std::string(text);
+  t.text = text;
   return t;
 }
 
@@ -191,15 +191,15 @@ TokenTree make_punct(char c, Spacing spacing, SpanId span) {
   t.kind = TokenKind::Punct;
   t.spacing = spacing;
   t.span = span;
-  t.text = std::string(1, c);
+  t.text = Text::of_char(c);
   return t;
 }
 
-TokenTree make_literal(std::string_view text, SpanId span) {
+TokenTree make_literal(Text text, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
-  t.text = std::string(text);
+  t.text = text;
   return t;
 }
 
@@ -253,7 +253,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
-  t.text = std::move(text);
+  t.text = text;
   return t;
 }
 

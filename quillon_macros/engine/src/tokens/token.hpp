@@ -1,6 +1,7 @@
 // The engine's model of Rust tokens.
 //
-// A token stream is a vector of token trees; a group owns its children. This
+// A token stream is a vector of token trees; a group owns its children, and
+// every token views its text (see tokens/text.hpp for where it lives). This
 // mirrors what the compiler hands a procedural macro: identifiers (raw ones
 // keep their `r#` prefix in the text), single-character punctuation with
 // joint/alone spacing, literals kept exactly as written, and delimited groups
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tokens/text.hpp"
 
 namespace quillon {
 
@@ -64,7 +67,7 @@ struct TokenTree {
   // The output encoder hands the host its own group back when the subtree is
   // still identical to that input group.
   std::int32_t origin = -1;
-  std::string text;  // identifier, punctuation character or literal as written
+  Text text;  // identifier, punctuation character or literal as written
   TokenStream children;  // Group only
 
   bool is_ident() const { return kind == TokenKind::Ident; }
@@ -85,10 +88,10 @@ struct TokenTree {
 };
 
 // Constructors. Generated tokens default to the call-site span.
-TokenTree make_ident(std::string_view text, SpanId span = kCallSite);
+TokenTree make_ident(Text text, SpanId span = kCallSite);
 TokenTree make_punct(char c, Spacing spacing = Spacing::Alone,
                      SpanId span = kCallSite);
-TokenTree make_literal(std::string_view text, SpanId span = kCallSite);
+TokenTree make_literal(Text text, SpanId span = kCallSite);
 TokenTree make_group(Delimiter delimiter, TokenStream children,
                      SpanId span = kCallSite);
 // A string literal token whose value is `value`, escaped as Rust requires.

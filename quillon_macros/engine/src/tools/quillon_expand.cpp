@@ -22,6 +22,7 @@
 #include "lib/placement.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "tokens/text.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -295,6 +296,9 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
   }
   if (!read_source(argc == 2 ? argv[1] : "-", options)) return 2;
 
+  // The texts of every token of the run, released after the last of them.
+  TextArena arena;
+  TextArenaScope arena_scope(arena);
   SourceMap spans;
   TokenStream tokens;
   LexError lex_error;

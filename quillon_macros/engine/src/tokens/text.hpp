@@ -1,0 +1,199 @@
+// Token text: a view into bytes that live at least as long as the tokens.
+//
+// A token does not own its text. `Text` is a pointer and a length into one
+// of three kinds of storage:
+//   - the input of a call (the decoded wire buffers, which the host keeps
+//     alive for the whole call, or the lexer's copy of its source);
+//   - a `TextArena`: bytes copied in stay where they are until the arena is
+//     destroyed. Each call of the C ABI installs an arena of its own for the
+//     duration of the call; outside any call (tests, tools) every thread has
+//     a default arena that lives as long as the thread;
+//   - static storage: string literals, and the permanent arena that holds
+//     the lexed quote templates (see `PermanentTextArenaLock`).
+//
+// Building a `Text` from an arbitrary `std::string_view` or `std::string`
+// copies the bytes into the current arena, so a `Text` made from a temporary
+// cannot dangle. A string literal is viewed where it is (the constructor is
+// `consteval`, so only arrays of static storage are accepted). Viewing other
+// bytes without a copy is explicit: `Text::lasting`.
+#pragma once
+
+#include <compare>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+// Chunked storage for token texts. Nothing stored moves or is freed before
+// the arena is destroyed; storing never allocates per string (a string larger
+// than a chunk gets a block of its own).
+class TextArena {
+ public:
+  TextArena() = default;
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  // Copies `bytes` into the arena and returns the copy.
+  std::string_view store(std::string_view bytes);
+
+  // Bytes stored so far.
+  std::size_t stored_bytes() const { return stored_; }
+  // Blocks allocated from the heap so far (the first chunk is part of the
+  // arena itself).
+  std::size_t heap_blocks() const { return blocks_.size(); }
+
+ private:
+  static constexpr std::size_t kInlineSize = 2048;
+  static constexpr std::size_t kMaxChunkSize = 64 * 1024;
+
+  char* allocate_block(std::size_t size);
+
+  char inline_chunk_[kInlineSize];
+  char* free_ = inline_chunk_;
+  std::size_t free_size_ = kInlineSize;
+  std::size_t next_chunk_size_ = 2 * kInlineSize;
+  std::size_t stored_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+};
+
+// The arena that texts built from arbitrary strings go to on this thread:
+// the innermost installed one, else the thread's default arena.
+TextArena& current_text_arena();
+
+// Makes `arena` the current arena of this thread for the scope's lifetime.
+// Scopes nest; the previous arena is current again afterwards.
+class TextArenaScope {
+ public:
+  explicit TextArenaScope(TextArena& arena);
+  ~TextArenaScope();
+  TextArenaScope(const TextArenaScope&) = delete;
+  TextArenaScope& operator=(const TextArenaScope&) = delete;
+
+ private:
+  TextArena* previous_;
+};
+
+// Makes the process's permanent arena current on this thread, holding a lock
+// on it for the scope's lifetime (the compiler may expand macros on several
+// threads). Text stored then lives until the process exits: it is for data
+// built once per process, such as quote templates, and must not grow per
+// call.
+class PermanentTextArenaLock {
+ public:
+  PermanentTextArenaLock();
+  ~PermanentTextArenaLock();
+  PermanentTextArenaLock(const PermanentTextArenaLock&) = delete;
+  PermanentTextArenaLock& operator=(const PermanentTextArenaLock&) = delete;
+
+ private:
+  TextArena* previous_;
+};
+
+class Text {
+ public:
+  constexpr Text() noexcept = default;
+
+  // Copies `bytes` into the current arena.
+  Text(std::string_view bytes)  // NOLINT: implicit, copies
+      : Text(current_text_arena().store(bytes), Lasting{}) {}
+  Text(const std::string& bytes)  // NOLINT: implicit, copies
+      : Text(std::string_view(bytes)) {}
+
+  // A string literal (or another array of static storage), viewed in place.
+  // Arrays of automatic storage do not compile: their address is not a
+  // constant.
+  template <std::size_t N>
+  consteval Text(const char (&literal)[N])  // NOLINT: implicit, no copy
+      : data_(literal), size_(static_cast<std::uint32_t>(length_of(literal))) {}
+
+  // A view of `bytes` without a copy: the caller guarantees that they outlive
+  // every token that holds the text (see the header comment).
+  static Text lasting(std::string_view bytes) noexcept {
+    return Text(bytes, Lasting{});
+  }
+  static Text lasting(std::string&& bytes) = delete;
+
+  // The one-character text `c`, in static storage.
+  static Text of_char(char c) noexcept;
+
+  operator std::string_view() const noexcept { return {data_, size_}; }
+  std::string_view view() const noexcept { return {data_, size_}; }
+
+  const char* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  char operator[](std::size_t i) const noexcept { return data_[i]; }
+  char front() const noexcept { return data_[0]; }
+  char back() const noexcept { return data_[size_ - 1]; }
+  const char* begin() const noexcept { return data_; }
+  const char* end() const noexcept { return data_ + size_; }
+
+  bool starts_with(std::string_view prefix) const noexcept {
+    return view().starts_with(prefix);
+  }
+  bool starts_with(char c) const noexcept { return view().starts_with(c); }
+  bool ends_with(std::string_view suffix) const noexcept {
+    return view().ends_with(suffix);
+  }
+  bool ends_with(char c) const noexcept { return view().ends_with(c); }
+  std::size_t find(std::string_view what, std::size_t from = 0) const noexcept {
+    return view().find(what, from);
+  }
+  std::size_t find(char c, std::size_t from = 0) const noexcept {
+    return view().find(c, from);
+  }
+  // A part of this text, in the same storage (no copy).
+  Text substr(std::size_t pos,
+              std::size_t count = std::string_view::npos) const {
+    return Text(view().substr(pos, count), Lasting{});
+  }
+
+  friend bool operator==(Text a, Text b) noexcept {
+    return a.size_ == b.size_ &&
+           (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
+  }
+  // Strings, views and literals compare without becoming a Text.
+  template <typename String>
+  requires std::convertible_to<const String&, std::string_view>
+  friend bool operator==(Text a, const String& b) noexcept {
+    return a.view() == std::string_view(b);
+  }
+  friend std::strong_ordering operator<=>(Text a, Text b) noexcept {
+    return a.view() <=> b.view();
+  }
+
+  // Writes the text to a standard stream, such as a test's failure message.
+  // A template, so that the engine does not need the stream headers, and a
+  // hidden friend, so that it is only found for a Text.
+  template <typename Stream>
+  requires requires(Stream& out, const char* data, std::ptrdiff_t size) {
+    out.write(data, size);
+  }
+  friend Stream& operator<<(Stream& out, Text text) {
+    out.write(text.data(), static_cast<std::ptrdiff_t>(text.size()));
+    return out;
+  }
+
+ private:
+  struct Lasting {};
+  Text(std::string_view bytes, Lasting) noexcept
+      : data_(bytes.data()), size_(static_cast<std::uint32_t>(bytes.size())) {}
+
+  template <std::size_t N>
+  static consteval std::size_t length_of(const char (&literal)[N]) {
+    std::size_t n = 0;
+    while (n < N && literal[n] != '\0') ++n;
+    return n;
+  }
+
+  const char* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
+
+}  // namespace quillon
