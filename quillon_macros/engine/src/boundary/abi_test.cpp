@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
+#include "tokens/text.hpp"
 
 namespace quillon {
 namespace {
@@ -158,6 +160,66 @@ TEST(Abi, InternalFaultsReachTheHostAsFailedExpansions) {
       nullptr, 0, item.data(), item.size(), collect, &out);
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.sink_calls, 1);
+}
+
+// What an expansion saw of the texts during its call.
+struct TextsSeen {
+  const TextArena* call_arena = nullptr;
+  bool input_in_host_buffer = false;
+  bool template_in_call_arena = false;
+};
+TextsSeen texts_seen;
+std::span<const std::uint8_t> host_item;
+
+// Builds its output from temporaries, a template and the input, and records
+// where their texts live.
+TokenStream expand_with_generated_texts(MacroId, const TokenStream&,
+                                        const TokenStream& item) {
+  texts_seen.call_arena = &current_text_arena();
+  const char* input_text = item.at(0).text.data();
+  texts_seen.input_in_host_buffer =
+      input_text >= reinterpret_cast<const char*>(host_item.data()) &&
+      input_text <
+          reinterpret_cast<const char*>(host_item.data() + host_item.size());
+  TokenStream output = quote<"impl OnlyInAbiTest for">();
+  texts_seen.template_in_call_arena =
+      current_text_arena().holds(output[0].text.data());
+  output.push_back(make_ident(std::string("generated_").append(item[0].text)));
+  output.push_back(make_group(Delimiter::Brace, {}));
+  std::string message(300, 'm');
+  output.push_back(make_string_literal(message));
+  return output;
+}
+
+TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
+  const std::vector<std::uint8_t> item = encode(testing::tokens_of("input"));
+  host_item = item;
+  TextArena& outside = current_text_arena();
+  // The template is lexed during the first call; the second reuses it after
+  // the first call's arena is gone.
+  for (int call = 0; call < 2; ++call) {
+    texts_seen = TextsSeen{};
+    Output out;
+    out.status = expand_at_boundary(
+        expand_with_generated_texts,
+        static_cast<std::uint32_t>(MacroId::SkipSerializingNone), nullptr, 0,
+        item.data(), item.size(), collect, &out);
+    ASSERT_EQ(out.status, 0) << out.text();
+    TokenStream back;
+    InputGroups no_inputs;
+    ASSERT_TRUE(decode_output_tokens(out.bytes.data(), out.bytes.size(),
+                                     no_inputs, back)
+                    .ok);
+    EXPECT_EQ(testing::text_of(back),
+              "impl OnlyInAbiTest for generated_input {} \"" +
+                  std::string(300, 'm') + "\"")
+        << call;
+    // Each call had an arena of its own, and the input was not copied.
+    EXPECT_NE(texts_seen.call_arena, &outside);
+    EXPECT_TRUE(texts_seen.input_in_host_buffer);
+    EXPECT_FALSE(texts_seen.template_in_call_arena);
+    EXPECT_EQ(&current_text_arena(), &outside);
+  }
 }
 
 TEST(Abi, DeepNestingIsACompileErrorAtTheOffendingGroup) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "tokens/lexer.hpp"
@@ -271,6 +272,61 @@ TEST(Wire, TheLeafIndexIsBoundedByTheInputTokenCount) {
   TokenStream back;
   ASSERT_TRUE(decode_output_tokens(out.data(), out.size(), groups, back).ok);
   EXPECT_TRUE(tokens_identical(back, input));
+}
+
+TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
+  const std::string_view source = "struct Named { field: &'a str = \"x\" }";
+  const Bytes bytes = encoded(sample(source));
+  auto in_buffer = [&](const TokenTree& t) {
+    const char* text = t.text.data();
+    const char* begin = reinterpret_cast<const char*>(bytes.data());
+    return text >= begin && text < begin + bytes.size();
+  };
+  for (InputText storage : {InputText::ViewBuffer, InputText::Copy}) {
+    TokenStream out;
+    std::uint32_t next = 0;
+    DecodeResult r =
+        decode_tokens(bytes.data(), bytes.size(), next, out, storage);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.token_count, count_input_tokens(out));
+    EXPECT_EQ(r.token_count, 11u);
+    ASSERT_EQ(out.size(), 3u);
+    const TokenStream& body = out[2].children;
+    // Identifiers and literals; punctuation never lives in the buffer.
+    const TokenTree* leaves[] = {&out[0], &out[1], &body[0], &body[5]};
+    for (const TokenTree* t : leaves) {
+      EXPECT_EQ(in_buffer(*t), storage == InputText::ViewBuffer) << t->text;
+    }
+    EXPECT_FALSE(in_buffer(body[1]));
+  }
+  // Copied texts outlive the buffer they came from.
+  TokenStream copied;
+  {
+    Bytes temporary = bytes;
+    ASSERT_TRUE(decode(temporary, copied).ok);
+    std::fill(temporary.begin(), temporary.end(), 0);
+  }
+  EXPECT_TRUE(tokens_equal(copied, sample(source)));
+}
+
+TEST(Wire, OneWalkIndexesGroupsAndLeavesAsTheTwoWalksDo) {
+  TokenStream input;
+  ASSERT_TRUE(
+      decode(encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }")), input)
+          .ok);
+  // A span id two tokens carry refers to neither.
+  input.push_back(make_ident("again", input[0].span));
+  InputGroups separate;
+  InputGroups combined;
+  separate.max_leaf_span = combined.max_leaf_span = count_input_tokens(input);
+  index_input_groups(input, separate);
+  index_input_leaves(input, separate);
+  index_input_tokens(input, combined);
+  EXPECT_EQ(combined.by_index, separate.by_index);
+  EXPECT_EQ(combined.leaves_by_span, separate.leaves_by_span);
+  EXPECT_EQ(
+      std::count(combined.by_index.begin(), combined.by_index.end(), nullptr),
+      static_cast<std::ptrdiff_t>(combined.by_index.size()) - 5);
 }
 
 TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {

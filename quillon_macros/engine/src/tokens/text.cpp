@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 
@@ -79,8 +80,21 @@ char* TextArena::allocate_block(std::size_t size) {
   if (blocks_.size() == blocks_.capacity()) {
     blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
   }
-  blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-  return blocks_.back().get();
+  blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  return blocks_.back().bytes.get();
+}
+
+bool TextArena::holds(const char* byte) const {
+  // Pointers into different objects are ordered by std::less only.
+  std::less<const char*> before;
+  auto within = [&](const char* start, std::size_t size) {
+    return !before(byte, start) && before(byte, start + size);
+  };
+  if (within(inline_chunk_, kInlineSize)) return true;
+  for (const Block& block : blocks_) {
+    if (within(block.bytes.get(), block.size)) return true;
+  }
+  return false;
 }
 
 TextArena& current_text_arena() {

@@ -14,8 +14,8 @@
 // Building a `Text` from an arbitrary `std::string_view` or `std::string`
 // copies the bytes into the current arena, so a `Text` made from a temporary
 // cannot dangle. A string literal is viewed where it is (the constructor is
-// `consteval`, so only arrays of static storage are accepted). Viewing other
-// bytes without a copy is explicit: `Text::lasting`.
+// `consteval`, so only constant arrays of static storage are accepted).
+// Viewing other bytes without a copy is explicit: `Text::lasting`.
 #pragma once
 
 #include <compare>
@@ -42,6 +42,9 @@ class TextArena {
   // Copies `bytes` into the arena and returns the copy.
   std::string_view store(std::string_view bytes);
 
+  // Whether `byte` lies in storage of this arena.
+  bool holds(const char* byte) const;
+
   // Bytes stored so far.
   std::size_t stored_bytes() const { return stored_; }
   // Blocks allocated from the heap so far (the first chunk is part of the
@@ -54,12 +57,17 @@ class TextArena {
 
   char* allocate_block(std::size_t size);
 
+  struct Block {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+
   char inline_chunk_[kInlineSize];
   char* free_ = inline_chunk_;
   std::size_t free_size_ = kInlineSize;
   std::size_t next_chunk_size_ = 2 * kInlineSize;
   std::size_t stored_ = 0;
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<Block> blocks_;
 };
 
 // The arena that texts built from arbitrary strings go to on this thread:
@@ -105,9 +113,9 @@ class Text {
   Text(const std::string& bytes)  // NOLINT: implicit, copies
       : Text(std::string_view(bytes)) {}
 
-  // A string literal (or another array of static storage), viewed in place.
-  // Arrays of automatic storage do not compile: their address is not a
-  // constant.
+  // A string literal (or a constexpr array of static storage), viewed in
+  // place. Arrays of automatic storage do not compile: their address is not
+  // a constant.
   template <std::size_t N>
   consteval Text(const char (&literal)[N])  // NOLINT: implicit, no copy
       : data_(literal), size_(static_cast<std::uint32_t>(length_of(literal))) {}
