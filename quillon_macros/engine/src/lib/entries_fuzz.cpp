@@ -50,7 +50,7 @@ void flatten(const quillon::TokenStream& tokens, quillon::TokenStream& out) {
 void check_spans(const quillon::TokenStream& tokens, quillon::SpanId limit) {
   for (const quillon::TokenTree& t : tokens) {
     if (t.span >= limit) {
-      fault("output span id was never handed out", t.text);
+      fault("output span id was never handed out", std::string(t.text));
     }
     check_spans(t.children, limit);
   }

@@ -18,6 +18,8 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<Text>);
 static_assert(sizeof(Text) <= 16);
+// The span fills the text's padding.
+static_assert(sizeof(TokenTree) <= 48);
 
 // Text::lasting takes views, never a string about to die.
 template <typename String>

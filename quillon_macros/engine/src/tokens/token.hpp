@@ -59,16 +59,19 @@ struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
 struct TokenTree {
-  TokenKind kind = TokenKind::Punct;
-  Spacing spacing = Spacing::Alone;       // Punct only
-  Delimiter delimiter = Delimiter::None;  // Group only
+  // Identifier, punctuation character or literal as written. The span is
+  // laid out in the text's padding (no_unique_address), which makes a token
+  // 48 bytes instead of 56.
+  [[no_unique_address]] Text text;
   SpanId span = kCallSite;
   // Group only: index of the input group this group was decoded from, or -1.
   // The output encoder hands the host its own group back when the subtree is
   // still identical to that input group.
   std::int32_t origin = -1;
-  Text text;  // identifier, punctuation character or literal as written
-  TokenStream children;  // Group only
+  TokenKind kind = TokenKind::Punct;
+  Spacing spacing = Spacing::Alone;       // Punct only
+  Delimiter delimiter = Delimiter::None;  // Group only
+  TokenStream children;                   // Group only
 
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_ident(std::string_view name) const {
