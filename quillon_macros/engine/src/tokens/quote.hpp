@@ -65,25 +65,25 @@ struct QuoteText {
   constexpr std::string_view view() const { return {chars, N - 1}; }
 };
 
-// The lexed template of `Text`, shared by every call of that template.
-template <QuoteText Text>
+// The lexed template of `Source`, shared by every call of that template.
+template <QuoteText Source>
 const QuoteTemplate& quote_template() {
-  static const QuoteTemplate lexed(QuoteTemplate::Permanent{}, Text.view());
+  static const QuoteTemplate lexed(QuoteTemplate::Permanent{}, Source.view());
   return lexed;
 }
 
-template <QuoteText Text>
+template <QuoteText Source>
 void quote_into(TokenStream& out,
                 std::initializer_list<QuoteBinding> bindings = {},
                 SpanId span = kCallSite) {
-  quote_template<Text>().expand_into(out, bindings, span);
+  quote_template<Source>().expand_into(out, bindings, span);
 }
 
-template <QuoteText Text>
+template <QuoteText Source>
 TokenStream quote(std::initializer_list<QuoteBinding> bindings = {},
                   SpanId span = kCallSite) {
   TokenStream out;
-  quote_template<Text>().expand_into(out, bindings, span);
+  quote_template<Source>().expand_into(out, bindings, span);
   return out;
 }
 
