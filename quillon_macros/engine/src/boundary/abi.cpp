@@ -75,7 +75,11 @@ std::int32_t decode_expand_encode(
   groups.leaves_by_span.resize(input_tokens + 1, nullptr);
   index_input_tokens(args_tokens, groups);
   index_input_tokens(item_tokens, groups);
+  // Unchanged tokens go back as references, so the output is rarely larger
+  // than the input: reserving that much saves a dozen reallocations. (A null
+  // buffer reads as empty, whatever its size says.)
   std::vector<std::uint8_t> encoded;
+  encoded.reserve((args ? args_size : 0) + (item ? item_size : 0));
   encode_tokens(output, groups, encoded, GeneratedTokens::AsSource);
   sink(context, encoded.data(), encoded.size());
   return 0;
