@@ -80,7 +80,8 @@ char* TextArena::allocate_block(std::size_t size) {
   if (blocks_.size() == blocks_.capacity()) {
     blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
   }
-  blocks_.push_back({std::make_unique_for_overwrite<char[]>(size), size});
+  // Zeroed (make_unique_for_overwrite is missing from older libc++).
+  blocks_.push_back({std::make_unique<char[]>(size), size});
   return blocks_.back().bytes.get();
 }
 

@@ -121,7 +121,8 @@ class Text {
       : data_(literal), size_(static_cast<std::uint32_t>(length_of(literal))) {}
 
   // A view of `bytes` without a copy: the caller guarantees that they outlive
-  // every token that holds the text (see the header comment).
+  // every token that holds the text (see the header comment) and that they
+  // are shorter than 4 GiB (arenas, the lexer and the wire format are).
   static Text lasting(std::string_view bytes) noexcept {
     return Text(bytes, Lasting{});
   }
