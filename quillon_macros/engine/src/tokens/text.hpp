@@ -31,8 +31,8 @@
 namespace quillon {
 
 // Chunked storage for token texts. Nothing stored moves or is freed before
-// the arena is destroyed; storing never allocates per string (a string larger
-// than a chunk gets a block of its own).
+// the arena is destroyed; storing never allocates per string (a large string
+// gets a block of its own).
 class TextArena {
  public:
   TextArena() = default;
