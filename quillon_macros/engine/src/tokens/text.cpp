@@ -1,10 +1,11 @@
 #include "tokens/text.hpp"
 
-#include <algorithm>
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
+
+#include "utils/sequence.hpp"
 
 namespace quillon {
 
@@ -65,7 +66,7 @@ std::string_view TextArena::store(std::string_view bytes) {
   } else {
     free_ = allocate_block(next_chunk_size_);
     free_size_ = next_chunk_size_;
-    next_chunk_size_ = std::min(2 * next_chunk_size_, kMaxChunkSize);
+    next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
     copy = free_;
     free_ += bytes.size();
     free_size_ -= bytes.size();
@@ -78,22 +79,24 @@ std::string_view TextArena::store(std::string_view bytes) {
 char* TextArena::allocate_block(std::size_t size) {
   // A few blocks cover most calls; the list of them is allocated once.
   if (blocks_.size() == blocks_.capacity()) {
-    blocks_.reserve(std::max<std::size_t>(8, 2 * blocks_.size()));
+    blocks_.reserve(seq::max<std::size_t>(8, 2 * blocks_.size()));
   }
-  // Zeroed (make_unique_for_overwrite is missing from older libc++).
-  blocks_.push_back({std::make_unique<char[]>(size), size});
-  return blocks_.back().bytes.get();
+  blocks_.emplace_back(size);
+  return blocks_.back().data();
 }
 
 bool TextArena::holds(const char* byte) const {
-  // Pointers into different objects are ordered by std::less only.
-  std::less<const char*> before;
+  // Pointers into different objects are compared as addresses.
+  auto address = [](const char* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+  };
   auto within = [&](const char* start, std::size_t size) {
-    return !before(byte, start) && before(byte, start + size);
+    return address(byte) >= address(start) &&
+           address(byte) < address(start) + size;
   };
   if (within(inline_chunk_, kInlineSize)) return true;
   for (const Block& block : blocks_) {
-    if (within(block.bytes.get(), block.size)) return true;
+    if (within(block.data(), block.size())) return true;
   }
   return false;
 }

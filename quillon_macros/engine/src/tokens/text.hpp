@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +56,7 @@ class TextArena {
 
   char* allocate_block(std::size_t size);
 
-  struct Block {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size;
-  };
+  using Block = std::vector<char>;
 
   char inline_chunk_[kInlineSize];
   char* free_ = inline_chunk_;
