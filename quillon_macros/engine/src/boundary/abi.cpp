@@ -11,7 +11,7 @@
 
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
-#include "lib/diagnostic.hpp"
+#include "diagnostics/diagnostic.hpp"
 #include "syntax/cursor.hpp"
 #include "tokens/text.hpp"
 

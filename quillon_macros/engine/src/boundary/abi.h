@@ -1,7 +1,7 @@
 /* The engine's C ABI, the only way in from the proc-macro crate.
  *
  * quillon_expand decodes the two token buffers (see wire.hpp), runs the macro
- * `macro_id` (its id in lib/macro_ids.def, the table the proc-macro crate
+ * `macro_id` (its id in macros/macro_ids.def, the table the proc-macro crate
  * takes its ids from too) and calls `sink` exactly once:
  *   - returning 0, with the encoded output tokens;
  *   - returning 1, with a UTF-8 message describing an internal fault (an

@@ -16,7 +16,7 @@
 
 #include "boundary/abi.h"
 #include "boundary/wire.hpp"
-#include "lib/entries.hpp"
+#include "macros/entries.hpp"
 #include "tokens/token.hpp"
 
 namespace {

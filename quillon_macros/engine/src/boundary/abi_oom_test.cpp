@@ -13,7 +13,7 @@
 
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
-#include "lib/entries.hpp"
+#include "macros/entries.hpp"
 #include "testing/test_support.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
-#include "lib/diagnostic.hpp"
-#include "lib/entries.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"

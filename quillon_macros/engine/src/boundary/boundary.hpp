@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "boundary/abi.h"
-#include "lib/entries.hpp"
+#include "macros/entries.hpp"
 
 namespace quillon {
 

@@ -13,8 +13,8 @@
 
 #include "boundary/abi.h"
 #include "boundary/wire.hpp"
-#include "lib/diagnostic.hpp"
-#include "lib/entries.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/diagnostic.hpp"
+#include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/diagnostic.hpp"
-#include "lib/entries.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
 #include "testing/process.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"

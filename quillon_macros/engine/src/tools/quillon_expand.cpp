@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "lib/diagnostic.hpp"
-#include "lib/entries.hpp"
-#include "lib/placement.hpp"
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
+#include "macros/placement.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"

@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Checks that the engine's sources include only their own stage and earlier ones.
+
+The engine is a pipeline; each folder below src/ is one stage:
+
+    utils -> tokens -> syntax -> diagnostics -> options -> walk -> macros -> boundary -> tools
+
+A library source or a fuzz target may include headers of its own stage and of
+earlier stages, never of a later one. `utils/` holds the small generic helpers
+every stage may use; `testing/`, the support of the test suites, comes last. Test suites (`*_test.cpp`) drive their unit through whatever
+they need and may include any stage. Every folder below src/ must be one of
+the stages, so a new folder has to be placed in the order first.
+
+Exits non-zero and lists the offending includes when the order is broken.
+"""
+import pathlib
+import re
+import sys
+
+STAGES = ["utils", "tokens", "syntax", "diagnostics", "options", "walk",
+          "macros", "boundary", "tools", "testing"]
+RANK = {name: i for i, name in enumerate(STAGES)}
+SRC = pathlib.Path(__file__).resolve().parent / "src"
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def stage_of(relative: pathlib.PurePath) -> str:
+    return relative.parts[0] if len(relative.parts) > 1 else ""
+
+
+def main() -> int:
+    problems = []
+    for path in sorted(SRC.rglob("*")):
+        if path.suffix not in (".cpp", ".hpp", ".h", ".inc") or not path.is_file():
+            continue
+        relative = path.relative_to(SRC)
+        stage = stage_of(relative)
+        if stage not in RANK:
+            problems.append(f"{relative}: `{stage or '.'}` is not a stage of the engine")
+            continue
+        if path.name.endswith("_test.cpp"):
+            continue
+        for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            target = pathlib.PurePath(included)
+            target_stage = stage_of(target)
+            if target_stage not in RANK:
+                problems.append(f"{relative}: includes \"{included}\", outside the stages")
+            elif RANK[target_stage] > RANK[stage]:
+                problems.append(
+                    f"{relative}: includes \"{included}\" of the later stage "
+                    f"`{target_stage}` (`{stage}` may include only "
+                    f"{', '.join(STAGES[:RANK[stage] + 1])})")
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} include(s) break the stage order")
+        return 1
+    print("every include follows the stage order")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+#include "diagnostics/diagnostic.hpp"
+
+namespace quillon {
+
+void append_compile_error(TokenStream& out, const DiagnosticMessage& message) {
+  const SpanId start = message.span.start;
+  const SpanId end = message.span.end;
+  out.push_back(make_punct(':', Spacing::Joint, start));
+  out.push_back(make_punct(':', Spacing::Alone, start));
+  out.push_back(make_ident("core", start));
+  out.push_back(make_punct(':', Spacing::Joint, start));
+  out.push_back(make_punct(':', Spacing::Alone, start));
+  out.push_back(make_ident("compile_error", start));
+  out.push_back(make_punct('!', Spacing::Alone, start));
+  TokenStream body;
+  body.push_back(make_string_literal(message.text, end));
+  out.push_back(make_group(Delimiter::Brace, std::move(body), end));
+}
+
+TokenStream render_diagnostic(const Diagnostic& diagnostic) {
+  TokenStream out;
+  out.reserve(diagnostic.messages.size() * 8);
+  for (const DiagnosticMessage& m : diagnostic.messages) {
+    append_compile_error(out, m);
+  }
+  return out;
+}
+
+std::vector<DiagnosticMessage> compile_errors_in(const TokenStream& tokens) {
+  std::vector<DiagnosticMessage> errors;
+  for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
+    if (!tokens[i].is_punct(':') || !tokens[i + 1].is_punct(':') ||
+        !tokens[i + 2].is_ident("core") || !tokens[i + 3].is_punct(':') ||
+        !tokens[i + 4].is_punct(':') ||
+        !tokens[i + 5].is_ident("compile_error") ||
+        !tokens[i + 6].is_punct('!') ||
+        !tokens[i + 7].is_group(Delimiter::Brace) ||
+        tokens[i + 7].children.size() != 1) {
+      continue;
+    }
+    const TokenTree& literal = tokens[i + 7].children[0];
+    std::string text;
+    if (!literal.is_literal() || !string_literal_value(literal.text, text)) {
+      continue;
+    }
+    errors.push_back({std::move(text), {tokens[i].span, literal.span}});
+    i += 7;
+  }
+  return errors;
+}
+
+}  // namespace quillon

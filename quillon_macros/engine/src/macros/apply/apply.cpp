@@ -1,0 +1,224 @@
+#include "macros/apply/apply.hpp"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
+#include "macros/placement.hpp"
+#include "macros/serde_as.hpp"
+#include "options/reader.hpp"
+#include "syntax/cfg_attr.hpp"
+#include "syntax/field_queries.hpp"
+#include "syntax/parse.hpp"
+#include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
+
+namespace quillon {
+namespace apply_macro {
+
+// apply's container options: only `crate`, read by the same rules as the
+// derives' `#[quillon(crate = ...)]`.
+struct SerdeContainerOptions {
+  std::optional<Path> crate_path;
+};
+
+}  // namespace apply_macro
+
+namespace {
+
+// An option item is told from a rule by its second token: `crate = ...` is
+// an option, `Option => ...` and `Vec<u8> => ...` are rules. `=>` and `==`
+// are tokens of their own, not `=`.
+bool at_option_item(const Cursor& cursor) {
+  return cursor.peek_punct('=', 1) && !cursor.peek_op("=>", 1) &&
+         !cursor.peek_op("==", 1);
+}
+
+std::optional<OptionError> read_container_options(
+    const std::vector<MetaItem>& items,
+    apply_macro::SerdeContainerOptions& out) {
+  std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
+  std::vector<bool> seen;
+  ErrorCollector errors;
+  read_record_items(items, keys, false, seen, errors);
+  return std::move(errors).finish();
+}
+
+// `const _: () = { #[serde_as...] #[allow(dead_code)] struct SerdeAsInScope;
+// };` with the `serde_as` attribute that apply ran in its place, as written.
+// The compiler resolves the name where the user wrote it, so the import it
+// names counts as used, and a missing import is reported at the attribute.
+void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
+  TokenStream attr;
+  print_attribute(serde_as, attr);
+  quote_into<
+      "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
+      "};">(out, {{"attr", &attr}});
+}
+
+// A `serde_as` attribute that apply runs: bare and not in name-value form.
+bool is_runnable_serde_as(const Attribute& attr) {
+  return attr.path_is("serde_as") && attr.shape != Attribute::Shape::NameValue;
+}
+
+}  // namespace
+
+bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
+  if (!parse_type(cursor, out.ty)) return false;
+  if (!cursor.eat_op("=>")) return cursor.fail_expected("`=>`");
+  while (cursor.peek_punct('#')) {
+    Attribute attr;
+    if (!parse_outer_attribute(cursor, attr)) return false;
+    out.attrs.push_back(std::move(attr));
+  }
+  return true;
+}
+
+bool parse_apply_input(const TokenStream& args, ApplyInput& out,
+                       ParseError& error) {
+  ParseContext context;
+  Cursor cursor(args, context);
+  bool ok = true;
+  while (ok && at_option_item(cursor)) {
+    MetaItem item;
+    ok = parse_meta_item(cursor, item);
+    if (!ok) break;
+    out.options.push_back(std::move(item));
+    if (!cursor.eat_punct(',')) break;
+  }
+  while (ok && !cursor.at_end()) {
+    AddAttributesRule rule;
+    ok = parse_add_attributes_rule(cursor, rule);
+    if (!ok) break;
+    out.rules.push_back(std::move(rule));
+    if (cursor.at_end()) break;
+    if (!cursor.eat_punct(',')) ok = cursor.fail_expected("`,`");
+  }
+  if (!ok) error = context.error;
+  return ok;
+}
+
+std::optional<OptionError> ApplyFieldStep::take_serde_as(
+    const Attribute& serde_as) {
+  TokenStream args;
+  SpanId end_span = serde_as.bracket.span;
+  if (const TokenTree* list = serde_as.list()) {
+    args = list->children;
+    end_span = list->span;
+  }
+  TokenStream runtime_path;
+  if (std::optional<OptionError> error =
+          serde_as_runtime_path(args, end_span, runtime_path)) {
+    return error;
+  }
+  serde_as_runtime_path_ = std::move(runtime_path);
+  return std::nullopt;
+}
+
+std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
+    std::vector<Attribute>& attrs) {
+  auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
+  if (written != attrs.end()) {
+    if (std::optional<OptionError> error = take_serde_as(*written)) {
+      return error;
+    }
+    serde_as_attribute_ = std::move(*written);
+    attrs.erase(written);
+  } else {
+    // A `serde_as` held in an item's `cfg_attr` runs under its condition.
+    for (auto attr = attrs.begin(); attr != attrs.end(); ++attr) {
+      if (!is_cfg_attr(*attr)) continue;
+      std::optional<HeldAttribute> held;
+      bool stays = edit_held_attributes(
+          *attr, [&](Attribute& inner, const std::vector<TokenStream>& preds) {
+            if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;
+            held = HeldAttribute{preds, inner};
+            return HeldEdit::Remove;
+          });
+      if (!held) continue;
+      if (std::optional<OptionError> error = take_serde_as(held->attr)) {
+        return error;
+      }
+      serde_as_condition_ = held->condition();
+      serde_as_attribute_ =
+          conditional_attribute(*serde_as_condition_, held->attr);
+      if (!stays) attrs.erase(attr);
+      break;
+    }
+  }
+  derives_already_ran_ = derives_already_ran(attrs);
+  return std::nullopt;
+}
+
+std::optional<OptionError> ApplyFieldStep::run(Field& field) {
+  if (!field_has_attribute(field, "quillon", "skip_apply")) {
+    std::vector<TokenStream> skipped_when =
+        conditional_keys(field, "quillon", "skip_apply");
+    TokenStream condition;
+    if (!skipped_when.empty()) condition = negated_conditions(skipped_when);
+    for (const AddAttributesRule& rule : rules_) {
+      if (!ty_pattern_matches_ty(rule.ty, field.ty)) continue;
+      for (const Attribute& attr : rule.attrs) {
+        if (condition.empty() && derive_reads_field_attribute(attr)) {
+          changed_what_derives_read_ = true;
+        }
+        field.attrs.push_back(
+            condition.empty() ? attr : conditional_attribute(condition, attr));
+      }
+    }
+  }
+  if (!serde_as_runtime_path_) return std::nullopt;
+  std::size_t before = field.attrs.size();
+  std::optional<OptionError> error = serde_as_add_attr_to_field(
+      field, *serde_as_runtime_path_, serde_as_item_parts_);
+  if (error) return error;
+  if (serde_as_condition_) {
+    for (std::size_t i = before; i < field.attrs.size(); ++i) {
+      field.attrs[i] =
+          conditional_attribute(*serde_as_condition_, field.attrs[i]);
+    }
+  }
+  if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+                  field.attrs.end(), derive_reads_field_attribute)) {
+    changed_what_derives_read_ = true;
+  }
+  return std::nullopt;
+}
+
+ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
+  return ApplyFieldStep(std::move(input.rules));
+}
+
+TokenStream apply(const TokenStream& args, const TokenStream& item) {
+  ApplyInput input;
+  ParseError parse_error;
+  if (!parse_apply_input(args, input, parse_error)) {
+    return render_diagnostic(
+        Diagnostic::single(parse_error.message, parse_error.span));
+  }
+  apply_macro::SerdeContainerOptions options;
+  if (std::optional<OptionError> error =
+          read_container_options(input.options, options)) {
+    return render_diagnostic(error->to_diagnostic());
+  }
+  TokenStream runtime_path = options.crate_path
+                                 ? path_tokens(*options.crate_path)
+                                 : quote<"::quillon">();
+  ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
+  OptionWalkResult result =
+      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
+                                                            step);
+  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (step.serde_as_attribute()) {
+    append_serde_as_use(result.tokens, *step.serde_as_attribute());
+  }
+  if (step.misplaced()) {
+    append_placement_warning(result.tokens, "apply", kApplyBelowDeriveMessage);
+  }
+  return std::move(result.tokens);
+}
+
+}  // namespace quillon

@@ -1,0 +1,47 @@
+// One entry per macro of the table. Each takes the macro's token streams and
+// returns the tokens that the host gets back: the expanded item, generated
+// impls, or compile-error invocations.
+#pragma once
+
+#include <cstdint>
+#include <iterator>
+
+#include "tokens/token.hpp"
+
+namespace quillon {
+
+// The macro table, in its fixed order (macros/macro_ids.def). The numbers are
+// the ids the C ABI receives.
+enum class MacroId : std::uint32_t {
+#define QUILLON_MACRO(name, id) name = id,
+#include "macros/macro_ids.def"
+};
+inline constexpr MacroId kMacroIds[] = {
+#define QUILLON_MACRO(name, id) MacroId::name,
+#include "macros/macro_ids.def"
+};
+inline constexpr std::uint32_t kMacroCount = std::size(kMacroIds);
+
+// The C ABI takes any id below kMacroCount as a macro of the table.
+consteval bool macro_ids_are_positions() {
+  for (std::uint32_t i = 0; i < kMacroCount; ++i) {
+    if (static_cast<std::uint32_t>(kMacroIds[i]) != i) return false;
+  }
+  return true;
+}
+static_assert(macro_ids_are_positions(),
+              "macro ids must count up from 0 in the order of the table");
+
+TokenStream skip_serializing_none(const TokenStream& args,
+                                  const TokenStream& item);
+TokenStream serde_as(const TokenStream& args, const TokenStream& item);
+TokenStream derive_deserialize_fromstr(const TokenStream& item);
+TokenStream derive_serialize_display(const TokenStream& item);
+TokenStream private_consume_serde_as_attributes(const TokenStream& item);
+TokenStream apply(const TokenStream& args, const TokenStream& item);
+
+// Dispatches on the id; derives ignore `args`.
+TokenStream expand_macro(MacroId id, const TokenStream& args,
+                         const TokenStream& item);
+
+}  // namespace quillon

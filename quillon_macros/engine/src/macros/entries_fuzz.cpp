@@ -1,0 +1,160 @@
+// Fuzz target for the macros themselves: the input is Rust source, lexed
+// the way the compiler would hand it over, and run through every macro of
+// the table.
+//
+// The text up to the first newline is the attribute's argument tokens, the
+// rest is the item (no newline: no arguments). Input that does not lex is
+// skipped. Every macro must return, and its output must be tokens the host
+// can rebuild: it prints and lexes back to the same tokens, and every span
+// id is the call site or one the lexer handed out. A failed expansion is
+// compile errors only; expansion is deterministic, and skip_serializing_none
+// ignores its arguments.
+//
+// Source text cannot spell the invisible groups in which a declarative macro
+// forwards fragments, so here `$( ... )` stands for one.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "macros/entries.hpp"
+#include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
+#include "tokens/token.hpp"
+
+namespace {
+
+[[noreturn]] void fault(const char* what, const std::string& detail) {
+  std::fprintf(stderr, "entries_fuzz: %s\n%s\n", what, detail.c_str());
+  std::abort();
+}
+
+// Invisible groups print as their contents, so they are compared flattened.
+void flatten(const quillon::TokenStream& tokens, quillon::TokenStream& out) {
+  for (const quillon::TokenTree& t : tokens) {
+    if (t.is_group(quillon::Delimiter::None)) {
+      flatten(t.children, out);
+    } else if (t.is_group()) {
+      quillon::TokenTree copy = t;
+      copy.children.clear();
+      flatten(t.children, copy.children);
+      out.push_back(std::move(copy));
+    } else {
+      out.push_back(t);
+    }
+  }
+}
+
+void check_spans(const quillon::TokenStream& tokens, quillon::SpanId limit) {
+  for (const quillon::TokenTree& t : tokens) {
+    if (t.span >= limit) {
+      fault("output span id was never handed out", std::string(t.text));
+    }
+    check_spans(t.children, limit);
+  }
+}
+
+void check_output(const quillon::TokenStream& output,
+                  quillon::SpanId span_limit) {
+  check_spans(output, span_limit);
+  std::string text = quillon::print_tokens(output);
+  quillon::TokenStream relexed;
+  quillon::LexError error;
+  if (!quillon::lex_with_span(text, quillon::kCallSite, relexed, &error)) {
+    fault(("output does not lex: " + error.message).c_str(), text);
+  }
+  quillon::TokenStream flat;
+  flatten(output, flat);
+  if (!quillon::tokens_equal(flat, relexed)) {
+    fault("output does not lex back to itself", text);
+  }
+}
+
+void make_invisible_groups(quillon::TokenStream& tokens) {
+  quillon::TokenStream out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    quillon::TokenTree& t = tokens[i];
+    if (t.is_punct('$') && i + 1 < tokens.size() &&
+        tokens[i + 1].is_group(quillon::Delimiter::Parenthesis)) {
+      continue;
+    }
+    if (i > 0 && tokens[i - 1].is_punct('$') &&
+        t.is_group(quillon::Delimiter::Parenthesis)) {
+      t.delimiter = quillon::Delimiter::None;
+    }
+    make_invisible_groups(t.children);
+    out.push_back(std::move(t));
+  }
+  tokens = std::move(out);
+}
+
+bool identical(const quillon::TokenStream& a, const quillon::TokenStream& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!quillon::tokens_identical(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+// The eight tokens of `::core::compile_error! { "..." }` starting at `i`.
+bool compile_error_at(const quillon::TokenStream& t, std::size_t i) {
+  return i + 7 < t.size() && t[i].is_punct(':') && t[i + 1].is_punct(':') &&
+         t[i + 2].is_ident("core") && t[i + 3].is_punct(':') &&
+         t[i + 4].is_punct(':') && t[i + 5].is_ident("compile_error") &&
+         t[i + 6].is_punct('!') &&
+         t[i + 7].is_group(quillon::Delimiter::Brace) &&
+         t[i + 7].children.size() == 1 && t[i + 7].children[0].is_literal();
+}
+
+// A failed expansion returns compile errors and nothing else.
+void check_errors_only(const quillon::TokenStream& output) {
+  bool any = false;
+  for (std::size_t i = 0; i < output.size() && !any; ++i) {
+    any = compile_error_at(output, i);
+  }
+  if (!any) return;
+  for (std::size_t i = 0; i < output.size(); i += 8) {
+    if (!compile_error_at(output, i)) {
+      fault("compile errors mixed with other output",
+            quillon::print_tokens(output));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view source(reinterpret_cast<const char*>(data), size);
+  std::string_view args_text;
+  std::string_view item_text = source;
+  std::size_t newline = source.find('\n');
+  if (newline != std::string_view::npos) {
+    args_text = source.substr(0, newline);
+    item_text = source.substr(newline + 1);
+  }
+  quillon::SourceMap spans;
+  quillon::TokenStream args, item;
+  if (!quillon::lex(args_text, spans, args) ||
+      !quillon::lex(item_text, spans, item)) {
+    return 0;
+  }
+  make_invisible_groups(args);
+  make_invisible_groups(item);
+  for (std::uint32_t id = 0; id < quillon::kMacroCount; ++id) {
+    auto macro = static_cast<quillon::MacroId>(id);
+    quillon::TokenStream output = quillon::expand_macro(macro, args, item);
+    check_output(output, spans.next_id());
+    check_errors_only(output);
+    if (!identical(output, quillon::expand_macro(macro, args, item))) {
+      fault("expansion is not deterministic", quillon::print_tokens(output));
+    }
+    if (macro == quillon::MacroId::SkipSerializingNone &&
+        !identical(output, quillon::expand_macro(macro, {}, item))) {
+      fault("skip_serializing_none reads its arguments",
+            quillon::print_tokens(output));
+    }
+  }
+  return 0;
+}

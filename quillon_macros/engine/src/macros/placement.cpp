@@ -1,0 +1,163 @@
+#include "macros/placement.hpp"
+
+#include <array>
+#include <span>
+#include <string>
+
+#include "syntax/parse.hpp"
+#include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
+
+namespace quillon {
+// Named, not anonymous: the crate build compiles every engine source as one
+// translation unit.
+namespace placement_detail {
+
+constexpr std::string_view kWarningFunctionPrefix = "misplaced_";
+constexpr std::string_view kConsumeDerive =
+    "__private_consume_serde_as_attributes";
+
+// Attributes that never bring a derive: the compiler's inert ones, and
+// serde's and quillon's own.
+constexpr std::array<std::string_view, 17> kInertNames = {
+    "doc",
+    "allow",
+    "warn",
+    "deny",
+    "forbid",
+    "expect",
+    "repr",
+    "non_exhaustive",
+    "must_use",
+    "deprecated",
+    "cfg",
+    "serde",
+    "serde_as",
+    "quillon",
+    "serialize_always",
+    "skip_serializing_none",
+    "apply"};
+constexpr std::array<std::string_view, 3> kQuillonMacros = {
+    "serde_as", "skip_serializing_none", "apply"};
+
+bool contains(std::span<const std::string_view> names, std::string_view name) {
+  return seq::any_of(names.begin(), names.end(),
+                     [&](std::string_view known) { return known == name; });
+}
+
+constexpr std::array<std::string_view, 10> kFieldAttributesNoDeriveReads = {
+    "doc",    "allow", "warn",     "deny",    "forbid",
+    "expect", "cfg",   "serde_as", "quillon", "cfg_attr"};
+
+bool is_tool_attribute(const Path& path) {
+  if (path.segments.size() < 2 || path.has_leading_colon()) return false;
+  std::string_view root = path.segments[0].ident.text;
+  return root == "rustfmt" || root == "clippy";
+}
+
+// `quillon::serde_as` and the like, with or without a leading `::`; tool
+// attributes such as `rustfmt::skip` and `clippy::...`.
+bool is_inert_long_path(const Path& path) {
+  const std::vector<PathSegment>& segments = path.segments;
+  if (segments.size() < 2) return false;
+  if (is_tool_attribute(path)) return true;
+  std::string_view root = segments[0].ident.text;
+  return segments.size() == 2 && root == "quillon" &&
+         contains(kQuillonMacros, segments[1].ident.text);
+}
+
+// `#[derive(...)]` naming nothing but the consume derive, which quillon's
+// macros append and which declares helper attributes only.
+bool is_consume_derive_only(const Attribute& attr) {
+  const TokenTree* list = attr.list();
+  if (!list) return false;
+  std::vector<MetaItem> items;
+  if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
+    return false;
+  }
+  return !items.empty() &&
+         seq::all_of(items.begin(), items.end(), [](const MetaItem& item) {
+           return item.kind == MetaItem::Kind::Path &&
+                  !item.path.segments.empty() &&
+                  item.path.segments.back().ident.is_ident(kConsumeDerive);
+         });
+}
+
+bool may_bring_derive(const Attribute& attr) {
+  const Path& path = attr.path;
+  if (path.segments.size() == 1 && !path.has_leading_colon()) {
+    std::string_view name = path.segments[0].ident.text;
+    if (name == "derive") return !is_consume_derive_only(attr);
+    return !contains(kInertNames, name);
+  }
+  return !is_inert_long_path(path);
+}
+
+// The `note` string of `#[deprecated(note = "...")]`.
+bool deprecated_note(const TokenTree& bracket, std::string& note) {
+  const TokenStream& contents = bracket.children;
+  if (contents.size() != 2 || !contents[0].is_ident("deprecated") ||
+      !contents[1].is_group(Delimiter::Parenthesis)) {
+    return false;
+  }
+  const TokenStream& args = contents[1].children;
+  return args.size() == 3 && args[0].is_ident("note") &&
+         args[1].is_punct('=') && args[2].is_literal() &&
+         string_literal_value(args[2].text, note);
+}
+
+// The body of a warning block: `#[deprecated(note = "...")] const fn
+// misplaced_x() {} misplaced_x();`.
+bool warning_body(const TokenStream& body, std::string& note) {
+  return body.size() >= 6 && body[0].is_punct('#') &&
+         body[1].is_group(Delimiter::Bracket) &&
+         deprecated_note(body[1], note) && body[2].is_ident("const") &&
+         body[3].is_ident("fn") && body[4].is_ident() &&
+         body[4].text.starts_with(kWarningFunctionPrefix);
+}
+
+}  // namespace placement_detail
+
+bool derive_reads_field_attribute(const Attribute& attr) {
+  const Path& path = attr.path;
+  if (placement_detail::is_tool_attribute(path)) return false;
+  if (path.segments.size() != 1 || path.has_leading_colon()) return true;
+  return !placement_detail::contains(
+      placement_detail::kFieldAttributesNoDeriveReads,
+      path.segments[0].ident.text);
+}
+
+bool derives_already_ran(const std::vector<Attribute>& item_attrs) {
+  return seq::none_of(item_attrs.begin(), item_attrs.end(),
+                      placement_detail::may_bring_derive);
+}
+
+void append_placement_warning(TokenStream& out, std::string_view macro_name,
+                              std::string_view message) {
+  std::string function(placement_detail::kWarningFunctionPrefix);
+  function += macro_name;
+  TokenStream name{make_ident(function)};
+  TokenStream note{make_string_literal(message)};
+  quote_into<
+      "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
+      "#name(); };">(out, {{"note", &note}, {"name", &name}});
+}
+
+std::vector<DiagnosticMessage> placement_warnings_in(
+    const TokenStream& tokens) {
+  std::vector<DiagnosticMessage> out;
+  // `const _ : () = { ... } ;`: the braces are the sixth token.
+  for (std::size_t i = 0; i + 5 < tokens.size(); ++i) {
+    if (!tokens[i].is_ident("const") || !tokens[i + 1].is_ident("_") ||
+        !tokens[i + 5].is_group(Delimiter::Brace)) {
+      continue;
+    }
+    std::string note;
+    if (placement_detail::warning_body(tokens[i + 5].children, note)) {
+      out.push_back({std::move(note), SpanRange::of(tokens[i].span)});
+    }
+  }
+  return out;
+}
+
+}  // namespace quillon

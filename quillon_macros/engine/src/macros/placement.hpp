@@ -1,0 +1,59 @@
+// The warning for `serde_as` or `apply` written below `#[derive(...)]`.
+//
+// The compiler runs the attributes of an item from the top down, and a
+// derive sees the item as it stands when its turn comes. Written below the
+// derive, these macros rewrite fields that the derive has already read, and
+// the program compiles without the conversion. Stable procedural macros
+// cannot emit warnings of their own, so the warning is the use of a
+// deprecated item in generated code, spanned at the call site (the macro's
+// attribute):
+//
+//   const _: () = {
+//       #[deprecated(note = "MESSAGE")]
+//       const fn misplaced_serde_as() {}
+//       misplaced_serde_as();
+//   };
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "diagnostics/diagnostic.hpp"
+#include "syntax/ast.hpp"
+
+namespace quillon {
+
+inline constexpr std::string_view kSerdeAsBelowDeriveMessage =
+    "`#[serde_as]` must be placed above `#[derive(...)]`: the derive has "
+    "already run and does not see the conversion";
+inline constexpr std::string_view kApplyBelowDeriveMessage =
+    "`#[apply]` must be placed above `#[derive(...)]`: the derive has already "
+    "run and does not see the added attributes";
+
+// Whether the item's remaining attributes show that its derives have already
+// run: no `derive` attribute (other than quillon's consume derive), and
+// nothing that may still bring one: only doc comments, lint levels, `repr`,
+// `non_exhaustive`, `must_use`, `deprecated`, `cfg`, tool attributes
+// (`rustfmt::`, `clippy::`) and the attributes of serde and quillon. A
+// `cfg_attr`, or any attribute macro unknown here, may add a derive.
+bool derives_already_ran(const std::vector<Attribute>& item_attrs);
+
+// Whether the field attribute `attr`, added below the derive, is one the
+// derive would have had to read: false for the compiler's own (doc comments,
+// lint levels, `cfg`), tool attributes, `serde_as` and `quillon`, which
+// quillon's macros read (a `serde_as` that runs later reports its own
+// placement), and `cfg_attr`, which may hold nothing in a build where the
+// derive is configured out as well. So is every attribute that `serde_as`
+// generates under a `cfg_attr` condition.
+bool derive_reads_field_attribute(const Attribute& attr);
+
+// Appends the warning block for the macro `macro_name` (`serde_as`, `apply`)
+// with call-site spans.
+void append_placement_warning(TokenStream& out, std::string_view macro_name,
+                              std::string_view message);
+
+// The warnings that such blocks among the top-level items of `tokens` carry,
+// each at the block's span, for tools that print what the compiler would.
+std::vector<DiagnosticMessage> placement_warnings_in(const TokenStream& tokens);
+
+}  // namespace quillon

@@ -1,0 +1,479 @@
+#include "macros/serde_as.hpp"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/diagnostic.hpp"
+#include "macros/entries.hpp"
+#include "macros/placement.hpp"
+#include "syntax/cfg_attr.hpp"
+#include "syntax/field_queries.hpp"
+#include "syntax/parse.hpp"
+#include "syntax/type_ops.hpp"
+#include "tokens/printer.hpp"
+#include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
+#include "walk/walker.hpp"
+
+namespace quillon {
+namespace {
+
+// `as` is a keyword, so the key is matched in its raw spelling. Every `as`
+// directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
+// nested groups and string contents are not looked into.
+void respell_as_tokens(TokenStream& tokens, int depth) {
+  for (TokenTree& token : tokens) {
+    if (token.is_ident("as")) token.text = "r#as";
+    // Items forwarded by a declarative macro sit in invisible groups.
+    if (token.is_group(Delimiter::None) && depth < kMaxNesting) {
+      respell_as_tokens(token.children, depth + 1);
+    }
+  }
+}
+
+void respell_serde_as_attribute(Attribute& attr) {
+  TokenTree* list = attr.list_mut();
+  if (list) respell_as_tokens(list->children, 0);
+}
+
+// Respells the `serde_as` attributes of the field, those held in `cfg_attr`
+// included. Returns whether the field carries one at all.
+bool respell_as_keys(Field& field) {
+  bool annotated = false;
+  for (Attribute& attr : field.attrs) {
+    if (attr.path_is("serde_as")) {
+      annotated = true;
+      respell_serde_as_attribute(attr);
+      continue;
+    }
+    if (!is_cfg_attr(attr)) continue;
+    edit_held_attributes(attr,
+                         [&](Attribute& held, const std::vector<TokenStream>&) {
+                           if (held.path_is("serde_as")) {
+                             annotated = true;
+                             respell_serde_as_attribute(held);
+                           }
+                           return HeldEdit::Keep;
+                         });
+  }
+  return annotated;
+}
+
+// The `serde_as` attributes of a field under one condition, read as one
+// record, and the `serde` attributes that record sees: the plain ones and
+// those under the same condition.
+struct SerdeAsGroup {
+  TokenStream condition;  // empty: unconditional
+  std::vector<Attribute> serde_as_attrs;
+  std::vector<Attribute> serde_attrs;
+};
+
+std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
+  std::vector<HeldAttribute> held = held_attributes(field.attrs);
+  std::vector<SerdeAsGroup> groups;
+  for (const HeldAttribute& entry : held) {
+    if (!entry.attr.path_is("serde_as")) continue;
+    TokenStream condition = entry.condition();
+    auto group = seq::find_if(groups.begin(), groups.end(), [&](auto& g) {
+      return tokens_equal(g.condition, condition);
+    });
+    if (group == groups.end()) {
+      groups.push_back({std::move(condition), {}, {}});
+      group = groups.end() - 1;
+    }
+    group->serde_as_attrs.push_back(entry.attr);
+  }
+  for (const HeldAttribute& entry : held) {
+    if (!entry.attr.path_is("serde")) continue;
+    TokenStream condition = entry.condition();
+    for (SerdeAsGroup& group : groups) {
+      if (!entry.is_conditional() || tokens_equal(group.condition, condition)) {
+        group.serde_attrs.push_back(entry.attr);
+      }
+    }
+  }
+  return groups;
+}
+
+std::optional<OptionError> serde_as_conflicts(
+    const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
+  std::vector<OptionError> errors;
+  if (!serde_as_options.has_any_set()) {
+    errors.push_back(OptionError::custom(std::string(kEmptySerdeAsMessage)));
+  }
+  if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
+    errors.push_back(
+        OptionError::custom(std::string(kSerdeWithConflictMessage)));
+  }
+  bool has_as = serde_as_options.as.has_value();
+  if (has_as && serde_as_options.deserialize_as) {
+    errors.push_back(
+        OptionError::custom(std::string(kAsWithDeserializeAsMessage)));
+  } else if (has_as && serde_as_options.serialize_as) {
+    errors.push_back(
+        OptionError::custom(std::string(kAsWithSerializeAsMessage)));
+  }
+  if (errors.empty()) return std::nullopt;
+  return OptionError::combine(std::move(errors));
+}
+
+// `<runtime path>::Same`, the type that stands in for `_`.
+Type serde_as_identity_adapter(const TokenStream& runtime_path) {
+  TokenStream tokens = quote<"#path::Same">({{"path", &runtime_path}});
+  Type type;
+  if (!parse_type_from(tokens, type, nullptr)) {
+    // Every path the option reader accepts extends to a type; keep the
+    // tokens as they are should one ever not.
+    type = Type{};
+    type.kind = TypeKind::Verbatim;
+    type.tokens = std::move(tokens);
+  }
+  return type;
+}
+
+// `<runtime path>::As::<`, spaced as in `<runtime path>::As::<T>`.
+TokenStream serde_as_adapter_prefix(const TokenStream& runtime_path) {
+  const TokenStream no_tokens;
+  TokenStream prefix = quote<"#path::As::<#adapter>">(
+      {{"path", &runtime_path}, {"adapter", &no_tokens}});
+  prefix.pop_back();  // the closing `>`
+  return prefix;
+}
+
+// Marks every punct that a punct follows joint, so that the compact printer
+// writes `Vec<::quillon::Same>>` rather than `Vec< ::quillon::Same> >`. The
+// token sequence stays the same; the printer itself keeps `/` apart from a
+// following `/` or `*`.
+void join_serde_as_puncts(TokenStream& tokens) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    if (tokens[i].is_punct() && tokens[i + 1].is_punct()) {
+      tokens[i].spacing = Spacing::Joint;
+    }
+  }
+}
+
+// Moves `in` into `out` with invisible groups spliced into the sequence
+// (they print as their contents anyway) and puncts joined at every level.
+void flatten_serde_as_text(TokenStream& in, TokenStream& out, int depth) {
+  for (TokenTree& token : in) {
+    if (token.is_group() && depth < kMaxNesting) {
+      TokenStream children = std::move(token.children);
+      token.children.clear();
+      if (token.delimiter == Delimiter::None) {
+        flatten_serde_as_text(children, out, depth + 1);
+        continue;
+      }
+      token.children.reserve(children.size());
+      flatten_serde_as_text(children, token.children, depth + 1);
+      join_serde_as_puncts(token.children);
+      out.push_back(std::move(token));
+      continue;
+    }
+    out.push_back(std::move(token));
+  }
+}
+
+// The text of a path or type for a serde attribute string.
+std::string serde_as_attribute_text(TokenStream tokens) {
+  TokenStream flat;
+  flat.reserve(tokens.size());
+  flatten_serde_as_text(tokens, flat, 0);
+  join_serde_as_puncts(flat);
+  return print_tokens_compact(flat);
+}
+
+// `#[serde(<word>)]`.
+Attribute serde_word_attribute(std::string_view word) {
+  TokenStream inner;
+  inner.push_back(make_ident(word));
+  return make_list_attribute(
+      make_ident("serde"),
+      make_group(Delimiter::Parenthesis, std::move(inner)));
+}
+
+// Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
+// `conversion` with `_` replaced by `same`. `function` is empty or names the
+// function of `As` to call (`deserialize`, `serialize`).
+void append_serde_with_attribute(std::vector<Attribute>& out,
+                                 std::string_view key,
+                                 const TokenStream& adapter_prefix,
+                                 Type conversion, const Type& same,
+                                 std::string_view function) {
+  replace_infer_type_in_place(conversion, same);
+  TokenStream target;
+  target.reserve(adapter_prefix.size() + 24);
+  target.insert(target.end(), adapter_prefix.begin(), adapter_prefix.end());
+  print_type(std::move(conversion), target);
+  target.push_back(make_punct('>'));
+  if (!function.empty()) {
+    append_punct(target, "::");
+    target.push_back(make_ident(function));
+  }
+  TokenStream inner;
+  inner.reserve(3);
+  inner.push_back(make_ident(key));
+  inner.push_back(make_punct('='));
+  inner.push_back(
+      make_string_literal(serde_as_attribute_text(std::move(target))));
+  out.push_back(make_list_attribute(
+      make_ident("serde"),
+      make_group(Delimiter::Parenthesis, std::move(inner))));
+}
+
+// Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
+// pick the attributes of their name) for a field of type `field_type`,
+// validates it and appends what it generates to `generated`.
+std::optional<OptionError> rewrite_serde_as_record(
+    const std::vector<Attribute>& serde_as_attrs,
+    const std::vector<Attribute>& serde_attrs, const Type& field_type,
+    const TokenStream& runtime_path, SerdeAsItemParts& parts,
+    std::vector<Attribute>& generated) {
+  SerdeAsOptions serde_as_options;
+  if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
+          serde_as_attrs, field_type, serde_as_options)) {
+    return error;
+  }
+  SerdeOptions serde_options;
+  if (std::optional<OptionError> error =
+          SerdeOptions::from_attributes(serde_attrs, serde_options)) {
+    return error;
+  }
+  if (std::optional<OptionError> error =
+          serde_as_conflicts(serde_as_options, serde_options)) {
+    return error;
+  }
+
+  if (!parts.same) parts.same = serde_as_identity_adapter(runtime_path);
+  if (!parts.adapter_prefix) {
+    parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
+  }
+  const Type& same = *parts.same;
+  const TokenStream& prefix = *parts.adapter_prefix;
+  // The conversions are read for this record only: each is moved into the
+  // attribute built from it once the annotations have looked at it.
+  if (serde_as_options.as) {
+    const Type& conversion = *serde_as_options.as;
+    emit_borrow_annotation(serde_options, conversion, generated);
+    emit_default_annotation(serde_as_options, serde_options, conversion,
+                            field_type, generated);
+    append_serde_with_attribute(generated, "with", prefix,
+                                std::move(*serde_as_options.as), same, {});
+  }
+  if (serde_as_options.deserialize_as) {
+    const Type& conversion = *serde_as_options.deserialize_as;
+    emit_borrow_annotation(serde_options, conversion, generated);
+    emit_default_annotation(serde_as_options, serde_options, conversion,
+                            field_type, generated);
+    append_serde_with_attribute(generated, "deserialize_with", prefix,
+                                std::move(*serde_as_options.deserialize_as),
+                                same, "deserialize");
+  }
+  if (serde_as_options.serialize_as) {
+    append_serde_with_attribute(generated, "serialize_with", prefix,
+                                std::move(*serde_as_options.serialize_as), same,
+                                "serialize");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OptionError> serde_as_macro::SerdeContainerOptions::read(
+    const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
+  serde_as_macro::SerdeContainerOptions options;
+  const KeySpec keys[] = {path_key("crate", options.crate_path),
+                          bool_key("schemars", options.schemars)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_items(items, keys, false, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  out = std::move(options);
+  return std::nullopt;
+}
+
+bool SerdeAsOptions::has_any_set() const {
+  return as || deserialize_as || serialize_as;
+}
+
+std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
+                                                      SerdeAsOptions& out) {
+  return from_attributes(field.attrs, field.ty, out);
+}
+
+std::optional<OptionError> SerdeAsOptions::from_attributes(
+    const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
+  SerdeAsOptions options;
+  const KeySpec keys[] = {type_key("r#as", options.as),
+                          type_key("deserialize_as", options.deserialize_as),
+                          type_key("serialize_as", options.serialize_as),
+                          flag_key("no_default", options.no_default)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  options.ty = &ty;
+  out = std::move(options);
+  return std::nullopt;
+}
+
+bool SerdeOptions::has_any_set() const {
+  return with || deserialize_with || serialize_with;
+}
+
+std::optional<OptionError> SerdeOptions::from_field(const Field& field,
+                                                    SerdeOptions& out) {
+  return from_attributes(field.attrs, out);
+}
+
+std::optional<OptionError> SerdeOptions::from_attributes(
+    const std::vector<Attribute>& attrs, SerdeOptions& out) {
+  SerdeOptions options;
+  const KeySpec keys[] = {
+      string_key("with", options.with),
+      string_key("deserialize_with", options.deserialize_with),
+      string_key("serialize_with", options.serialize_with),
+      word_or_string_key("borrow", options.borrow),
+      word_or_string_key("default", options.default_value)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_attributes(attrs, "serde", keys, true, seen, errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  out = std::move(options);
+  return std::nullopt;
+}
+
+void emit_borrow_annotation(const SerdeOptions& serde_options,
+                            const Type& conversion,
+                            std::vector<Attribute>& out) {
+  if (serde_options.borrow) return;
+  if (!has_type_embedded(conversion, make_ident("BorrowCow"))) return;
+  out.push_back(serde_word_attribute("borrow"));
+}
+
+void emit_default_annotation(const SerdeAsOptions& serde_as_options,
+                             const SerdeOptions& serde_options,
+                             const Type& conversion, const Type& field_type,
+                             std::vector<Attribute>& out) {
+  if (serde_as_options.no_default) return;
+  if (serde_options.default_value) return;
+  if (!is_std_option(conversion)) return;
+  if (!is_std_option(field_type)) return;
+  out.push_back(serde_word_attribute("default"));
+}
+
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path) {
+  SerdeAsItemParts parts;
+  return serde_as_add_attr_to_field(field, runtime_path, parts);
+}
+
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts) {
+  if (!respell_as_keys(field)) return std::nullopt;
+
+  if (!has_cfg_attr(field.attrs)) {
+    // One unconditional record, read from the field's own attributes.
+    std::vector<Attribute> generated;
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
+                                    runtime_path, parts, generated)) {
+      return error;
+    }
+    field.attrs.reserve(field.attrs.size() + generated.size());
+    for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
+    return std::nullopt;
+  }
+
+  std::vector<SerdeAsGroup> groups = serde_as_groups(field);
+  std::vector<Attribute> generated;
+  std::vector<OptionError> errors;
+  for (const SerdeAsGroup& group : groups) {
+    std::vector<Attribute> scratch;
+    if (std::optional<OptionError> error =
+            rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
+                                    field.ty, runtime_path, parts, scratch)) {
+      errors.push_back(std::move(*error));
+      continue;
+    }
+    for (Attribute& attr : scratch) {
+      generated.push_back(group.condition.empty()
+                              ? std::move(attr)
+                              : conditional_attribute(group.condition, attr));
+    }
+  }
+  if (errors.size() == 1) return std::move(errors[0]);
+  if (!errors.empty()) {
+    // Each record's errors stand at the field, as a single record's would.
+    for (OptionError& error : errors) error.place(field_span(field));
+    return OptionError::combine(std::move(errors));
+  }
+  for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
+  return std::nullopt;
+}
+
+std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+                                                 SpanId end_span,
+                                                 TokenStream& runtime_path) {
+  std::vector<MetaItem> items;
+  ErrorCollector parse_errors;
+  if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
+    if (std::optional<OptionError> error = std::move(parse_errors).finish()) {
+      return error;
+    }
+  }
+  serde_as_macro::SerdeContainerOptions options;
+  if (std::optional<OptionError> error =
+          serde_as_macro::SerdeContainerOptions::read(items, options)) {
+    return error;
+  }
+  runtime_path = options.crate_path ? path_tokens(*options.crate_path)
+                                    : quote<"::quillon">();
+  return std::nullopt;
+}
+
+std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
+    std::vector<Attribute>& attrs) {
+  derives_already_ran_ = quillon::derives_already_ran(attrs);
+  return std::nullopt;
+}
+
+std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
+  std::size_t before = field.attrs.size();
+  std::optional<OptionError> error =
+      serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
+  if (error) return error;
+  // Attributes held under a condition may be meant for a derive that is
+  // configured out with them; only the others count.
+  if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
+                  field.attrs.end(), derive_reads_field_attribute)) {
+    rewrote_a_field_ = true;
+  }
+  return std::nullopt;
+}
+
+TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
+  TokenStream runtime_path;
+  if (std::optional<OptionError> error =
+          serde_as_runtime_path(args, kCallSite, runtime_path)) {
+    return render_diagnostic(error->to_diagnostic());
+  }
+  SerdeAsFieldStep step(runtime_path);
+  OptionWalkResult result =
+      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
+                                                            step);
+  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (step.derives_already_ran() && step.rewrote_a_field()) {
+    append_placement_warning(result.tokens, "serde_as",
+                             kSerdeAsBelowDeriveMessage);
+  }
+  return std::move(result.tokens);
+}
+
+}  // namespace quillon

@@ -1,0 +1,154 @@
+// `serde_as`: turns `#[serde_as(as = "...")]`, `deserialize_as` and
+// `serialize_as` on fields into serde's `with`, `deserialize_with` and
+// `serialize_with` attributes routed through `<runtime path>::As`, adding
+// `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/option_error.hpp"
+#include "options/reader.hpp"
+#include "syntax/ast.hpp"
+#include "walk/walker.hpp"
+
+namespace quillon {
+
+inline constexpr std::string_view kEmptySerdeAsMessage =
+    "An empty `serde_as` attribute on a field has no effect. You are missing "
+    "an `as`, `serialize_as`, or `deserialize_as` parameter.";
+inline constexpr std::string_view kSerdeWithConflictMessage =
+    "Cannot combine `serde_as` with serde's `with`, `deserialize_with`, or "
+    "`serialize_with`.";
+inline constexpr std::string_view kAsWithDeserializeAsMessage =
+    "Cannot combine `as` with `deserialize_as`. Use `serialize_as` to specify "
+    "different serialization code.";
+inline constexpr std::string_view kAsWithSerializeAsMessage =
+    "Cannot combine `as` with `serialize_as`. Use `deserialize_as` to specify "
+    "different deserialization code.";
+
+namespace serde_as_macro {
+
+// The arguments of the container attribute `#[serde_as(...)]`. `apply` has
+// a record of the same name with its own keys, hence the namespace; name it
+// qualified, since the engine is also built as one translation unit.
+struct SerdeContainerOptions {
+  std::optional<Path> crate_path;  // `crate`
+  std::optional<bool> schemars;    // read and validated, otherwise unused
+
+  // Reads the items; nullopt on success, else every error found, in order.
+  static std::optional<OptionError> read(const std::vector<MetaItem>& items,
+                                         SerdeContainerOptions& out);
+};
+
+}  // namespace serde_as_macro
+
+// What a field's `#[serde_as(...)]` attributes ask for.
+struct SerdeAsOptions {
+  // The field's declared type: the one given to from_attributes (or the
+  // field's own), which must outlive the record.
+  const Type* ty = nullptr;
+  std::optional<Type> as;
+  std::optional<Type> deserialize_as;
+  std::optional<Type> serialize_as;
+  std::optional<SpanRange> no_default;  // the span of the word
+
+  // Whether one of `as`, `deserialize_as`, `serialize_as` is given.
+  bool has_any_set() const;
+
+  // Reads every `#[serde_as(...)]` attribute of the field (the `as` keys
+  // already respelled `r#as`). Leaves `out` alone on error.
+  static std::optional<OptionError> from_field(const Field& field,
+                                               SerdeAsOptions& out);
+  // The same over the given attributes, for a field of type `ty`.
+  static std::optional<OptionError> from_attributes(
+      const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
+};
+
+// The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
+// about; every other key is ignored.
+struct SerdeOptions {
+  std::optional<std::string> with;
+  std::optional<std::string> deserialize_with;
+  std::optional<std::string> serialize_with;
+  std::optional<WordOrString> borrow;
+  std::optional<WordOrString> default_value;  // `default`
+
+  // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
+  bool has_any_set() const;
+
+  static std::optional<OptionError> from_field(const Field& field,
+                                               SerdeOptions& out);
+  static std::optional<OptionError> from_attributes(
+      const std::vector<Attribute>& attrs, SerdeOptions& out);
+};
+
+// Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
+// and the field has no serde `borrow` key yet.
+void emit_borrow_annotation(const SerdeOptions& serde_options,
+                            const Type& conversion,
+                            std::vector<Attribute>& out);
+
+// Appends `#[serde(default)]` to `out` when `no_default` is absent, the
+// field has no serde `default` key, and both `conversion` and the field's
+// type `field_type` are written as `Option`.
+void emit_default_annotation(const SerdeAsOptions& serde_as_options,
+                             const SerdeOptions& serde_options,
+                             const Type& conversion, const Type& field_type,
+                             std::vector<Attribute>& out);
+
+// The per-field step. `runtime_path` is the tokens of the path that names
+// the runtime library (`::quillon` by default).
+//
+// A `serde_as` attribute held in `#[cfg_attr(PRED, ...)]` is read like a
+// written one, and what it generates is wrapped in `#[cfg_attr(PRED, ...)]`
+// (`all(A, B)` for nested layers), so the conversion exists exactly when
+// PRED holds. The `serde_as` attributes under one condition are read
+// together, as one record, with the field's plain `serde` attributes and
+// those under the same condition; records under different conditions are
+// independent of each other.
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path);
+// What the fields of one item share, each part built the first time a field
+// needs it.
+struct SerdeAsItemParts {
+  std::optional<Type> same;  // `<runtime path>::Same`, standing in for `_`
+  // `<runtime path>::As::<`, the start of every adapter path.
+  std::optional<TokenStream> adapter_prefix;
+};
+// The same, for one field of an item whose fields share `parts`.
+std::optional<OptionError> serde_as_add_attr_to_field(
+    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts);
+
+// Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
+// inside its parentheses; `end_span` where an unexpected end is reported)
+// into the runtime path: the `crate` value, else `::quillon`.
+std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+                                                 SpanId end_span,
+                                                 TokenStream& runtime_path);
+
+// The per-field step of `serde_as` as the option-parsing walker runs it. It
+// also notes whether the item's derives have already run and whether any
+// field got an attribute for the derive that is not held under a condition:
+// both mean `#[serde_as]` stands below the derive.
+class SerdeAsFieldStep : public OptionFieldStep {
+ public:
+  explicit SerdeAsFieldStep(const TokenStream& runtime_path)
+      : runtime_path_(runtime_path) {}
+  std::optional<OptionError> visit_item_attributes(
+      std::vector<Attribute>& attrs) override;
+  std::optional<OptionError> run(Field& field) override;
+
+  bool rewrote_a_field() const { return rewrote_a_field_; }
+  bool derives_already_ran() const { return derives_already_ran_; }
+
+ private:
+  const TokenStream& runtime_path_;
+  SerdeAsItemParts item_parts_;
+  bool rewrote_a_field_ = false;
+  bool derives_already_ran_ = false;
+};
+
+}  // namespace quillon

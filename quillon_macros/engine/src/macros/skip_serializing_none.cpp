@@ -1,0 +1,90 @@
+#include "macros/skip_serializing_none.hpp"
+
+#include <vector>
+
+#include "macros/entries.hpp"
+#include "syntax/cfg_attr.hpp"
+#include "syntax/field_queries.hpp"
+#include "syntax/parse.hpp"
+#include "tokens/quote.hpp"
+#include "utils/sequence.hpp"
+#include "walk/walker.hpp"
+
+namespace quillon {
+namespace {
+
+bool is_serialize_always(const Attribute& attr) {
+  return attr.path_is("serialize_always");
+}
+
+// The conditions of the markers held in the field's `cfg_attr`s.
+std::vector<TokenStream> conditional_markers(const Field& field) {
+  return held_attribute_conditions(field, is_serialize_always);
+}
+
+// Removes the markers held in `cfg_attr`s, and the `cfg_attr`s that this
+// leaves empty.
+void remove_conditional_markers(Field& field) {
+  auto emptied = [](Attribute& attr) {
+    return !edit_held_attributes(
+        attr, [](Attribute& held, const std::vector<TokenStream>&) {
+          return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
+        });
+  };
+  std::erase_if(field.attrs, emptied);
+}
+
+class SkipSerializingNoneStep : public FieldStep {
+ public:
+  std::optional<std::string> run(Field& field) override {
+    return skip_serializing_none_add_attr_to_field(field);
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> skip_serializing_none_add_attr_to_field(
+    Field& field) {
+  if (is_std_option(field.ty)) {
+    bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
+    std::vector<TokenStream> marker_conditions = conditional_markers(field);
+    bool had_marker = std::erase_if(field.attrs, is_serialize_always) != 0;
+    if (!marker_conditions.empty()) remove_conditional_markers(field);
+    if (has_skip && (had_marker || !marker_conditions.empty())) {
+      std::string message(kSerializeAlwaysConflictMessage);
+      if (field.ident) {
+        message += ": `";
+        message += field.ident->text;
+        message += "`";
+      }
+      message += ".";
+      return message;
+    }
+    if (has_skip || had_marker) return std::nullopt;
+    Attribute skip = make_attribute(
+        quote<"serde(skip_serializing_if = \"Option::is_none\")">());
+    if (marker_conditions.empty()) {
+      field.attrs.push_back(std::move(skip));
+    } else {
+      field.attrs.push_back(
+          conditional_attribute(negated_conditions(marker_conditions), skip));
+    }
+    return std::nullopt;
+  }
+  if (seq::any_of(field.attrs.begin(), field.attrs.end(),
+                  is_serialize_always) ||
+      !conditional_markers(field).empty()) {
+    return std::string(kSerializeAlwaysNotOptionMessage);
+  }
+  return std::nullopt;
+}
+
+TokenStream skip_serializing_none(const TokenStream& /*args*/,
+                                  const TokenStream& item) {
+  SkipSerializingNoneStep step;
+  WalkResult result = apply_function_to_struct_and_enum_fields(item, step);
+  if (result.ok) return std::move(result.tokens);
+  return render_diagnostic(result.diagnostic);
+}
+
+}  // namespace quillon

@@ -1,0 +1,28 @@
+// `skip_serializing_none`: every `Option` field gets
+// `#[serde(skip_serializing_if = "Option::is_none")]` unless it opts out with
+// `#[serialize_always]` or already names `skip_serializing_if`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "syntax/ast.hpp"
+
+namespace quillon {
+
+inline constexpr std::string_view kSerializeAlwaysNotOptionMessage =
+    "`serialize_always` may only be used on fields of type `Option`.";
+inline constexpr std::string_view kSerializeAlwaysConflictMessage =
+    "The attributes `serialize_always` and `serde(skip_serializing_if = "
+    "\"...\")` cannot be used on the same field";
+
+// The per-field step: success, or a message for the walker to place at the
+// field. A marker held in `#[cfg_attr(PRED, ...)]` is removed like a written
+// one (a `cfg_attr` left empty goes too), and the generated attribute is then
+// written inside `#[cfg_attr(not(PRED), ...)]`, so `None` is written exactly
+// when PRED holds.
+std::optional<std::string> skip_serializing_none_add_attr_to_field(
+    Field& field);
+
+}  // namespace quillon

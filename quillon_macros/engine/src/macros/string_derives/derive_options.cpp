@@ -1,0 +1,187 @@
+#include "macros/string_derives/derive_options.hpp"
+
+#include <utility>
+
+#include "diagnostics/diagnostic.hpp"
+#include "options/reader.hpp"
+#include "syntax/parse.hpp"
+
+namespace quillon {
+// Named rather than anonymous: the engine is also built as one translation
+// unit, where anonymous namespaces of all sources merge.
+namespace derive_options_detail {
+
+void append_all(TokenStream& out, const TokenStream& tokens) {
+  out.insert(out.end(), tokens.begin(), tokens.end());
+}
+
+bool is_lifetime(const GenericParam& param) {
+  return param.kind == GenericParam::Kind::Lifetime;
+}
+
+// `'de` as a lexer would give it: a joint `'` and the identifier.
+void append_de_lifetime(TokenStream& out) {
+  out.push_back(make_punct('\'', Spacing::Joint));
+  out.push_back(make_ident("de"));
+}
+
+void append_impl_param(const GenericParam& param, TokenStream& out) {
+  append_all(out, param.attrs);
+  append_all(out, param.const_kw);
+  append_all(out, param.name);
+  append_all(out, param.bounds);
+}
+
+// `<` [`'de`] lifetimes, then type and const parameters, `>`; nothing when
+// the list would be empty.
+void append_impl_params(const Generics& generics, bool with_de,
+                        TokenStream& out) {
+  if (!with_de && generics.params.empty()) return;
+  out.push_back(make_punct('<'));
+  bool first = true;
+  auto separate = [&] {
+    if (!first) out.push_back(make_punct(','));
+    first = false;
+  };
+  if (with_de) {
+    separate();
+    append_de_lifetime(out);
+  }
+  for (bool lifetimes : {true, false}) {
+    for (const GenericParam& param : generics.params) {
+      if (is_lifetime(param) != lifetimes) continue;
+      separate();
+      append_impl_param(param, out);
+    }
+  }
+  out.push_back(make_punct('>'));
+}
+
+Path default_quillon_path() {
+  Path path;
+  append_punct(path.leading_colon, "::");
+  PathSegment segment;
+  segment.ident = make_ident("quillon");
+  path.segments.push_back(std::move(segment));
+  return path;
+}
+
+}  // namespace derive_options_detail
+
+namespace dod = derive_options_detail;
+
+std::optional<OptionError> read_derive_options(
+    const std::vector<Attribute>& attrs, DeriveOptions& out) {
+  std::optional<Path> crate_path;
+  const KeySpec keys[] = {path_key("crate", crate_path)};
+  ErrorCollector errors;
+  std::vector<bool> seen;
+  read_record_attributes(attrs, "quillon", keys, /*ignore_unknown=*/false, seen,
+                         errors);
+  if (std::optional<OptionError> error = std::move(errors).finish()) {
+    return error;
+  }
+  out.crate_path = std::move(crate_path);
+  return std::nullopt;
+}
+
+DeriveOptionsResult DeriveOptions::from_derive_input(const DeriveInput& input) {
+  DeriveOptionsResult result;
+  if (std::optional<OptionError> error =
+          read_derive_options(input.attrs, result.options)) {
+    result.errors = render_diagnostic(error->to_diagnostic());
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
+TokenStream expand_string_derive(const TokenStream& item,
+                                 DeriveGenerator generate) {
+  DeriveInput input;
+  ParseError error;
+  if (!parse_derive_input(item, input, &error)) {
+    return render_diagnostic(
+        Diagnostic::single(std::move(error.message), error.span));
+  }
+  DeriveOptionsResult options = DeriveOptions::from_derive_input(input);
+  if (!options.ok) return std::move(options.errors);
+  const Path quillon_path = options.options.get_quillon_path();
+  return generate(std::move(input), quillon_path);
+}
+
+Path DeriveOptions::get_quillon_path() const {
+  if (crate_path) return *crate_path;
+  return dod::default_quillon_path();
+}
+
+void ImplGenerics::to_tokens(TokenStream& out) const {
+  dod::append_impl_params(*generics, /*with_de=*/false, out);
+}
+
+void DeImplGenerics::to_tokens(TokenStream& out) const {
+  dod::append_impl_params(*generics, /*with_de=*/true, out);
+}
+
+TokenStream type_generics_tokens(const Generics& generics) {
+  TokenStream out;
+  if (generics.params.empty()) return out;
+  out.push_back(make_punct('<'));
+  bool first = true;
+  for (bool lifetimes : {true, false}) {
+    for (const GenericParam& param : generics.params) {
+      if (dod::is_lifetime(param) != lifetimes) continue;
+      if (!first) out.push_back(make_punct(','));
+      first = false;
+      dod::append_all(out, param.name);
+    }
+  }
+  out.push_back(make_punct('>'));
+  return out;
+}
+
+ImplSplit split_for_impl(const Generics& generics) {
+  ImplSplit split;
+  split.impl_generics.generics = &generics;
+  split.type_generics = type_generics_tokens(generics);
+  if (generics.where_clause) split.where_clause = &*generics.where_clause;
+  return split;
+}
+
+DeImplSplit split_with_de_lifetime(const Generics& generics) {
+  DeImplSplit split;
+  split.impl_generics.generics = &generics;
+  split.type_generics = type_generics_tokens(generics);
+  if (generics.where_clause) split.where_clause = &*generics.where_clause;
+  return split;
+}
+
+void push_where_predicate(Generics& generics, TokenStream predicate) {
+  if (!generics.where_clause) {
+    WhereClause clause;
+    clause.where_kw = make_ident("where");
+    generics.where_clause = std::move(clause);
+  }
+  WhereClause& clause = *generics.where_clause;
+  if (!clause.predicates.empty()) {
+    if (clause.commas.size() < clause.predicates.size()) {
+      clause.commas.push_back(make_punct(','));
+    } else {
+      // A written trailing comma now separates; it may have been joint to
+      // whatever followed it in the source.
+      clause.commas.back().spacing = Spacing::Alone;
+    }
+  }
+  clause.predicates.push_back(WherePredicate{std::move(predicate)});
+}
+
+void append_where_clause(const WhereClause* where_clause, TokenStream& out) {
+  if (!where_clause) return;
+  out.push_back(where_clause->where_kw);
+  for (std::size_t i = 0; i < where_clause->predicates.size(); ++i) {
+    dod::append_all(out, where_clause->predicates[i].tokens);
+    if (i < where_clause->commas.size()) out.push_back(where_clause->commas[i]);
+  }
+}
+
+}  // namespace quillon
