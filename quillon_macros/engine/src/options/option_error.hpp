@@ -78,7 +78,7 @@ class ErrorCollector {
   void record(OptionError error) { errors_.push_back(std::move(error)); }
   bool empty() const { return errors_.empty(); }
   // Success (nullopt) when nothing was recorded, else the combination.
-  std::optional<OptionError> finish() &&;
+  [[nodiscard]] std::optional<OptionError> finish() &&;
 
  private:
   std::vector<OptionError> errors_;

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "diagnostics/collect_error.hpp"
+#include "diagnostics/diagnostic_accumulator.hpp"
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
@@ -23,14 +23,13 @@ DiagnosticMessage not_struct_or_enum(const ParseError& struct_error,
 }
 
 std::optional<Diagnostic> walk_fields(Fields& fields, FieldStep& step) {
-  IteratorExt results;
+  DiagnosticAccumulator results;
   for (Field& field : fields.fields) {
     std::optional<std::string> message = step.run(field);
     if (message) {
-      results.collect_error(
-          Diagnostic::single(std::move(*message), field_span(field)));
+      results.add(Diagnostic::single(std::move(*message), field_span(field)));
     } else {
-      results.collect_error(std::nullopt);
+      results.add(std::nullopt);
     }
   }
   return std::move(results).finish();
@@ -87,9 +86,9 @@ WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
   ParseError enum_error;
   ItemEnum item_enum;
   if (parse_item_enum(item, item_enum, &enum_error)) {
-    IteratorExt variants;
+    DiagnosticAccumulator variants;
     for (Variant& variant : item_enum.variants) {
-      variants.collect_error(walk_fields(variant.fields, step));
+      variants.add(walk_fields(variant.fields, step));
     }
     if (std::optional<Diagnostic> failed = std::move(variants).finish()) {
       result.diagnostic = std::move(*failed);

@@ -21,7 +21,7 @@ namespace apply_macro {
 
 // apply's container options: only `crate`, read by the same rules as the
 // derives' `#[quillon(crate = ...)]`.
-struct SerdeContainerOptions {
+struct ApplyOptions {
   std::optional<Path> crate_path;
 };
 
@@ -38,8 +38,7 @@ bool at_option_item(const Cursor& cursor) {
 }
 
 std::optional<OptionError> read_container_options(
-    const std::vector<MetaItem>& items,
-    apply_macro::SerdeContainerOptions& out) {
+    const std::vector<MetaItem>& items, apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   std::vector<bool> seen;
   ErrorCollector errors;
@@ -199,7 +198,7 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
     return render_diagnostic(
         Diagnostic::single(parse_error.message, parse_error.span));
   }
-  apply_macro::SerdeContainerOptions options;
+  apply_macro::ApplyOptions options;
   if (std::optional<OptionError> error =
           read_container_options(input.options, options)) {
     return render_diagnostic(error->to_diagnostic());

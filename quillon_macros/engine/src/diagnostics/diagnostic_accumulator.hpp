@@ -10,9 +10,9 @@ namespace quillon {
 // Accumulates step results left to right: success leaves the accumulator as
 // it is, the first diagnostic becomes it, later diagnostics append their
 // messages. The whole sequence is always read.
-class IteratorExt {
+class DiagnosticAccumulator {
  public:
-  void collect_error(std::optional<Diagnostic> element) {
+  void add(std::optional<Diagnostic> element) {
     if (!element) return;
     if (!accumulated_) {
       accumulated_ = std::move(element);
@@ -21,7 +21,9 @@ class IteratorExt {
     }
   }
   // Success (nullopt) when every element succeeded.
-  std::optional<Diagnostic> finish() && { return std::move(accumulated_); }
+  [[nodiscard]] std::optional<Diagnostic> finish() && {
+    return std::move(accumulated_);
+  }
 
  private:
   std::optional<Diagnostic> accumulated_;
