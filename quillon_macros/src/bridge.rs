@@ -59,18 +59,22 @@ extern "C" fn collect(context: *mut c_void, data: *const u8, size: usize) {
 
 pub fn expand_attribute(id: MacroId, args: TokenStream, item: TokenStream) -> TokenStream {
     let mut encoder = Encoder::new();
-    let args = encoder.encode(args);
-    let item = encoder.encode(item);
-    call_engine(id, &encoder, &args, &item)
+    encoder.encode(args);
+    let args_size = encoder.encoded().len();
+    encoder.encode(item);
+    call_engine(id, &encoder, args_size)
 }
 
 pub fn expand_derive(id: MacroId, item: TokenStream) -> TokenStream {
     let mut encoder = Encoder::new();
-    let item = encoder.encode(item);
-    call_engine(id, &encoder, &[], &item)
+    encoder.encode(item);
+    call_engine(id, &encoder, 0)
 }
 
-fn call_engine(id: MacroId, encoder: &Encoder, args: &[u8], item: &[u8]) -> TokenStream {
+/// Calls the engine on the encoder's buffers: the arguments are the first
+/// `args_size` bytes, the item the rest.
+fn call_engine(id: MacroId, encoder: &Encoder, args_size: usize) -> TokenStream {
+    let (args, item) = encoder.encoded().split_at(args_size);
     let mut answer = Answer::default();
     // SAFETY: both buffers are valid for their lengths during the call, and
     // `collect` only writes to `answer` through the context pointer. Neither

@@ -15,6 +15,7 @@
 //! | GroupRef | index u32 (output only)                              |
 //! | TokenRef | span u32 (output only)                               |
 //! | Source   | len u32, Rust source text (output only)              |
+//! | TokenRun | span u32, count u32 (output only)                    |
 //!
 //! Spans travel as ids into a table kept on this side; id 0 is the call
 //! site, and every input token gets an id of its own. Input groups are
@@ -22,11 +23,27 @@
 //! and then the item buffer, and a GroupRef in the output hands back input
 //! group n unchanged. A TokenRef hands back the input identifier, punctuation
 //! or literal whose span id it names, so an unchanged token costs neither a
-//! text conversion nor a new token.
+//! text conversion nor a new token, and a TokenRun hands back `count` of them
+//! with consecutive span ids from `span` on, in one record. A Source record
+//! holds generated tokens, all at the call site, as source text parsed in
+//! one call.
 //!
 //! Both directions walk the trees with an explicit stack, so the nesting depth
 //! of user code costs heap, never native stack.
+//!
+//! Cost: Cargo builds proc-macro crates without optimisation in its default
+//! profiles (`build-override` has `opt-level = 0` in `dev` and `release`),
+//! and there every call of a small generic std method (`Vec::push`,
+//! `extend_from_slice`, the `?` operator, `Option` combinators) is a real
+//! call with debug checks, tens to hundreds of instructions. The per-token
+//! paths below therefore use plain indexing of slices and integer arithmetic,
+//! which compile to a few instructions without optimisation: bytes are
+//! written into a boxed slice ([`Bytes`]), records are read by index
+//! ([`read_records`]), each input token is stored once, and every span, input
+//! group and input token is found by index in that one store.
 
+use std::fmt::{self, Write as _};
+use std::mem;
 use std::panic;
 use std::str::FromStr;
 
@@ -39,186 +56,547 @@ use proc_macro::{
 // tables of the wire format (build/boundary.rs).
 include!(concat!(env!("OUT_DIR"), "/wire_codes.rs"));
 
-/// Flattens the input streams of one macro call. The span table and the
-/// group list are shared by all buffers of the call, so that span ids and
-/// group numbers are unique across them.
+/// Flattens the input streams of one macro call and rebuilds the engine's
+/// answer. Span ids and group numbers are shared by all buffers of the
+/// call, so that they are unique across them.
 pub struct Encoder {
-    spans: Vec<Span>,
-    /// By span id: the input identifier, punctuation or literal that has it
-    /// (`None` for the call site and for groups).
-    leaves: Vec<Option<TokenTree>>,
-    groups: Vec<Group>,
+    /// Every input token of the call, groups included, by span id minus one
+    /// (id 0, the call site, names no token). A token's span is read from
+    /// it, an unchanged leaf or group is handed back from it.
+    tokens: Vec<TokenTree>,
+    /// The span id of every input group, by group number.
+    group_ids: Vec<u32>,
+    /// The buffers encoded so far, one after the other.
+    wire: Bytes,
 }
 
 impl Encoder {
     pub fn new() -> Self {
         Encoder {
-            spans: vec![Span::call_site()],
-            leaves: vec![None],
-            groups: Vec::new(),
+            // Room for a typical item, so that the store rarely grows.
+            tokens: Vec::with_capacity(512),
+            group_ids: Vec::with_capacity(64),
+            wire: Bytes::with_capacity(1024),
         }
     }
 
-    /// Encodes `stream` into a buffer of its own.
-    pub fn encode(&mut self, stream: TokenStream) -> Vec<u8> {
-        let mut out = Vec::new();
-        let mut stack: Vec<token_stream::IntoIter> = vec![stream.into_iter()];
-        while let Some(level) = stack.last_mut() {
-            let Some(tree) = level.next() else {
-                stack.pop();
-                if !stack.is_empty() {
-                    out.push(TAG_CLOSE);
-                }
-                continue;
+    /// Encodes `stream` as the next buffer, right after the earlier ones in
+    /// [`Encoder::encoded`] (one allocation serves the whole call).
+    pub fn encode(&mut self, stream: TokenStream) {
+        let out = &mut self.wire;
+        let mut level = stream.into_iter();
+        let mut parents: Vec<token_stream::IntoIter> = Vec::new();
+        loop {
+            let tree = match level.next() {
+                Some(tree) => tree,
+                None => match parents.pop() {
+                    Some(parent) => {
+                        level = parent;
+                        out.put_tag(TAG_CLOSE);
+                        continue;
+                    }
+                    None => break,
+                },
             };
-            match tree {
+            let id = self.tokens.len() + 1;
+            assert!(id <= u32::MAX as usize, "token buffer exceeds 4 GiB");
+            let id = id as u32;
+            match &tree {
                 TokenTree::Ident(ident) => {
-                    out.push(TAG_IDENT);
-                    self.put_span(&mut out, ident.span());
-                    put_text(&mut out, &ident.to_string());
-                    self.leaves.push(Some(TokenTree::Ident(ident)));
+                    out.put_header(TAG_IDENT, id);
+                    out.put_text_of(ident);
                 }
                 TokenTree::Punct(punct) => {
-                    out.push(TAG_PUNCT);
-                    self.put_span(&mut out, punct.span());
                     // Rust punctuation characters are all ASCII.
-                    out.push(punct.as_char() as u8);
-                    out.push(spacing_code(punct.spacing()));
-                    self.leaves.push(Some(TokenTree::Punct(punct)));
+                    let spacing = spacing_code(punct.spacing());
+                    out.put_punct(id, punct.as_char() as u8, spacing);
                 }
                 TokenTree::Literal(literal) => {
-                    out.push(TAG_LITERAL);
-                    self.put_span(&mut out, literal.span());
-                    put_text(&mut out, &literal.to_string());
-                    self.leaves.push(Some(TokenTree::Literal(literal)));
+                    out.put_header(TAG_LITERAL, id);
+                    out.put_text_of(literal);
                 }
                 TokenTree::Group(group) => {
-                    out.push(TAG_OPEN);
-                    self.put_span(&mut out, group.span());
-                    self.leaves.push(None);
-                    out.push(delimiter_code(group.delimiter()));
-                    let children = group.stream();
-                    self.groups.push(group);
-                    stack.push(children.into_iter());
+                    out.put_open(id, delimiter_code(group.delimiter()));
+                    self.group_ids.push(id);
+                    parents.push(mem::replace(&mut level, group.stream().into_iter()));
                 }
             }
+            self.tokens.push(tree);
         }
-        out
     }
 
-    /// Writes the next span id and records `span` under it; the caller
-    /// records the token that has it in `leaves` right after.
-    fn put_span(&mut self, out: &mut Vec<u8>, span: Span) {
-        put_u32(out, self.spans.len());
-        self.spans.push(span);
+    /// The buffers encoded so far, one after the other.
+    pub fn encoded(&self) -> &[u8] {
+        &self.wire.buf[..self.wire.len]
     }
 
     /// Rebuilds a token stream from an output buffer of the engine. Fails
-    /// only when the buffer is malformed, which is an engine fault.
+    /// only when the buffer is malformed, which is an engine fault; never
+    /// panics on one.
     pub fn decode(&self, data: &[u8]) -> Result<TokenStream, String> {
-        struct Frame {
-            tokens: Vec<TokenTree>,
-            delimiter: Delimiter,
-            span: Span,
+        let mut builder = StreamBuilder::new(self, data.len());
+        read_records(data, &mut builder)?;
+        Ok(builder.finish())
+    }
+}
+
+impl Drop for Encoder {
+    /// Forgets the input tokens instead of dropping them one by one: only a
+    /// group owns something (its stream's handle), dropping a handle is a
+    /// round trip into the compiler, and the compiler frees every handle
+    /// handed out during a macro call when the call returns.
+    fn drop(&mut self) {
+        // SAFETY: length 0 is within the capacity; the elements are never
+        // read again, so they are leaked, which is safe, and the vector
+        // still frees its own buffer.
+        unsafe { self.tokens.set_len(0) }
+    }
+}
+
+/// A growing byte buffer written with plain indexing, which costs a few
+/// instructions per byte even unoptimised (see the module's notes). The
+/// whole slice is initialised; `len` bytes of it are written.
+struct Bytes {
+    buf: Box<[u8]>,
+    cap: usize,
+    len: usize,
+}
+
+impl Bytes {
+    fn with_capacity(cap: usize) -> Self {
+        Bytes {
+            buf: vec![0; cap].into_boxed_slice(),
+            cap,
+            len: 0,
         }
-        let mut reader = Reader { data, pos: 0 };
-        let mut stack = vec![Frame {
-            tokens: Vec::new(),
-            delimiter: Delimiter::None,
-            span: Span::call_site(),
-        }];
-        while !reader.at_end() {
-            let tree = match reader.u8()? {
-                TAG_IDENT => {
-                    let span = self.span(reader.u32()?)?;
-                    let text = reader.text()?;
-                    TokenTree::Ident(make_ident(text, span)?)
-                }
-                TAG_PUNCT => {
-                    let span = self.span(reader.u32()?)?;
-                    let ch = reader.u8()? as char;
-                    let code = reader.u8()?;
-                    let spacing =
-                        spacing_of_code(code).ok_or_else(|| format!("invalid spacing {code}"))?;
-                    if !is_punct_char(ch) {
-                        return Err(format!("invalid punctuation {ch:?}"));
-                    }
-                    let mut punct = Punct::new(ch, spacing);
-                    punct.set_span(span);
-                    TokenTree::Punct(punct)
-                }
-                TAG_LITERAL => {
-                    let span = self.span(reader.u32()?)?;
-                    let text = reader.text()?;
-                    let mut literal: Literal =
-                        compiler_parse(text).ok_or_else(|| format!("invalid literal `{text}`"))?;
-                    literal.set_span(span);
-                    TokenTree::Literal(literal)
-                }
-                TAG_OPEN => {
-                    let span = self.span(reader.u32()?)?;
-                    let code = reader.u8()?;
-                    let delimiter = delimiter_of_code(code)
-                        .ok_or_else(|| format!("invalid delimiter {code}"))?;
-                    stack.push(Frame {
-                        tokens: Vec::new(),
-                        delimiter,
-                        span,
-                    });
-                    continue;
-                }
-                TAG_CLOSE => {
-                    if stack.len() == 1 {
-                        return Err("unbalanced group close".to_string());
-                    }
-                    let frame = stack.pop().expect("checked above");
-                    let mut group = Group::new(frame.delimiter, frame.tokens.into_iter().collect());
-                    group.set_span(frame.span);
-                    TokenTree::Group(group)
-                }
-                TAG_GROUP_REF => {
-                    let index = reader.u32()?;
-                    let group = self
-                        .groups
-                        .get(index as usize)
-                        .ok_or_else(|| format!("group reference {index} out of range"))?;
-                    TokenTree::Group(group.clone())
-                }
-                TAG_SOURCE => {
-                    let text = reader.text()?;
-                    let parsed: TokenStream = compiler_parse(text)
-                        .ok_or_else(|| format!("invalid source text `{text}`"))?;
-                    stack.last_mut().expect("root frame").tokens.extend(parsed);
-                    continue;
-                }
-                TAG_TOKEN_REF => {
-                    let id = reader.u32()?;
-                    self.leaves
-                        .get(id as usize)
-                        .and_then(Option::as_ref)
-                        .cloned()
-                        .ok_or_else(|| format!("token reference {id} names no input token"))?
-                }
-                other => return Err(format!("invalid record tag {other}")),
-            };
-            stack.last_mut().expect("root frame").tokens.push(tree);
+    }
+
+    /// Makes room for `extra` more bytes.
+    #[inline(always)]
+    fn reserve(&mut self, extra: usize) {
+        if self.cap - self.len < extra {
+            self.grow(extra);
         }
-        if stack.len() != 1 {
-            return Err("unclosed group in output".to_string());
+    }
+
+    #[cold]
+    #[inline(never)]
+    fn grow(&mut self, extra: usize) {
+        let needed = self
+            .len
+            .checked_add(extra)
+            .expect("token buffer exceeds the address space");
+        let cap = needed.max(2 * self.cap);
+        let mut bigger = vec![0; cap].into_boxed_slice();
+        bigger[..self.len].copy_from_slice(&self.buf[..self.len]);
+        self.buf = bigger;
+        self.cap = cap;
+    }
+
+    #[inline(always)]
+    fn put_u32_unchecked(&mut self, value: u32) {
+        let at = self.len;
+        self.buf[at] = value as u8;
+        self.buf[at + 1] = (value >> 8) as u8;
+        self.buf[at + 2] = (value >> 16) as u8;
+        self.buf[at + 3] = (value >> 24) as u8;
+        self.len = at + 4;
+    }
+
+    #[cfg(test)]
+    fn put_u32_le(&mut self, value: u32) {
+        self.reserve(4);
+        self.put_u32_unchecked(value);
+    }
+
+    #[inline(always)]
+    fn put_tag(&mut self, tag: u8) {
+        self.reserve(1);
+        self.buf[self.len] = tag;
+        self.len += 1;
+    }
+
+    /// The tag and span id of an Ident or Literal record.
+    #[inline(always)]
+    fn put_header(&mut self, tag: u8, id: u32) {
+        self.reserve(5);
+        self.buf[self.len] = tag;
+        self.len += 1;
+        self.put_u32_unchecked(id);
+    }
+
+    fn put_punct(&mut self, id: u32, ch: u8, spacing: u8) {
+        self.reserve(7);
+        self.buf[self.len] = TAG_PUNCT;
+        self.len += 1;
+        self.put_u32_unchecked(id);
+        self.buf[self.len] = ch;
+        self.buf[self.len + 1] = spacing;
+        self.len += 2;
+    }
+
+    fn put_open(&mut self, id: u32, delimiter: u8) {
+        self.reserve(6);
+        self.buf[self.len] = TAG_OPEN;
+        self.len += 1;
+        self.put_u32_unchecked(id);
+        self.buf[self.len] = delimiter;
+        self.len += 1;
+    }
+
+    /// Writes the length and text of `value` as it displays, straight into
+    /// the buffer (no string of its own).
+    fn put_text_of(&mut self, value: &dyn fmt::Display) {
+        self.reserve(4);
+        let at = self.len;
+        self.len += 4;
+        // Writing into `Bytes` cannot fail.
+        let _ = write!(self, "{value}");
+        let len = self.len - at - 4;
+        assert!(len <= u32::MAX as usize, "token text exceeds 4 GiB");
+        let end = self.len;
+        self.len = at;
+        self.put_u32_unchecked(len as u32);
+        self.len = end;
+    }
+
+    #[cfg(test)]
+    fn into_vec(self) -> Vec<u8> {
+        let mut bytes = self.buf.into_vec();
+        bytes.truncate(self.len);
+        bytes
+    }
+}
+
+impl fmt::Write for Bytes {
+    fn write_str(&mut self, text: &str) -> fmt::Result {
+        let text = text.as_bytes();
+        let n = text.len();
+        self.reserve(n);
+        let at = self.len;
+        self.buf[at..at + n].copy_from_slice(text);
+        self.len = at + n;
+        Ok(())
+    }
+}
+
+/// What an output buffer describes, record by record, as `read_records`
+/// finds it. Every method may refuse its record (an id out of range, a text
+/// the compiler would not take); the first refusal ends the reading.
+trait Records {
+    fn ident(&mut self, span: u32, text: &str) -> Result<(), String>;
+    fn punct(&mut self, span: u32, ch: u8, spacing: Spacing) -> Result<(), String>;
+    fn literal(&mut self, span: u32, text: &str) -> Result<(), String>;
+    fn open(&mut self, span: u32, delimiter: Delimiter) -> Result<(), String>;
+    /// Always matches an earlier `open`.
+    fn close(&mut self) -> Result<(), String>;
+    fn group_ref(&mut self, index: u32) -> Result<(), String>;
+    fn token_ref(&mut self, span: u32) -> Result<(), String>;
+    fn token_run(&mut self, span: u32, count: u32) -> Result<(), String>;
+    fn source(&mut self, text: &str) -> Result<(), String>;
+}
+
+#[inline(always)]
+fn read_u32(data: &[u8], at: usize) -> u32 {
+    data[at] as u32
+        | (data[at + 1] as u32) << 8
+        | (data[at + 2] as u32) << 16
+        | (data[at + 3] as u32) << 24
+}
+
+/// Reads every record of `data` into `records`, checking the framing: known
+/// tags, complete records, UTF-8 texts, valid spacing and delimiter codes,
+/// balanced groups. Never panics, whatever the bytes.
+fn read_records(data: &[u8], records: &mut impl Records) -> Result<(), String> {
+    let size = data.len();
+    let mut at = 0;
+    let mut depth: usize = 0;
+    while at < size {
+        let start = at;
+        let tag = data[at];
+        at += 1;
+        let fixed = match tag {
+            TAG_IDENT | TAG_LITERAL => 8,
+            TAG_PUNCT => 6,
+            TAG_OPEN => 5,
+            TAG_CLOSE => 0,
+            TAG_TOKEN_RUN => 8,
+            TAG_GROUP_REF | TAG_TOKEN_REF | TAG_SOURCE => 4,
+            other => return Err(format!("invalid record tag {other} at byte {start}")),
+        };
+        if size - at < fixed {
+            return Err(format!("truncated record at byte {start}"));
         }
-        Ok(stack
-            .pop()
-            .expect("root frame")
-            .tokens
-            .into_iter()
-            .collect())
+        let done = match tag {
+            TAG_IDENT | TAG_LITERAL | TAG_SOURCE => {
+                let span = if tag == TAG_SOURCE {
+                    0
+                } else {
+                    at += 4;
+                    read_u32(data, at - 4)
+                };
+                let len = read_u32(data, at) as usize;
+                at += 4;
+                if size - at < len {
+                    return Err(format!("truncated record at byte {start}"));
+                }
+                let text = match std::str::from_utf8(&data[at..at + len]) {
+                    Ok(text) => text,
+                    Err(_) => return Err(format!("text at byte {at} is not UTF-8")),
+                };
+                at += len;
+                match tag {
+                    TAG_IDENT => records.ident(span, text),
+                    TAG_LITERAL => records.literal(span, text),
+                    _ => records.source(text),
+                }
+            }
+            TAG_PUNCT => {
+                let span = read_u32(data, at);
+                let ch = data[at + 4];
+                let code = data[at + 5];
+                at += 6;
+                let Some(spacing) = spacing_of_code(code) else {
+                    return Err(format!("invalid spacing {code}"));
+                };
+                records.punct(span, ch, spacing)
+            }
+            TAG_OPEN => {
+                let span = read_u32(data, at);
+                let code = data[at + 4];
+                at += 5;
+                let Some(delimiter) = delimiter_of_code(code) else {
+                    return Err(format!("invalid delimiter {code}"));
+                };
+                depth += 1;
+                records.open(span, delimiter)
+            }
+            TAG_CLOSE => {
+                if depth == 0 {
+                    return Err("unbalanced group close".to_string());
+                }
+                depth -= 1;
+                records.close()
+            }
+            TAG_TOKEN_RUN => {
+                let span = read_u32(data, at);
+                let count = read_u32(data, at + 4);
+                at += 8;
+                records.token_run(span, count)
+            }
+            _ => {
+                let value = read_u32(data, at);
+                at += 4;
+                if tag == TAG_GROUP_REF {
+                    records.group_ref(value)
+                } else {
+                    records.token_ref(value)
+                }
+            }
+        };
+        // Not `?`: unoptimised, that is two calls per record.
+        #[allow(clippy::question_mark)]
+        if let Err(message) = done {
+            return Err(message);
+        }
+    }
+    if depth != 0 {
+        return Err("unclosed group in output".to_string());
+    }
+    Ok(())
+}
+
+/// A group being rebuilt: its tokens so far are `pending` from `start` on,
+/// after the streams already made of its earlier tokens.
+struct Frame {
+    start: usize,
+    /// Earlier parts of the group as streams of their own, in order: a
+    /// Source record's parsed stream joins as it is, and the tokens before
+    /// it are made a stream first, so parsed tokens never cross the bridge
+    /// a second time.
+    streams: Vec<TokenStream>,
+    delimiter: Delimiter,
+    span: Span,
+}
+
+/// Rebuilds the engine's answer as compiler tokens.
+struct StreamBuilder<'a> {
+    tokens: &'a [TokenTree],
+    group_ids: &'a [u32],
+    call_site: Span,
+    /// The tokens of the open groups, innermost last: each frame's tokens
+    /// from its `start`, so that one allocation serves every group.
+    pending: Vec<TokenTree>,
+    current: Frame,
+    parents: Vec<Frame>,
+}
+
+impl<'a> StreamBuilder<'a> {
+    fn new(encoder: &'a Encoder, output_size: usize) -> Self {
+        let call_site = Span::call_site();
+        StreamBuilder {
+            tokens: &encoder.tokens,
+            group_ids: &encoder.group_ids,
+            call_site,
+            // A record is at least five bytes, the typical one five.
+            pending: Vec::with_capacity(output_size / 5 + 16),
+            current: Frame {
+                start: 0,
+                streams: Vec::new(),
+                delimiter: Delimiter::None,
+                span: call_site,
+            },
+            parents: Vec::new(),
+        }
     }
 
     fn span(&self, id: u32) -> Result<Span, String> {
-        self.spans
-            .get(id as usize)
-            .copied()
-            .ok_or_else(|| format!("span id {id} out of range"))
+        let index = id as usize;
+        if index == 0 {
+            return Ok(self.call_site);
+        }
+        if index > self.tokens.len() {
+            return Err(format!("span id {id} out of range"));
+        }
+        Ok(self.tokens[index - 1].span())
+    }
+
+    /// The current group's tokens since its last stream, as a stream.
+    fn take_pending(&mut self) -> TokenStream {
+        if self.pending.len() == self.current.start {
+            return TokenStream::new();
+        }
+        let trees = self.pending.split_off(self.current.start);
+        trees.into_iter().collect()
+    }
+
+    fn finish(mut self) -> TokenStream {
+        let last = self.take_pending();
+        join(mem::take(&mut self.current.streams), last)
+    }
+}
+
+/// `streams` followed by `last`, as one stream.
+fn join(mut streams: Vec<TokenStream>, last: TokenStream) -> TokenStream {
+    if streams.is_empty() {
+        return last;
+    }
+    streams.push(last);
+    streams.into_iter().collect()
+}
+
+impl Records for StreamBuilder<'_> {
+    fn ident(&mut self, span: u32, text: &str) -> Result<(), String> {
+        let span = self.span(span)?;
+        let ident = make_ident(text, span)?;
+        self.pending.push(TokenTree::Ident(ident));
+        Ok(())
+    }
+
+    fn punct(&mut self, span: u32, ch: u8, spacing: Spacing) -> Result<(), String> {
+        let span = self.span(span)?;
+        let ch = ch as char;
+        if !is_punct_char(ch) {
+            return Err(format!("invalid punctuation {ch:?}"));
+        }
+        let mut punct = Punct::new(ch, spacing);
+        punct.set_span(span);
+        self.pending.push(TokenTree::Punct(punct));
+        Ok(())
+    }
+
+    fn literal(&mut self, span: u32, text: &str) -> Result<(), String> {
+        let span = self.span(span)?;
+        let Some(mut literal) = compiler_parse::<Literal>(text) else {
+            return Err(format!("invalid literal `{text}`"));
+        };
+        literal.set_span(span);
+        self.pending.push(TokenTree::Literal(literal));
+        Ok(())
+    }
+
+    fn open(&mut self, span: u32, delimiter: Delimiter) -> Result<(), String> {
+        let span = self.span(span)?;
+        let inner = Frame {
+            start: self.pending.len(),
+            streams: Vec::new(),
+            delimiter,
+            span,
+        };
+        self.parents.push(mem::replace(&mut self.current, inner));
+        Ok(())
+    }
+
+    fn close(&mut self) -> Result<(), String> {
+        let Some(parent) = self.parents.pop() else {
+            return Err("unbalanced group close".to_string());
+        };
+        let last = self.take_pending();
+        let frame = mem::replace(&mut self.current, parent);
+        let mut group = Group::new(frame.delimiter, join(frame.streams, last));
+        group.set_span(frame.span);
+        self.pending.push(TokenTree::Group(group));
+        Ok(())
+    }
+
+    fn group_ref(&mut self, index: u32) -> Result<(), String> {
+        let index = index as usize;
+        if index < self.group_ids.len() {
+            if let TokenTree::Group(group) = &self.tokens[self.group_ids[index] as usize - 1] {
+                self.pending.push(TokenTree::Group(group.clone()));
+                return Ok(());
+            }
+        }
+        Err(format!("group reference {index} out of range"))
+    }
+
+    fn token_ref(&mut self, span: u32) -> Result<(), String> {
+        let index = span as usize;
+        if index != 0 && index <= self.tokens.len() {
+            let token = &self.tokens[index - 1];
+            if !matches!(token, TokenTree::Group(_)) {
+                self.pending.push(token.clone());
+                return Ok(());
+            }
+        }
+        Err(format!("token reference {span} names no input token"))
+    }
+
+    fn token_run(&mut self, span: u32, count: u32) -> Result<(), String> {
+        // Ids from `span` to `span + count - 1`, all of input leaves.
+        // (In u64, which no u32 sum overflows on any host.)
+        if span == 0 || count == 0 || span as u64 + count as u64 - 1 > self.tokens.len() as u64 {
+            return Err(format!(
+                "token run of {count} from {span} names no input tokens"
+            ));
+        }
+        let first = span as usize - 1;
+        let run = &self.tokens[first..first + count as usize];
+        self.pending.reserve(run.len());
+        // A plain loop: unoptimised, `extend_from_slice` costs half as much
+        // again through its iterator adapters.
+        let mut i = 0;
+        while i < run.len() {
+            let token = &run[i];
+            if let TokenTree::Group(_) = token {
+                return Err(format!("token run from {span} names a group"));
+            }
+            self.pending.push(token.clone());
+            i += 1;
+        }
+        Ok(())
+    }
+
+    fn source(&mut self, text: &str) -> Result<(), String> {
+        let Some(parsed) = compiler_parse::<TokenStream>(text) else {
+            return Err(format!("invalid source text `{text}`"));
+        };
+        let before = self.take_pending();
+        if !before.is_empty() {
+            self.current.streams.push(before);
+        }
+        self.current.streams.push(parsed);
+        Ok(())
     }
 }
 
@@ -242,17 +620,26 @@ fn is_identifier_text(text: &str) -> bool {
         None => (text, false),
     };
     if name.is_ascii() {
-        is_ascii_identifier(name) && !(raw && cannot_be_raw(name))
+        is_ascii_identifier(name.as_bytes()) && !(raw && cannot_be_raw(name))
     } else {
         // Rare enough to ask the compiler, which knows the Unicode rules.
         parses_as_identifier(text)
     }
 }
 
-fn is_ascii_identifier(name: &str) -> bool {
-    let mut chars = name.chars();
-    matches!(chars.next(), Some(first) if first == '_' || first.is_ascii_alphabetic())
-        && chars.all(|c| c == '_' || c.is_ascii_alphanumeric())
+fn is_ascii_identifier(name: &[u8]) -> bool {
+    let n = name.len();
+    if n == 0 || !(name[0] == b'_' || name[0].is_ascii_alphabetic()) {
+        return false;
+    }
+    let mut i = 1;
+    while i < n {
+        if !(name[i] == b'_' || name[i].is_ascii_alphanumeric()) {
+            return false;
+        }
+        i += 1;
+    }
+    true
 }
 
 /// Identifiers that have no raw form.
@@ -282,53 +669,6 @@ fn compiler_parse<T: FromStr>(text: &str) -> Option<T> {
         .flatten()
 }
 
-fn put_u32(out: &mut Vec<u8>, value: usize) {
-    let value = u32::try_from(value).expect("token buffer exceeds 4 GiB");
-    out.extend_from_slice(&value.to_le_bytes());
-}
-
-fn put_text(out: &mut Vec<u8>, text: &str) {
-    put_u32(out, text.len());
-    out.extend_from_slice(text.as_bytes());
-}
-
-struct Reader<'a> {
-    data: &'a [u8],
-    pos: usize,
-}
-
-impl<'a> Reader<'a> {
-    fn at_end(&self) -> bool {
-        self.pos >= self.data.len()
-    }
-
-    fn bytes(&mut self, len: usize) -> Result<&'a [u8], String> {
-        let end = self
-            .pos
-            .checked_add(len)
-            .filter(|&end| end <= self.data.len());
-        let end = end.ok_or_else(|| format!("truncated record at byte {}", self.pos))?;
-        let bytes = &self.data[self.pos..end];
-        self.pos = end;
-        Ok(bytes)
-    }
-
-    fn u8(&mut self) -> Result<u8, String> {
-        Ok(self.bytes(1)?[0])
-    }
-
-    fn u32(&mut self) -> Result<u32, String> {
-        let bytes = self.bytes(4)?;
-        Ok(u32::from_le_bytes([bytes[0], bytes[1], bytes[2], bytes[3]]))
-    }
-
-    fn text(&mut self) -> Result<&'a str, String> {
-        let len = self.u32()? as usize;
-        let at = self.pos;
-        std::str::from_utf8(self.bytes(len)?).map_err(|_| format!("text at byte {at} is not UTF-8"))
-    }
-}
-
 #[cfg(test)]
 mod tests {
     use super::*;
@@ -353,6 +693,172 @@ mod tests {
         ];
         for text in bad {
             assert!(!is_identifier_text(text), "{text:?}");
+        }
+    }
+
+    /// Writes down every record it is given, refusing the ones its filter
+    /// names.
+    #[derive(Default)]
+    struct Log {
+        records: Vec<String>,
+        refuse: Option<&'static str>,
+    }
+
+    impl Log {
+        fn add(&mut self, record: String) -> Result<(), String> {
+            if self.refuse.is_some_and(|kind| record.starts_with(kind)) {
+                return Err(format!("refused {record}"));
+            }
+            self.records.push(record);
+            Ok(())
+        }
+    }
+
+    impl Records for Log {
+        fn ident(&mut self, span: u32, text: &str) -> Result<(), String> {
+            self.add(format!("ident {span} {text}"))
+        }
+        fn punct(&mut self, span: u32, ch: u8, spacing: Spacing) -> Result<(), String> {
+            self.add(format!("punct {span} {} {spacing:?}", ch as char))
+        }
+        fn literal(&mut self, span: u32, text: &str) -> Result<(), String> {
+            self.add(format!("literal {span} {text}"))
+        }
+        fn open(&mut self, span: u32, delimiter: Delimiter) -> Result<(), String> {
+            self.add(format!("open {span} {delimiter:?}"))
+        }
+        fn close(&mut self) -> Result<(), String> {
+            self.add("close".to_string())
+        }
+        fn group_ref(&mut self, index: u32) -> Result<(), String> {
+            self.add(format!("group_ref {index}"))
+        }
+        fn token_ref(&mut self, span: u32) -> Result<(), String> {
+            self.add(format!("token_ref {span}"))
+        }
+        fn token_run(&mut self, span: u32, count: u32) -> Result<(), String> {
+            self.add(format!("token_run {span} {count}"))
+        }
+        fn source(&mut self, text: &str) -> Result<(), String> {
+            self.add(format!("source {text}"))
+        }
+    }
+
+    /// One record of every kind, written the way the engine writes them.
+    fn every_record() -> Vec<u8> {
+        let mut out = Bytes::with_capacity(1);
+        out.put_header(TAG_IDENT, 1);
+        out.put_text_of(&"r#as");
+        out.put_punct(2, b'\'', spacing_code(Spacing::Joint));
+        out.put_header(TAG_LITERAL, 300);
+        out.put_text_of(&r#"b"\xff""#);
+        out.put_open(0x0102_0304, delimiter_code(Delimiter::None));
+        out.put_tag(TAG_GROUP_REF);
+        out.put_u32_le(7);
+        out.put_tag(TAG_TOKEN_REF);
+        out.put_u32_le(9);
+        out.put_tag(TAG_TOKEN_RUN);
+        out.put_u32_le(10);
+        out.put_u32_le(u32::MAX);
+        out.put_tag(TAG_SOURCE);
+        out.put_text_of(&"# [é]");
+        out.put_tag(TAG_CLOSE);
+        out.into_vec()
+    }
+
+    fn read(data: &[u8]) -> Result<Vec<String>, String> {
+        let mut log = Log::default();
+        read_records(data, &mut log).map(|()| log.records)
+    }
+
+    #[test]
+    fn records_are_written_little_endian_and_read_back() {
+        let data = every_record();
+        assert_eq!(&data[..5], &[TAG_IDENT, 1, 0, 0, 0]);
+        assert_eq!(&data[5..13], b"\x04\0\0\0r#as");
+        assert_eq!(
+            read(&data).unwrap(),
+            [
+                "ident 1 r#as",
+                "punct 2 ' Joint",
+                r#"literal 300 b"\xff""#,
+                "open 16909060 None",
+                "group_ref 7",
+                "token_ref 9",
+                "token_run 10 4294967295",
+                "source # [é]",
+                "close",
+            ]
+        );
+        // Texts longer than the buffer's room make it grow.
+        let long = "x".repeat(10_000);
+        let mut out = Bytes::with_capacity(1);
+        out.put_header(TAG_IDENT, 5);
+        out.put_text_of(&long);
+        assert_eq!(read(&out.into_vec()).unwrap(), [format!("ident 5 {long}")]);
+    }
+
+    #[test]
+    fn malformed_buffers_are_errors_not_panics() {
+        let data = every_record();
+        // Every cut of a valid buffer: only those between records before the
+        // group opens read as complete.
+        for len in 0..data.len() {
+            let cut = &data[..len];
+            let at_boundary = read(cut).is_ok();
+            assert!(
+                !at_boundary || [0, 13, 20, 36].contains(&len),
+                "a buffer cut at {len} reads as complete"
+            );
+        }
+        let cases: [(&[u8], &str); 9] = [
+            (&[9], "invalid record tag 9 at byte 0"),
+            (&[TAG_CLOSE], "unbalanced group close"),
+            (&[TAG_OPEN, 0, 0, 0, 0, 1], "unclosed group in output"),
+            (&[TAG_OPEN, 0, 0, 0, 0, 4, TAG_CLOSE], "invalid delimiter 4"),
+            (&[TAG_PUNCT, 0, 0, 0, 0, b'+', 2], "invalid spacing 2"),
+            (
+                &[TAG_IDENT, 0, 0, 0, 0, 1, 0, 0, 0, 0xff],
+                "text at byte 9 is not UTF-8",
+            ),
+            (
+                &[TAG_SOURCE, 0xff, 0xff, 0xff, 0xff, b'a'],
+                "truncated record at byte 0",
+            ),
+            (&[TAG_TOKEN_REF, 1, 0, 0], "truncated record at byte 0"),
+            (
+                &[TAG_TOKEN_RUN, 1, 0, 0, 0, 2, 0, 0],
+                "truncated record at byte 0",
+            ),
+        ];
+        for (data, message) in cases {
+            assert_eq!(read(data), Err(message.to_string()), "{data:?}");
+        }
+        // The first refusal of the receiving side ends the reading.
+        let mut log = Log {
+            refuse: Some("group_ref"),
+            ..Log::default()
+        };
+        assert_eq!(
+            read_records(&data, &mut log),
+            Err("refused group_ref 7".to_string())
+        );
+        assert_eq!(log.records.len(), 4);
+        // Arbitrary bytes (a fixed pseudo-random sequence) never panic.
+        let mut state: u32 = 0x9e37_79b9;
+        for _ in 0..2_000 {
+            let mut bytes = Vec::new();
+            for _ in 0..(state % 40) {
+                state = state.wrapping_mul(1_664_525).wrapping_add(1_013_904_223);
+                // Mostly small values, so that tags and lengths are often valid.
+                bytes.push(if state >> 31 == 0 {
+                    (state >> 24) as u8 % 10
+                } else {
+                    (state >> 16) as u8
+                });
+            }
+            let _ = read(&bytes);
+            state = state.wrapping_mul(1_664_525).wrapping_add(1_013_904_223);
         }
     }
 

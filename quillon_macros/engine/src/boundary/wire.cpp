@@ -237,7 +237,22 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
     }
     const TokenTree& t = tokens[i];
     if (!t.is_group() && input_leaf(t, groups)) {
-      put_token_ref(out, t.span);
+      // Unchanged input tokens that follow each other in the input (span
+      // ids one apart, no group between them) cross as one record.
+      std::size_t run_end = i + 1;
+      while (run_end < tokens.size() && !tokens[run_end].is_group() &&
+             tokens[run_end].span == tokens[run_end - 1].span + 1 &&
+             input_leaf(tokens[run_end], groups)) {
+        ++run_end;
+      }
+      if (run_end - i == 1) {
+        put_token_ref(out, t.span);
+        continue;
+      }
+      put_u8(out, static_cast<std::uint8_t>(WireTag::TokenRun));
+      put_u32(out, t.span);
+      put_u32(out, static_cast<std::uint32_t>(run_end - i));
+      i = run_end - 1;
       continue;
     }
     switch (t.kind) {
@@ -312,6 +327,9 @@ std::vector<std::uint32_t> count_children(const std::uint8_t* data,
       case WireTag::GroupRef:
       case WireTag::TokenRef:
         length = left >= 4 ? 4 : 0;
+        break;
+      case WireTag::TokenRun:  // counted as one: its count is not checked yet
+        length = left >= 8 ? 8 : 0;
         break;
       case WireTag::Open:
         if (left < 5 ||
@@ -460,6 +478,25 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed("reference to no input token", at);
         }
         stack.back().children.push_back(*named[index]);
+        continue;
+      }
+      case WireTag::TokenRun: {
+        std::uint32_t first = 0, count = 0;
+        if (!inputs) return malformed("token run in input", at);
+        if (!in.u32(first) || !in.u32(count)) {
+          return malformed("truncated record", at);
+        }
+        const std::vector<const TokenTree*>& named = inputs->leaves_by_span;
+        if (count == 0 || first > named.size() ||
+            count > named.size() - first) {
+          return malformed("token run past the input tokens", at);
+        }
+        for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
+          if (!named[k] || named[k] == &kSharedSpan) {
+            return malformed("reference to no input token", at);
+          }
+          stack.back().children.push_back(*named[k]);
+        }
         continue;
       }
       default:

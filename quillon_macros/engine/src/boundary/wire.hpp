@@ -12,6 +12,7 @@
 //   GroupRef  index u32   (output only)
 //   TokenRef  span u32    (output only)
 //   Source    len u32, text bytes   (output only)
+//   TokenRun  span u32, count u32   (output only)
 //
 // Span ids index the span table the Rust side keeps; 0 is the call site.
 // Input groups are numbered in the order their Open records appear, across
@@ -20,9 +21,11 @@
 // unchanged, so the host can reuse its own group instead of rebuilding it.
 // TokenRef n stands for the input identifier, punctuation or literal whose
 // span id is n, unchanged (same text and spacing): the host hands back the
-// token it already has instead of converting text into a new one. Source
-// holds generated tokens, all at the call site, as Rust source text that the
-// host parses in one call (it lexes back to the same tokens).
+// token it already has instead of converting text into a new one. TokenRun
+// n k stands for the k TokenRefs n, n + 1, ..., n + k - 1 (k at least 2 as
+// the engine writes it; any k above 0 decodes). Source holds generated
+// tokens, all at the call site, as Rust source text that the host parses in
+// one call (it lexes back to the same tokens).
 #pragma once
 
 #include <cstddef>
@@ -114,7 +117,8 @@ enum class GeneratedTokens : std::uint8_t {
 
 // Encodes `tokens`, writing GroupRef for every group whose origin names an
 // input group identical to it, and TokenRef for every single token identical
-// to the indexed input token of its span id.
+// to the indexed input token of its span id (TokenRun for several of them
+// with consecutive span ids side by side).
 void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out,
                    GeneratedTokens generated = GeneratedTokens::AsTokens);

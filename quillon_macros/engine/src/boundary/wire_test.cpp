@@ -90,7 +90,7 @@ TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
 }
 
 // The group numbers referenced by GroupRef records (or, with `tag` 6, the
-// span ids referenced by TokenRef records) of an encoded buffer.
+// span ids referenced by TokenRef and TokenRun records) of an encoded buffer.
 std::vector<std::uint32_t> references(const Bytes& b, std::uint8_t tag = 5) {
   std::vector<std::uint32_t> refs;
   auto u32_at = [&](std::size_t i) {
@@ -117,6 +117,12 @@ std::vector<std::uint32_t> references(const Bytes& b, std::uint8_t tag = 5) {
       case 6:
         if (b[i] == tag) refs.push_back(u32_at(i + 1));
         i += 5;
+        break;
+      case 8:
+        for (std::uint32_t k = 0; tag == 6 && k < u32_at(i + 5); ++k) {
+          refs.push_back(u32_at(i + 1) + k);
+        }
+        i += 9;
         break;
       default:
         ADD_FAILURE() << "bad tag in encoder output";
@@ -327,6 +333,73 @@ TEST(Wire, OneWalkIndexesGroupsAndLeavesAsTheTwoWalksDo) {
   EXPECT_EQ(
       std::count(combined.by_index.begin(), combined.by_index.end(), nullptr),
       static_cast<std::ptrdiff_t>(combined.by_index.size()) - 5);
+}
+
+// Unchanged input tokens side by side whose span ids follow each other go
+// back as one TokenRun record; a group, a gap in the ids or a changed token
+// ends the run.
+TEST(Wire, RunsOfUnchangedInputTokensCrossAsOneRecord) {
+  TokenStream input{make_ident("a", 1),
+                    make_punct(':', Spacing::Alone, 2),
+                    make_ident("b", 3),
+                    make_group(Delimiter::Parenthesis,
+                               {make_ident("c", 5), make_ident("d", 6)}, 4),
+                    make_ident("e", 7),
+                    make_ident("f", 8),
+                    make_ident("g", 9)};
+  InputGroups groups;
+  groups.max_leaf_span = count_input_tokens(input);
+  index_input_groups(input, groups);
+  index_input_leaves(input, groups);
+  auto run = [](Bytes& b, std::uint32_t span, std::uint32_t count) {
+    b.push_back(8);
+    put_u32(b, span);
+    put_u32(b, count);
+  };
+  auto token_ref = [](Bytes& b, std::uint32_t span) {
+    b.push_back(6);
+    put_u32(b, span);
+  };
+
+  TokenStream output{input[0], input[1], input[2], input[3],
+                     input[4], input[6], input[5], input[6]};
+  TokenStream respelled = input;
+  respelled[2].text = "B";
+  output.insert(output.end(), {respelled[0], respelled[1], respelled[2]});
+  Bytes out;
+  encode_tokens(output, groups, out);
+  Bytes expected;
+  run(expected, 1, 3);
+  open(expected, 4);  // made in the test, the group has no input number
+  run(expected, 5, 2);
+  close(expected);
+  token_ref(expected, 7);
+  token_ref(expected, 9);
+  run(expected, 8, 2);
+  run(expected, 1, 2);
+  ident(expected, 3, "B");
+  EXPECT_EQ(out, expected);
+  TokenStream resolved;
+  ASSERT_TRUE(
+      decode_output_tokens(out.data(), out.size(), groups, resolved).ok);
+  EXPECT_TRUE(tokens_identical(resolved, output));
+
+  // A run must name input leaves only, and never comes from the host.
+  for (auto [span, count] : {std::pair<std::uint32_t, std::uint32_t>{1, 0},
+                             {3, 2},
+                             {8, 3},
+                             {0, 1},
+                             {0xFFFFFFFF, 0xFFFFFFFF}}) {
+    Bytes bad;
+    run(bad, span, count);
+    EXPECT_FALSE(
+        decode_output_tokens(bad.data(), bad.size(), groups, resolved).ok)
+        << span << " " << count;
+  }
+  Bytes in_input;
+  run(in_input, 1, 2);
+  TokenStream ignored;
+  EXPECT_FALSE(decode(in_input, ignored).ok);
 }
 
 TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
