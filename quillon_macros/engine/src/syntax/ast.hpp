@@ -114,6 +114,26 @@ enum class TypeKind : std::uint8_t {
 struct Type;
 struct Path;
 
+// An operator of two punct tokens (`::`, `->`) kept in the node itself, or
+// none: paths hold many of them, and a stream of their own would cost an
+// allocation each. Iterates as the written tokens.
+struct TokenPair {
+  TokenTree tokens[2];
+  bool present = false;
+
+  bool empty() const { return !present; }
+  void assign(TokenTree first, TokenTree second) {
+    tokens[0] = std::move(first);
+    tokens[1] = std::move(second);
+    present = true;
+  }
+  TokenTree* begin() { return tokens; }
+  TokenTree* end() { return tokens + (present ? 2 : 0); }
+  const TokenTree* begin() const { return tokens; }
+  const TokenTree* end() const { return tokens + (present ? 2 : 0); }
+  TokenStream stream() const { return TokenStream(begin(), end()); }
+};
+
 struct GenericArgument {
   enum class Kind : std::uint8_t {
     Lifetime,    // 'a
@@ -133,7 +153,7 @@ struct PathArguments {
   Kind kind = Kind::None;
 
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
-  TokenStream colon2;
+  TokenPair colon2;
   TokenTree lt;
   std::vector<GenericArgument> args;
   std::vector<TokenTree> commas;  // args.size() - 1 or args.size()
@@ -143,7 +163,7 @@ struct PathArguments {
   TokenTree group;  // the parenthesis group (children empty)
   std::vector<Type> inputs;
   std::vector<TokenTree> input_commas;
-  TokenStream arrow;                 // `->` (two tokens) or empty
+  TokenPair arrow;                  // `->` or empty
   std::optional<Box<Type>> output;  // present iff arrow is
 };
 
@@ -153,9 +173,9 @@ struct PathSegment {
 };
 
 struct Path {
-  TokenStream leading_colon;  // `::` (two tokens) or empty
+  TokenPair leading_colon;  // `::` or empty
   std::vector<PathSegment> segments;
-  std::vector<TokenStream> separators;  // `::` between segments
+  std::vector<TokenPair> separators;  // `::` between segments
 
   bool has_leading_colon() const { return !leading_colon.empty(); }
   // True when the path is exactly the one identifier `name`: no leading

@@ -9,6 +9,15 @@ namespace quillon {
 
 namespace syntax_detail {
 
+// Takes the two-token operator `op` (`::`, `->`) at the cursor into `out`.
+bool eat_pair(Cursor& cursor, std::string_view op, TokenPair& out) {
+  if (op.size() != 2 || !cursor.peek_op(op)) return false;
+  const TokenTree& first = cursor.next();
+  const TokenTree& second = cursor.next();
+  out.assign(first, second);
+  return true;
+}
+
 TokenTree group_shell(const TokenTree& group) {
   TokenTree shell;
   shell.kind = group.kind;
@@ -212,7 +221,7 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& out) {
     out.input_commas.push_back(inner.next());
   }
   if (cursor.peek_op("->")) {
-    cursor.eat_op("->", &out.arrow);
+    eat_pair(cursor, "->", out.arrow);
     Type output;
     if (!parse_type_inner(cursor, output, false)) return false;
     out.output = Box<Type>(std::move(output));
@@ -256,13 +265,13 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       if (cursor.peek_punct('<')) {
         ok = parse_angle_arguments(cursor, segment.args);
       } else if (turbofish) {
-        cursor.eat_op("::", &segment.args.colon2);
+        eat_pair(cursor, "::", segment.args.colon2);
         ok = parse_angle_arguments(cursor, segment.args);
       } else if (cursor.peek_group(Delimiter::Parenthesis)) {
         ok = parse_paren_arguments(cursor, segment.args);
       }
     } else if (style == PathStyle::Expr && turbofish) {
-      cursor.eat_op("::", &segment.args.colon2);
+      eat_pair(cursor, "::", segment.args.colon2);
       ok = parse_angle_arguments(cursor, segment.args);
     }
     if (!ok) {
@@ -270,14 +279,12 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       return false;
     }
     if (!cursor.peek_op("::")) return true;
-    TokenStream separator;
-    cursor.eat_op("::", &separator);
-    out.separators.push_back(std::move(separator));
+    eat_pair(cursor, "::", out.separators.emplace_back());
   }
 }
 
 bool parse_path(Cursor& cursor, Path& out, PathStyle style) {
-  if (cursor.peek_op("::")) cursor.eat_op("::", &out.leading_colon);
+  if (cursor.peek_op("::")) eat_pair(cursor, "::", out.leading_colon);
   return parse_path_segments(cursor, out, style);
 }
 
@@ -494,7 +501,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
   if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
   qself.gt = cursor.next();
   if (!cursor.peek_op("::")) return cursor.fail_expected("`::`");
-  cursor.eat_op("::", &out.path.leading_colon);
+  eat_pair(cursor, "::", out.path.leading_colon);
   if (!parse_path_segments(cursor, out.path, PathStyle::Type)) return false;
   out.kind = TypeKind::Path;
   out.qself = std::move(qself);

@@ -368,7 +368,7 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
   ASSERT_EQ(args.kind, PathArguments::Kind::Parenthesized);
   EXPECT_EQ(args.inputs.size(), 2u);
   EXPECT_EQ(args.input_commas.size(), 2u);
-  EXPECT_EQ(text_of(args.arrow), "->");
+  EXPECT_EQ(text_of(args.arrow.stream()), "->");
   ASSERT_TRUE(args.output.has_value());
   EXPECT_EQ(text_of(type_tokens(**args.output)), "R");
 
@@ -382,7 +382,7 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
             TypeKind::TraitObject);
 
   Type turbofish = type_of("Vec::<u8>");
-  EXPECT_EQ(text_of(turbofish.path.segments[0].args.colon2), "::");
+  EXPECT_EQ(text_of(turbofish.path.segments[0].args.colon2.stream()), "::");
   EXPECT_TRUE(type_of("Vec<u8>").path.segments[0].args.colon2.empty());
 }
 

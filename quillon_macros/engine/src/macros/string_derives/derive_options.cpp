@@ -59,7 +59,9 @@ void append_impl_params(const Generics& generics, bool with_de,
 
 Path default_quillon_path() {
   Path path;
-  append_punct(path.leading_colon, "::");
+  TokenStream colons;
+  append_punct(colons, "::");
+  path.leading_colon.assign(colons[0], colons[1]);
   PathSegment segment;
   segment.ident = make_ident("quillon");
   path.segments.push_back(std::move(segment));
