@@ -168,6 +168,7 @@ struct PathArguments {
 };
 
 struct PathSegment {
+  TokenPair separator;  // the `::` before it (none on the first segment)
   TokenTree ident;
   PathArguments args;
 };
@@ -175,7 +176,6 @@ struct PathSegment {
 struct Path {
   TokenPair leading_colon;  // `::` or empty
   std::vector<PathSegment> segments;
-  std::vector<TokenPair> separators;  // `::` between segments
 
   bool has_leading_colon() const { return !leading_colon.empty(); }
   // True when the path is exactly the one identifier `name`: no leading

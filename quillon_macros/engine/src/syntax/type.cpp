@@ -245,11 +245,9 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
   if (out.segments.empty()) {
     // Segments are large; growing the vector one at a time moves them.
     std::size_t segments = plain_segments_ahead(cursor);
-    if (segments > 1) {
-      out.segments.reserve(segments);
-      out.separators.reserve(segments - 1);
-    }
+    if (segments > 1) out.segments.reserve(segments);
   }
+  TokenPair separator;  // the `::` before the next segment
   for (;;) {
     const TokenTree* t = cursor.peek();
     bool ident_ok = t && t->is_ident() &&
@@ -258,6 +256,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     // Built in place (a segment is large to move); taken out again when its
     // arguments fail to parse.
     PathSegment& segment = out.segments.emplace_back();
+    segment.separator = std::move(separator);
     segment.ident = cursor.next();
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
     bool ok = true;
@@ -279,7 +278,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       return false;
     }
     if (!cursor.peek_op("::")) return true;
-    eat_pair(cursor, "::", out.separators.emplace_back());
+    eat_pair(cursor, "::", separator);
   }
 }
 
@@ -695,8 +694,8 @@ void print_path_node(PathNode& path, TokenStream& out) {
   append_tokens_from(out, path.leading_colon);
   for (std::size_t i = 0; i < path.segments.size(); ++i) {
     if (i > 0) {
-      if (i - 1 < path.separators.size()) {
-        append_tokens_from(out, path.separators[i - 1]);
+      if (!path.segments[i].separator.empty()) {
+        append_tokens_from(out, path.segments[i].separator);
       } else {
         append_punct(out, "::");
       }
