@@ -118,20 +118,29 @@ struct Path;
 // none: paths hold many of them, and a stream of their own would cost an
 // allocation each. Iterates as the written tokens.
 struct TokenPair {
-  TokenTree tokens[2];
-  bool present = false;
-
-  bool empty() const { return !present; }
+  bool empty() const { return !written_; }
   void assign(TokenTree first, TokenTree second) {
-    tokens[0] = std::move(first);
-    tokens[1] = std::move(second);
-    present = true;
+    written_.emplace();
+    written_->tokens[0] = std::move(first);
+    written_->tokens[1] = std::move(second);
   }
-  TokenTree* begin() { return tokens; }
-  TokenTree* end() { return tokens + (present ? 2 : 0); }
-  const TokenTree* begin() const { return tokens; }
-  const TokenTree* end() const { return tokens + (present ? 2 : 0); }
+  TokenTree* begin() { return written_ ? written_->tokens : nullptr; }
+  TokenTree* end() { return written_ ? written_->tokens + 2 : nullptr; }
+  const TokenTree* begin() const {
+    return written_ ? written_->tokens : nullptr;
+  }
+  const TokenTree* end() const {
+    return written_ ? written_->tokens + 2 : nullptr;
+  }
   TokenStream stream() const { return TokenStream(begin(), end()); }
+
+ private:
+  // Most nodes have no such operator: an empty pair builds, moves and
+  // destroys no tokens.
+  struct Tokens {
+    TokenTree tokens[2];
+  };
+  std::optional<Tokens> written_;
 };
 
 struct GenericArgument {
