@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "syntax/cursor.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -28,6 +29,15 @@ struct Diagnostic {
     for (auto& m : other.messages) messages.push_back(std::move(m));
   }
 };
+
+// The message of a parse error, at its span. Every place that reports a
+// parse error as a compile error goes through this.
+inline DiagnosticMessage message_of(const ParseError& error) {
+  return {error.message, error.span};
+}
+inline Diagnostic diagnostic_of(const ParseError& error) {
+  return Diagnostic::single(error.message, error.span);
+}
 
 // One `::core::compile_error! { "text" }` per message, in order: tokens 1 to
 // 7 at the message's start span, the brace group and the literal at its end

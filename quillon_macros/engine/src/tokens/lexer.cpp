@@ -136,6 +136,11 @@ bool decode_utf8(std::string_view s, std::size_t pos, std::uint32_t& cp,
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
+    // Runs of ASCII, nearly all of any Rust source, need no decoding.
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     std::uint32_t cp = 0;
     std::size_t len = 1;
     if (!decode_utf8(s, i, cp, len)) return false;

@@ -216,8 +216,14 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
   std::string text;
   text.reserve(value.size() + 2);
   text.push_back('"');
-  for (char c : value) {
+  // Characters that need no escape are copied a run at a time.
+  std::size_t run_start = 0;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
     unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7F && c != '"' && c != '\\') continue;
+    text.append(value.substr(run_start, i - run_start));
+    run_start = i + 1;
     switch (c) {
       case '"':
         text += "\\\"";
@@ -244,11 +250,10 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
           text.push_back(kHex[u >> 4]);
           text.push_back(kHex[u & 0xF]);
           text.push_back('}');
-        } else {
-          text.push_back(c);
         }
     }
   }
+  text.append(value.substr(run_start));
   text.push_back('"');
   TokenTree t;
   t.kind = TokenKind::Literal;

@@ -17,8 +17,8 @@ namespace {
 // is worth saying at the offending token.
 DiagnosticMessage not_struct_or_enum(const ParseError& struct_error,
                                      const ParseError& enum_error) {
-  if (struct_error.too_deep) return {struct_error.message, struct_error.span};
-  if (enum_error.too_deep) return {enum_error.message, enum_error.span};
+  if (struct_error.too_deep) return message_of(struct_error);
+  if (enum_error.too_deep) return message_of(enum_error);
   return {std::string(kNotStructOrEnumMessage), SpanRange{}};
 }
 

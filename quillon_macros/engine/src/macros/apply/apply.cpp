@@ -195,8 +195,7 @@ TokenStream apply(const TokenStream& args, const TokenStream& item) {
   ApplyInput input;
   ParseError parse_error;
   if (!parse_apply_input(args, input, parse_error)) {
-    return render_diagnostic(
-        Diagnostic::single(parse_error.message, parse_error.span));
+    return render_diagnostic(diagnostic_of(parse_error));
   }
   apply_macro::ApplyOptions options;
   if (std::optional<OptionError> error =

@@ -103,8 +103,7 @@ TokenStream expand_string_derive(const TokenStream& item,
   DeriveInput input;
   ParseError error;
   if (!parse_derive_input(item, input, &error)) {
-    return render_diagnostic(
-        Diagnostic::single(std::move(error.message), error.span));
+    return render_diagnostic(diagnostic_of(error));
   }
   DeriveOptionsResult options = DeriveOptions::from_derive_input(input);
   if (!options.ok) return std::move(options.errors);
