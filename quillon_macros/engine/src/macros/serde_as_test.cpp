@@ -20,15 +20,13 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-constexpr const char* kConsume =
-    "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+constexpr const char* kConsume = testing::kConsumeDerive;
 
 // What follows a rewritten item that carries no derive, as if its derives
 // had already run.
 std::string placement_warning() {
-  return " const _: () = { #[deprecated(note = \"" +
-         std::string(kSerdeAsBelowDeriveMessage) +
-         "\")] const fn misplaced_serde_as() {} misplaced_serde_as(); };";
+  return testing::placement_warning_text(kSerdeAsBelowDeriveMessage,
+                                         "serde_as");
 }
 
 std::string expand(const std::string& args, const std::string& item) {

@@ -106,4 +106,11 @@ void expect_parse_errors(std::span<const ParseErrorCase> cases,
   }
 }
 
+std::string placement_warning_text(std::string_view message,
+                                   std::string_view name) {
+  std::string function = "misplaced_" + std::string(name);
+  return " const _: () = { #[deprecated(note = \"" + std::string(message) +
+         "\")] const fn " + function + "() {} " + function + "(); };";
+}
+
 }  // namespace quillon::testing

@@ -77,4 +77,13 @@ void expect_parse_errors(std::span<const ParseErrorCase> cases,
                          const ParseFunction& parse,
                          SpanId end_span = kCallSite);
 
+// The consume derive that serde_as (and apply, through it) puts on an item.
+inline constexpr const char* kConsumeDerive =
+    "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+
+// The normalised text of the placement warning that follows an item which
+// carries no derive: `message` as the deprecation note of `misplaced_<name>`.
+std::string placement_warning_text(std::string_view message,
+                                   std::string_view name);
+
 }  // namespace quillon::testing

@@ -19,15 +19,12 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-constexpr const char* kConsume =
-    "#[derive(::quillon::__private_consume_serde_as_attributes)]";
+constexpr const char* kConsume = testing::kConsumeDerive;
 
 // What follows an item that carries no derive, as if its derives had already
 // run, when a rule added an attribute that a derive reads.
 std::string placement_warning() {
-  return " const _: () = { #[deprecated(note = \"" +
-         std::string(kApplyBelowDeriveMessage) +
-         "\")] const fn misplaced_apply() {} misplaced_apply(); };";
+  return testing::placement_warning_text(kApplyBelowDeriveMessage, "apply");
 }
 
 struct GrammarCase {
