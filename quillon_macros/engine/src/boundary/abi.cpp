@@ -44,8 +44,8 @@ std::int32_t decode_expand_encode(
   // Every text made during the call goes here; the input tokens view their
   // texts in the host's buffers, which live for the whole call. Declared
   // first, so the arena is released after every token.
-  TextArena arena;
-  TextArenaScope arena_scope(arena);
+  TokenArena arena;
+  TokenArenaScope arena_scope(arena);
   std::uint32_t next_group = 0;
   TokenStream args_tokens;
   TokenStream item_tokens;

@@ -38,8 +38,8 @@ constexpr const char* kFaultMessage =
 
 // Runs the real expansion, then exhausts memory and fails with a message
 // too long for a small-string buffer, so copying it would allocate.
-TokenStream expand_until_memory_runs_out(MacroId id, const TokenStream& args,
-                                         const TokenStream& item) {
+TokenStream expand_until_memory_runs_out(MacroId id, TokenSlice args,
+                                         TokenSlice item) {
   TokenStream output = expand_macro(id, args, item);
   const std::runtime_error fault(kFaultMessage);
   refuse_allocations = true;

@@ -46,7 +46,7 @@ static_assert(noexcept(quillon_expand(0, nullptr, 0, nullptr, 0, collect,
                                       nullptr)),
               "the C entry point must not unwind into the host");
 
-std::vector<std::uint8_t> encode(const TokenStream& tokens) {
+std::vector<std::uint8_t> encode(TokenSlice tokens) {
   std::vector<std::uint8_t> out;
   encode_tokens(tokens, InputGroups{}, out);
   return out;
@@ -117,18 +117,15 @@ TEST(Abi, FaultsAreReportedNotThrown) {
 // Expansions that fail inside the engine after doing real work. The first
 // trips quote()'s check for an unbound `#name`, a fault in engine code that no
 // input can cause.
-TokenStream expand_then_misquote(MacroId id, const TokenStream& args,
-                                 const TokenStream& item) {
+TokenStream expand_then_misquote(MacroId id, TokenSlice args, TokenSlice item) {
   TokenStream output = expand_macro(id, args, item);
   quote_into(output, "impl #missing for S {}");
   return output;
 }
-TokenStream expand_out_of_memory(MacroId, const TokenStream&,
-                                 const TokenStream&) {
+TokenStream expand_out_of_memory(MacroId, TokenSlice, TokenSlice) {
   throw std::bad_alloc();
 }
-TokenStream expand_throwing_no_exception(MacroId, const TokenStream&,
-                                         const TokenStream&) {
+TokenStream expand_throwing_no_exception(MacroId, TokenSlice, TokenSlice) {
   throw 42;
 }
 
@@ -164,7 +161,7 @@ TEST(Abi, InternalFaultsReachTheHostAsFailedExpansions) {
 
 // What an expansion saw of the texts during its call.
 struct TextsSeen {
-  const TextArena* call_arena = nullptr;
+  const TokenArena* call_arena = nullptr;
   bool input_in_host_buffer = false;
   bool template_in_call_arena = false;
 };
@@ -173,17 +170,16 @@ std::span<const std::uint8_t> host_item;
 
 // Builds its output from temporaries, a template and the input, and records
 // where their texts live.
-TokenStream expand_with_generated_texts(MacroId, const TokenStream&,
-                                        const TokenStream& item) {
-  texts_seen.call_arena = &current_text_arena();
-  const char* input_text = item.at(0).text.data();
+TokenStream expand_with_generated_texts(MacroId, TokenSlice, TokenSlice item) {
+  texts_seen.call_arena = &current_token_arena();
+  const char* input_text = item[0].text.data();
   texts_seen.input_in_host_buffer =
       input_text >= reinterpret_cast<const char*>(host_item.data()) &&
       input_text <
           reinterpret_cast<const char*>(host_item.data() + host_item.size());
   TokenStream output = quote<"impl OnlyInAbiTest for">();
   texts_seen.template_in_call_arena =
-      current_text_arena().holds(output[0].text.data());
+      current_token_arena().holds(output[0].text.data());
   output.push_back(make_ident(std::string("generated_").append(item[0].text)));
   output.push_back(make_group(Delimiter::Brace, {}));
   std::string message(300, 'm');
@@ -194,7 +190,7 @@ TokenStream expand_with_generated_texts(MacroId, const TokenStream&,
 TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
   const std::vector<std::uint8_t> item = encode(testing::tokens_of("input"));
   host_item = item;
-  TextArena& outside = current_text_arena();
+  TokenArena& outside = current_token_arena();
   // The template is lexed during the first call; the second reuses it after
   // the first call's arena is gone.
   for (int call = 0; call < 2; ++call) {
@@ -218,7 +214,7 @@ TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
     EXPECT_NE(texts_seen.call_arena, &outside);
     EXPECT_TRUE(texts_seen.input_in_host_buffer);
     EXPECT_FALSE(texts_seen.template_in_call_arena);
-    EXPECT_EQ(&current_text_arena(), &outside);
+    EXPECT_EQ(&current_token_arena(), &outside);
   }
 }
 

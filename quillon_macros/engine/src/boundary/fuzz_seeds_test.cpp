@@ -29,7 +29,7 @@ std::string read_seed(const std::string& relative) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-bool reports_too_deep(const TokenStream& output) {
+bool reports_too_deep(TokenSlice output) {
   for (const DiagnosticMessage& error : compile_errors_in(output)) {
     if (error.text == kTooDeepMessage) return true;
   }
@@ -87,7 +87,7 @@ TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
 
 // The value of the first string literal (nested anywhere) that starts with
 // `prefix`, quotes stripped; the seeds' strings hold no escapes.
-std::string string_value_of_literal(const TokenStream& tokens,
+std::string string_value_of_literal(TokenSlice tokens,
                                     std::string_view prefix) {
   for (const TokenTree& t : tokens) {
     if (t.is_literal() && t.text.view().rfind(prefix, 0) == 0) {

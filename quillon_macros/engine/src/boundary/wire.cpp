@@ -1,6 +1,5 @@
 #include "boundary/wire.hpp"
 
-#include <span>
 #include <string>
 #include <utility>
 
@@ -164,8 +163,8 @@ void index_group(const TokenTree& t, InputGroups& groups) {
 
 // Records the groups, the leaves or both of a decoded stream, in one walk.
 // Decoded streams nest at most kMaxNesting deep.
-void index_tokens(const TokenStream& tokens, InputGroups& groups,
-                  bool with_groups, bool with_leaves) {
+void index_tokens(TokenSlice tokens, InputGroups& groups, bool with_groups,
+                  bool with_leaves) {
   for (const TokenTree& t : tokens) {
     if (t.is_group()) {
       if (with_groups) index_group(t, groups);
@@ -214,7 +213,7 @@ bool reusable(const TokenTree& g, const InputGroups& groups) {
   return input == &g || tokens_identical(g, *input);
 }
 
-void encode(const TokenStream& tokens, const InputGroups& groups,
+void encode(TokenSlice tokens, const InputGroups& groups,
             GeneratedTokens generated, std::vector<std::uint8_t>& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     // A run of generated tokens that holds a group crosses as one text,
@@ -228,8 +227,7 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
     }
     if (run_has_group) {
       std::string text;
-      print_token_run(
-          std::span<const TokenTree>(tokens.data() + i, run_end - i), text);
+      print_token_run(tokens.sub(i, run_end), text);
       put_u8(out, static_cast<std::uint8_t>(WireTag::Source));
       put_text(out, text);
       i = run_end - 1;
@@ -288,102 +286,34 @@ void encode(const TokenStream& tokens, const InputGroups& groups,
   }
 }
 
-// The number of records directly inside the top level (first entry) and
-// inside each group, in the order of their Open records, so that decoding
-// reserves every stream once. Only a hint: it stops at the first malformed
-// record or at nesting the decoder refuses, and a Source record counts as
-// one. Every count is bounded by the records the buffer holds.
-std::vector<std::uint32_t> count_children(const std::uint8_t* data,
-                                          std::size_t size) {
-  if (!data) size = 0;
-  std::vector<std::uint32_t> counts(1, 0);
-  std::vector<std::uint32_t> enclosing;  // indices into counts
-  std::uint32_t frame = 0;               // counts[frame] is being counted
-  std::uint32_t count = 0;
-  std::size_t pos = 0;
-  // Records are skipped by hand: this pass runs over every input token.
-  while (pos < size) {
-    std::uint8_t tag = data[pos++];
-    std::size_t left = size - pos;
-    std::size_t length = 0;  // of the record after its tag
-    switch (static_cast<WireTag>(tag)) {
-      case WireTag::Ident:
-      case WireTag::Literal:
-      case WireTag::Source: {
-        std::size_t header =
-            tag == static_cast<std::uint8_t>(WireTag::Source) ? 4 : 8;
-        if (left < header) break;
-        const std::uint8_t* len = data + pos + header - 4;
-        std::size_t text = static_cast<std::size_t>(len[0]) |
-                           static_cast<std::size_t>(len[1]) << 8 |
-                           static_cast<std::size_t>(len[2]) << 16 |
-                           static_cast<std::size_t>(len[3]) << 24;
-        if (left - header >= text) length = header + text;
-        break;
-      }
-      case WireTag::Punct:
-        length = left >= 6 ? 6 : 0;
-        break;
-      case WireTag::GroupRef:
-      case WireTag::TokenRef:
-        length = left >= 4 ? 4 : 0;
-        break;
-      case WireTag::TokenRun:  // counted as one: its count is not checked yet
-        length = left >= 8 ? 8 : 0;
-        break;
-      case WireTag::Open:
-        if (left < 5 ||
-            enclosing.size() >= static_cast<std::size_t>(kMaxNesting)) {
-          break;
-        }
-        counts[frame] = count + 1;
-        enclosing.push_back(frame);
-        frame = static_cast<std::uint32_t>(counts.size());
-        counts.push_back(0);
-        count = 0;
-        pos += 5;
-        continue;
-      case WireTag::Close:
-        if (enclosing.empty()) break;
-        counts[frame] = count;
-        frame = enclosing.back();
-        enclosing.pop_back();
-        count = counts[frame];
-        continue;
-      default:
-        break;
-    }
-    if (length == 0) break;
-    ++count;
-    pos += length;
-  }
-  counts[frame] = count;
-  return counts;
-}
-
 // Decodes a buffer. With `inputs`, GroupRef and TokenRef records (output
 // only) are resolved to copies of the input tokens they name.
 DecodeResult decode(const std::uint8_t* data, std::size_t size,
                     std::uint32_t& next_group_index, const InputGroups* inputs,
                     InputText text_storage, TokenStream& out) {
   Reader in(data, size);
-  // stack[0] collects the top level; every open group adds one entry, so
-  // nesting never recurses.
-  std::vector<TokenTree> stack(1);
-  const std::vector<std::uint32_t> counts = count_children(data, size);
-  std::size_t next_count = 1;
-  stack[0].children.reserve(counts[0]);
+  // The children of every open group, innermost last, at the end of
+  // `pending`; `open` holds the groups themselves and where their children
+  // start. Nesting never recurses. A group's children are stored when it
+  // closes.
+  struct OpenGroup {
+    TokenTree group;
+    std::size_t first_child = 0;
+  };
+  std::vector<OpenGroup> open;
+  TokenStream pending;
+  pending.reserve(seq::min<std::size_t>(size / 8, 4096) + 16);
   std::size_t token_count = 0;
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
     in.u8(tag);
     // Tokens are decoded in place, at the end of the stream they belong to;
-    // on failure the whole stack is dropped.
+    // on failure every pending token is dropped.
     switch (static_cast<WireTag>(tag)) {
       case WireTag::Ident:
       case WireTag::Literal: {
-        TokenTree& t = stack.back().children.emplace_back();
+        TokenTree& t = pending.emplace_back();
         t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
                      ? TokenKind::Ident
                      : TokenKind::Literal;
@@ -399,7 +329,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Punct: {
-        TokenTree& t = stack.back().children.emplace_back();
+        TokenTree& t = pending.emplace_back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
           return malformed("truncated record", at);
@@ -422,7 +352,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!delimiter_of_wire(delimiter, t.delimiter)) {
           return malformed("bad delimiter", at);
         }
-        if (stack.size() > static_cast<std::size_t>(kMaxNesting)) {
+        if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
           DecodeResult r;
           r.ok = false;
           r.too_deep = true;
@@ -433,17 +363,19 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
-        if (next_count < counts.size()) {
-          t.children.reserve(counts[next_count++]);
-        }
-        stack.push_back(std::move(t));
+        open.push_back({t, pending.size()});
         ++token_count;
         continue;
       }
       case WireTag::Close: {
-        if (stack.size() < 2) return malformed("unbalanced close", at);
-        stack[stack.size() - 2].children.push_back(std::move(stack.back()));
-        stack.pop_back();
+        if (open.empty()) return malformed("unbalanced close", at);
+        TokenTree group = open.back().group;
+        std::size_t first = open.back().first_child;
+        open.pop_back();
+        group.children = store_tokens(
+            TokenSlice(pending.data() + first, pending.size() - first));
+        pending.resize(first);
+        pending.push_back(group);
         continue;
       }
       case WireTag::Source: {
@@ -454,9 +386,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
           return malformed("source text does not lex", at);
         }
-        for (TokenTree& token : lexed) {
-          stack.back().children.push_back(std::move(token));
-        }
+        pending.insert(pending.end(), lexed.begin(), lexed.end());
         continue;
       }
       case WireTag::GroupRef:
@@ -477,7 +407,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
             named[index] == &kSharedSpan) {
           return malformed("reference to no input token", at);
         }
-        stack.back().children.push_back(*named[index]);
+        pending.push_back(*named[index]);
         continue;
       }
       case WireTag::TokenRun: {
@@ -495,7 +425,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           if (!named[k] || named[k] == &kSharedSpan) {
             return malformed("reference to no input token", at);
           }
-          stack.back().children.push_back(*named[k]);
+          pending.push_back(*named[k]);
         }
         continue;
       }
@@ -503,8 +433,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         return malformed("unknown record tag", at);
     }
   }
-  if (stack.size() != 1) return malformed("unclosed group", size);
-  out = std::move(stack.front().children);
+  if (!open.empty()) return malformed("unclosed group", size);
+  out = std::move(pending);
   DecodeResult done;
   done.token_count = token_count;
   return done;
@@ -526,19 +456,19 @@ DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
                              out);
 }
 
-void index_input_groups(const TokenStream& tokens, InputGroups& groups) {
+void index_input_groups(TokenSlice tokens, InputGroups& groups) {
   wire_detail::index_tokens(tokens, groups, true, false);
 }
 
-void index_input_leaves(const TokenStream& tokens, InputGroups& groups) {
+void index_input_leaves(TokenSlice tokens, InputGroups& groups) {
   wire_detail::index_tokens(tokens, groups, false, true);
 }
 
-void index_input_tokens(const TokenStream& tokens, InputGroups& groups) {
+void index_input_tokens(TokenSlice tokens, InputGroups& groups) {
   wire_detail::index_tokens(tokens, groups, true, true);
 }
 
-std::size_t count_input_tokens(const TokenStream& tokens) {
+std::size_t count_input_tokens(TokenSlice tokens) {
   // Decoded streams nest at most kMaxNesting deep.
   std::size_t count = tokens.size();
   for (const TokenTree& t : tokens) {
@@ -547,7 +477,7 @@ std::size_t count_input_tokens(const TokenStream& tokens) {
   return count;
 }
 
-void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
+void encode_tokens(TokenSlice tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out, GeneratedTokens generated) {
   wire_detail::encode(tokens, groups, generated, out);
 }

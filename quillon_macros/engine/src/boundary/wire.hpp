@@ -91,21 +91,21 @@ DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
 
 // After decoding, records the address of every group by its origin number
 // (the streams must outlive the encoding of the output).
-void index_input_groups(const TokenStream& tokens, InputGroups& groups);
+void index_input_groups(TokenSlice tokens, InputGroups& groups);
 
 // After decoding, records the address of every identifier, punctuation and
 // literal by its span id, so that unchanged ones go back as TokenRef. (Without
 // this call every single token is encoded in full.)
-void index_input_leaves(const TokenStream& tokens, InputGroups& groups);
+void index_input_leaves(TokenSlice tokens, InputGroups& groups);
 
 // Both of the above in one walk: every group by its origin number and every
 // single token by its span id. Set `groups.max_leaf_span` first (the token
 // counts of the decoded inputs added up).
-void index_input_tokens(const TokenStream& tokens, InputGroups& groups);
+void index_input_tokens(TokenSlice tokens, InputGroups& groups);
 
 // The number of tokens of a decoded stream, groups and their contents
 // included: the number of span ids the host handed out for it.
-std::size_t count_input_tokens(const TokenStream& tokens);
+std::size_t count_input_tokens(TokenSlice tokens);
 
 // How encode_tokens writes runs of generated tokens (call-site spans only).
 enum class GeneratedTokens : std::uint8_t {
@@ -119,7 +119,7 @@ enum class GeneratedTokens : std::uint8_t {
 // input group identical to it, and TokenRef for every single token identical
 // to the indexed input token of its span id (TokenRun for several of them
 // with consecutive span ids side by side).
-void encode_tokens(const TokenStream& tokens, const InputGroups& groups,
+void encode_tokens(TokenSlice tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out,
                    GeneratedTokens generated = GeneratedTokens::AsTokens);
 

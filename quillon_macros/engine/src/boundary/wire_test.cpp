@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes encoded(const TokenStream& tokens) {
+Bytes encoded(TokenSlice tokens) {
   Bytes out;
   encode_tokens(tokens, InputGroups{}, out);
   return out;
@@ -154,10 +154,13 @@ TEST(Wire, UnchangedInputGroupsAreSentBackByReference) {
   // A changed body is rebuilt; its untouched groups are still references
   // and the changed one is sent in full.
   TokenStream output = input;
-  TokenStream& body = output[2].children;
+  TokenStream body = output[2].children.stream();
   ASSERT_TRUE(body[6].is_group(Delimiter::Parenthesis));
-  body[6].children[0].span = 1234;
+  TokenStream innermost = body[6].children.stream();
+  innermost[0].span = 1234;
+  body[6].children = store_tokens(innermost);
   body.push_back(make_ident("extra"));
+  output[2].children = store_tokens(body);
   out.clear();
   encode_tokens(output, groups, out);
   EXPECT_EQ(references(out), (std::vector<std::uint32_t>{1}));
@@ -297,7 +300,7 @@ TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
     EXPECT_EQ(r.token_count, count_input_tokens(out));
     EXPECT_EQ(r.token_count, 11u);
     ASSERT_EQ(out.size(), 3u);
-    const TokenStream& body = out[2].children;
+    TokenSlice body = out[2].children;
     // Identifiers and literals; punctuation never lives in the buffer.
     const TokenTree* leaves[] = {&out[0], &out[1], &body[0], &body[5]};
     for (const TokenTree* t : leaves) {
@@ -427,9 +430,9 @@ TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
 
   // Without a group in the run, or when asked for tokens, nothing is text.
   Bytes plain;
-  encode_tokens({make_ident("a"), make_punct(';')}, InputGroups{}, plain,
-                GeneratedTokens::AsSource);
-  EXPECT_EQ(plain, encoded({make_ident("a"), make_punct(';')}));
+  encode_tokens(TokenStream{make_ident("a"), make_punct(';')}, InputGroups{},
+                plain, GeneratedTokens::AsSource);
+  EXPECT_EQ(plain, encoded(TokenStream{make_ident("a"), make_punct(';')}));
   EXPECT_EQ(encoded(generated).front(), 1);
 }
 

@@ -26,7 +26,7 @@ TokenStream render_diagnostic(const Diagnostic& diagnostic) {
   return out;
 }
 
-std::vector<DiagnosticMessage> compile_errors_in(const TokenStream& tokens) {
+std::vector<DiagnosticMessage> compile_errors_in(TokenSlice tokens) {
   std::vector<DiagnosticMessage> errors;
   for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
     if (!tokens[i].is_punct(':') || !tokens[i + 1].is_punct(':') ||

@@ -49,6 +49,6 @@ void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
 // `::core::compile_error! { "text" }` at the top level of `tokens`, in order,
 // its span from the first token's start to the literal's end. Other tokens
 // are passed over, so this also finds the errors among generated items.
-std::vector<DiagnosticMessage> compile_errors_in(const TokenStream& tokens);
+std::vector<DiagnosticMessage> compile_errors_in(TokenSlice tokens);
 
 }  // namespace quillon

@@ -9,7 +9,7 @@ namespace quillon {
 namespace {
 
 // Checks that `tokens[at..at + 8)` is one invocation for `message`.
-void expect_invocation(const TokenStream& tokens, std::size_t at,
+void expect_invocation(TokenSlice tokens, std::size_t at,
                        const DiagnosticMessage& message) {
   ASSERT_GE(tokens.size(), at + 8);
   const TokenTree* t = &tokens[at];

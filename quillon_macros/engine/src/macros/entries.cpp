@@ -4,12 +4,11 @@
 
 namespace quillon {
 
-TokenStream private_consume_serde_as_attributes(const TokenStream& /*item*/) {
+TokenStream private_consume_serde_as_attributes(TokenSlice /*item*/) {
   return {};
 }
 
-TokenStream expand_macro(MacroId id, const TokenStream& args,
-                         const TokenStream& item) {
+TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item) {
   switch (id) {
     case MacroId::SkipSerializingNone:
       return skip_serializing_none(args, item);

@@ -32,16 +32,14 @@ consteval bool macro_ids_are_positions() {
 static_assert(macro_ids_are_positions(),
               "macro ids must count up from 0 in the order of the table");
 
-TokenStream skip_serializing_none(const TokenStream& args,
-                                  const TokenStream& item);
-TokenStream serde_as(const TokenStream& args, const TokenStream& item);
-TokenStream derive_deserialize_fromstr(const TokenStream& item);
-TokenStream derive_serialize_display(const TokenStream& item);
-TokenStream private_consume_serde_as_attributes(const TokenStream& item);
-TokenStream apply(const TokenStream& args, const TokenStream& item);
+TokenStream skip_serializing_none(TokenSlice args, TokenSlice item);
+TokenStream serde_as(TokenSlice args, TokenSlice item);
+TokenStream derive_deserialize_fromstr(TokenSlice item);
+TokenStream derive_serialize_display(TokenSlice item);
+TokenStream private_consume_serde_as_attributes(TokenSlice item);
+TokenStream apply(TokenSlice args, TokenSlice item);
 
 // Dispatches on the id; derives ignore `args`.
-TokenStream expand_macro(MacroId id, const TokenStream& args,
-                         const TokenStream& item);
+TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item);
 
 }  // namespace quillon

@@ -95,12 +95,12 @@ bool may_bring_derive(const Attribute& attr) {
 
 // The `note` string of `#[deprecated(note = "...")]`.
 bool deprecated_note(const TokenTree& bracket, std::string& note) {
-  const TokenStream& contents = bracket.children;
+  TokenSlice contents = bracket.children;
   if (contents.size() != 2 || !contents[0].is_ident("deprecated") ||
       !contents[1].is_group(Delimiter::Parenthesis)) {
     return false;
   }
-  const TokenStream& args = contents[1].children;
+  TokenSlice args = contents[1].children;
   return args.size() == 3 && args[0].is_ident("note") &&
          args[1].is_punct('=') && args[2].is_literal() &&
          string_literal_value(args[2].text, note);
@@ -108,7 +108,7 @@ bool deprecated_note(const TokenTree& bracket, std::string& note) {
 
 // The body of a warning block: `#[deprecated(note = "...")] const fn
 // misplaced_x() {} misplaced_x();`.
-bool warning_body(const TokenStream& body, std::string& note) {
+bool warning_body(TokenSlice body, std::string& note) {
   return body.size() >= 6 && body[0].is_punct('#') &&
          body[1].is_group(Delimiter::Bracket) &&
          deprecated_note(body[1], note) && body[2].is_ident("const") &&
@@ -143,8 +143,7 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
       "#name(); };">(out, {{"note", &note}, {"name", &name}});
 }
 
-std::vector<DiagnosticMessage> placement_warnings_in(
-    const TokenStream& tokens) {
+std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens) {
   std::vector<DiagnosticMessage> out;
   // `const _ : () = { ... } ;`: the braces are the sixth token.
   for (std::size_t i = 0; i + 5 < tokens.size(); ++i) {

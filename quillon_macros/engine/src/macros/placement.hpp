@@ -54,6 +54,6 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
 
 // The warnings that such blocks among the top-level items of `tokens` carry,
 // each at the block's span, for tools that print what the compiler would.
-std::vector<DiagnosticMessage> placement_warnings_in(const TokenStream& tokens);
+std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens);
 
 }  // namespace quillon

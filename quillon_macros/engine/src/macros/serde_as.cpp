@@ -21,20 +21,32 @@ namespace {
 
 // `as` is a keyword, so the key is matched in its raw spelling. Every `as`
 // directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
-// nested groups and string contents are not looked into.
-void respell_as_tokens(TokenStream& tokens, int depth) {
-  for (TokenTree& token : tokens) {
-    if (token.is_ident("as")) token.text = "r#as";
-    // Items forwarded by a declarative macro sit in invisible groups.
-    if (token.is_group(Delimiter::None) && depth < kMaxNesting) {
-      respell_as_tokens(token.children, depth + 1);
+// nested groups and string contents are not looked into. Returns `tokens`
+// itself when it holds no `as`.
+TokenSlice respelled_as_tokens(TokenSlice tokens, int depth) {
+  TokenStream respelled;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    TokenTree token = tokens[i];
+    if (token.is_ident("as")) {
+      token.text = "r#as";
+    } else if (token.is_group(Delimiter::None) && depth < kMaxNesting) {
+      // Items forwarded by a declarative macro sit in invisible groups.
+      token.children = respelled_as_tokens(token.children, depth + 1);
+      if (token.children.same_as(tokens[i].children)) continue;
+    } else {
+      continue;
     }
+    if (respelled.empty()) respelled.assign(tokens.begin(), tokens.end());
+    respelled[i] = token;
   }
+  return respelled.empty() ? tokens : store_tokens(respelled);
 }
 
 void respell_serde_as_attribute(Attribute& attr) {
-  TokenTree* list = attr.list_mut();
-  if (list) respell_as_tokens(list->children, 0);
+  const TokenTree* list = attr.list();
+  if (!list) return;
+  TokenSlice respelled = respelled_as_tokens(list->children, 0);
+  if (!respelled.same_as(list->children)) attr.set_list_contents(respelled);
 }
 
 // Respells the `serde_as` attributes of the field, those held in `cfg_attr`
@@ -119,7 +131,7 @@ std::optional<OptionError> serde_as_conflicts(
 }
 
 // `<runtime path>::Same`, the type that stands in for `_`.
-Type serde_as_identity_adapter(const TokenStream& runtime_path) {
+Type serde_as_identity_adapter(TokenSlice runtime_path) {
   TokenStream tokens = quote<"#path::Same">({{"path", &runtime_path}});
   Type type;
   if (!parse_type_from(tokens, type, nullptr)) {
@@ -133,7 +145,7 @@ Type serde_as_identity_adapter(const TokenStream& runtime_path) {
 }
 
 // `<runtime path>::As::<`, spaced as in `<runtime path>::As::<T>`.
-TokenStream serde_as_adapter_prefix(const TokenStream& runtime_path) {
+TokenStream serde_as_adapter_prefix(TokenSlice runtime_path) {
   const TokenStream no_tokens;
   TokenStream prefix = quote<"#path::As::<#adapter>">(
       {{"path", &runtime_path}, {"adapter", &no_tokens}});
@@ -144,42 +156,45 @@ TokenStream serde_as_adapter_prefix(const TokenStream& runtime_path) {
 // Marks every punct that a punct follows joint, so that the compact printer
 // writes `Vec<::quillon::Same>>` rather than `Vec< ::quillon::Same> >`. The
 // token sequence stays the same; the printer itself keeps `/` apart from a
-// following `/` or `*`.
-void join_serde_as_puncts(TokenStream& tokens) {
-  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+// following `/` or `*`. Only tokens from `from` on are looked at.
+void join_serde_as_puncts(TokenStream& tokens, std::size_t from) {
+  for (std::size_t i = from; i + 1 < tokens.size(); ++i) {
     if (tokens[i].is_punct() && tokens[i + 1].is_punct()) {
       tokens[i].spacing = Spacing::Joint;
     }
   }
 }
 
-// Moves `in` into `out` with invisible groups spliced into the sequence
+// Copies `in` to `out` with invisible groups spliced into the sequence
 // (they print as their contents anyway) and puncts joined at every level.
-void flatten_serde_as_text(TokenStream& in, TokenStream& out, int depth) {
-  for (TokenTree& token : in) {
+// A group's children are built at the end of `out`, then stored.
+void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
+  for (const TokenTree& token : in) {
     if (token.is_group() && depth < kMaxNesting) {
-      TokenStream children = std::move(token.children);
-      token.children.clear();
       if (token.delimiter == Delimiter::None) {
-        flatten_serde_as_text(children, out, depth + 1);
+        flatten_serde_as_text(token.children, out, depth + 1);
         continue;
       }
-      token.children.reserve(children.size());
-      flatten_serde_as_text(children, token.children, depth + 1);
-      join_serde_as_puncts(token.children);
-      out.push_back(std::move(token));
+      TokenTree group = token;
+      std::size_t first = out.size();
+      flatten_serde_as_text(token.children, out, depth + 1);
+      join_serde_as_puncts(out, first);
+      group.children =
+          store_tokens(TokenSlice(out.data() + first, out.size() - first));
+      out.resize(first);
+      out.push_back(group);
       continue;
     }
-    out.push_back(std::move(token));
+    out.push_back(token);
   }
 }
 
 // The text of a path or type for a serde attribute string.
-std::string serde_as_attribute_text(TokenStream tokens) {
+std::string serde_as_attribute_text(TokenSlice tokens) {
   TokenStream flat;
   flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
-  join_serde_as_puncts(flat);
+  join_serde_as_puncts(flat, 0);
   return print_tokens_compact(flat);
 }
 
@@ -197,9 +212,8 @@ Attribute serde_word_attribute(std::string_view word) {
 // function of `As` to call (`deserialize`, `serialize`).
 void append_serde_with_attribute(std::vector<Attribute>& out,
                                  std::string_view key,
-                                 const TokenStream& adapter_prefix,
-                                 Type conversion, const Type& same,
-                                 std::string_view function) {
+                                 TokenSlice adapter_prefix, Type conversion,
+                                 const Type& same, std::string_view function) {
   replace_infer_type_in_place(conversion, same);
   TokenStream target;
   target.reserve(adapter_prefix.size() + 24);
@@ -214,8 +228,7 @@ void append_serde_with_attribute(std::vector<Attribute>& out,
   inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(
-      make_string_literal(serde_as_attribute_text(std::move(target))));
+  inner.push_back(make_string_literal(serde_as_attribute_text(target)));
   out.push_back(make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, std::move(inner))));
@@ -227,7 +240,7 @@ void append_serde_with_attribute(std::vector<Attribute>& out,
 std::optional<OptionError> rewrite_serde_as_record(
     const std::vector<Attribute>& serde_as_attrs,
     const std::vector<Attribute>& serde_attrs, const Type& field_type,
-    const TokenStream& runtime_path, SerdeAsItemParts& parts,
+    TokenSlice runtime_path, SerdeAsItemParts& parts,
     std::vector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
@@ -249,7 +262,7 @@ std::optional<OptionError> rewrite_serde_as_record(
     parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
   }
   const Type& same = *parts.same;
-  const TokenStream& prefix = *parts.adapter_prefix;
+  TokenSlice prefix = *parts.adapter_prefix;
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
@@ -368,14 +381,15 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
   out.push_back(serde_word_attribute("default"));
 }
 
-std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path) {
+std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
+                                                      TokenSlice runtime_path) {
   SerdeAsItemParts parts;
   return serde_as_add_attr_to_field(field, runtime_path, parts);
 }
 
-std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts) {
+std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
+                                                      TokenSlice runtime_path,
+                                                      SerdeAsItemParts& parts) {
   if (!respell_as_keys(field)) return std::nullopt;
 
   if (!has_cfg_attr(field.attrs)) {
@@ -418,7 +432,7 @@ std::optional<OptionError> serde_as_add_attr_to_field(
   return std::nullopt;
 }
 
-std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
                                                  SpanId end_span,
                                                  TokenStream& runtime_path) {
   std::vector<MetaItem> items;
@@ -458,7 +472,7 @@ std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
   return std::nullopt;
 }
 
-TokenStream serde_as(const TokenStream& args, const TokenStream& item) {
+TokenStream serde_as(TokenSlice args, TokenSlice item) {
   TokenStream runtime_path;
   if (std::optional<OptionError> error =
           serde_as_runtime_path(args, kCallSite, runtime_path)) {

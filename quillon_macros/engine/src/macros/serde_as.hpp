@@ -109,8 +109,8 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // together, as one record, with the field's plain `serde` attributes and
 // those under the same condition; records under different conditions are
 // independent of each other.
-std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path);
+std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
+                                                      TokenSlice runtime_path);
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
@@ -119,13 +119,14 @@ struct SerdeAsItemParts {
   std::optional<TokenStream> adapter_prefix;
 };
 // The same, for one field of an item whose fields share `parts`.
-std::optional<OptionError> serde_as_add_attr_to_field(
-    Field& field, const TokenStream& runtime_path, SerdeAsItemParts& parts);
+std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
+                                                      TokenSlice runtime_path,
+                                                      SerdeAsItemParts& parts);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
 // into the runtime path: the `crate` value, else `::quillon`.
-std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
+std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
                                                  SpanId end_span,
                                                  TokenStream& runtime_path);
 
@@ -135,7 +136,7 @@ std::optional<OptionError> serde_as_runtime_path(const TokenStream& args,
 // both mean `#[serde_as]` stands below the derive.
 class SerdeAsFieldStep : public OptionFieldStep {
  public:
-  explicit SerdeAsFieldStep(const TokenStream& runtime_path)
+  explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
   std::optional<OptionError> visit_item_attributes(
       std::vector<Attribute>& attrs) override;
@@ -145,7 +146,7 @@ class SerdeAsFieldStep : public OptionFieldStep {
   bool derives_already_ran() const { return derives_already_ran_; }
 
  private:
-  const TokenStream& runtime_path_;
+  TokenSlice runtime_path_;
   SerdeAsItemParts item_parts_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;

@@ -79,8 +79,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
   return std::nullopt;
 }
 
-TokenStream skip_serializing_none(const TokenStream& /*args*/,
-                                  const TokenStream& item) {
+TokenStream skip_serializing_none(TokenSlice /*args*/, TokenSlice item) {
   SkipSerializingNoneStep step;
   WalkResult result = apply_function_to_struct_and_enum_fields(item, step);
   if (result.ok) return std::move(result.tokens);

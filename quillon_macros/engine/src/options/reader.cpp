@@ -109,7 +109,7 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
 }
 
 template <class Node>
-using StringParser = bool (*)(const TokenStream&, Node&, ParseError*, SpanId);
+using StringParser = bool (*)(TokenSlice, Node&, ParseError*, SpanId);
 
 // Parses a string literal's contents as a node whose tokens all carry the
 // literal's span. Contents that do not parse name the whole string; only a
@@ -150,7 +150,7 @@ MaybeError read_into(const MetaItem& item, void* out) {
 
 // --- turning attributes into items -------------------------------------------
 
-bool meta_items_from_tokens(const TokenStream& tokens, SpanId end_span,
+bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
                             std::vector<MetaItem>& items,
                             ErrorCollector& errors) {
   items.clear();

@@ -44,7 +44,7 @@ bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
 // Parses the contents of a delimited group (or of macro arguments, with
 // `end_span` the call site) as items; a failure records the parse error and
 // returns false.
-bool meta_items_from_tokens(const TokenStream& tokens, SpanId end_span,
+bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
                             std::vector<MetaItem>& items,
                             ErrorCollector& errors);
 

@@ -511,7 +511,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
 
     // As the contents of `#[serde_as(...)]`.
     TokenStream attr_tokens = tokens_of("#[serde_as()]");
-    attr_tokens[1].children[1].children = contents;
+    testing::replace_children(attr_tokens, {1, 1}, contents);
     ParseContext context;
     Cursor cursor(attr_tokens, context);
     std::vector<Attribute> attrs;

@@ -240,22 +240,26 @@ struct Attribute {
   TokenTree bracket;  // the `[...]` group, kept whole with its contents
 
   // View of the bracket's contents, set by the parser and kept valid by
-  // anyone who edits them (only list contents are ever edited).
+  // anyone who edits them (only list contents are ever edited, through
+  // `set_list_contents`).
   enum class Shape : std::uint8_t { Path, List, NameValue };
   Shape shape = Shape::Path;
   Path path;
   std::size_t path_end = 0;  // index in contents() after the path
 
-  // The tokens inside the brackets, looking through the invisible groups in
-  // which a declarative macro forwards `#[$m]`; the groups stay in `bracket`.
-  const TokenStream& contents() const;
-  TokenStream& contents_mut();
+  // The tokens inside the brackets, looking through the invisible groups
+  // in which a declarative macro forwards `#[$m]`; the groups stay in
+  // `bracket`.
+  TokenSlice contents() const;
 
   // True when the path is exactly the single identifier `name`.
   bool path_is(std::string_view name) const { return path.is_ident(name); }
   // Shape::List: the delimited group after the path.
   const TokenTree* list() const;
-  TokenTree* list_mut();
+  // Shape::List: makes `children` the list's contents, rebuilding the
+  // groups around it (spans, delimiters and origins kept). Nothing happens
+  // for another shape.
+  void set_list_contents(TokenSlice children);
   // The span of the attribute's contents (`name = ...`, `name(...)`).
   SpanRange contents_span() const;
   // The span of the whole attribute, `#` to `]`.

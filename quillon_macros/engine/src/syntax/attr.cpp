@@ -34,9 +34,8 @@ bool parse_attribute_contents(Cursor& inner, Attribute& out) {
 
 // The children of an attribute's brackets, through the invisible groups
 // around forwarded contents.
-template <class Tree>
-auto& innermost_contents(Tree& bracket) {
-  Tree* group = &bracket;
+TokenSlice innermost_contents(const TokenTree& bracket) {
+  const TokenTree* group = &bracket;
   while (group->children.size() == 1 &&
          group->children[0].is_group(Delimiter::None)) {
     group = &group->children[0];
@@ -45,7 +44,7 @@ auto& innermost_contents(Tree& bracket) {
 }
 
 SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
-  const TokenStream& tokens = cursor.tokens();
+  TokenSlice tokens = cursor.tokens();
   std::size_t end = cursor.position();
   if (end <= start) return SpanRange::of(cursor.end_span());
   return {tokens[start].span, tokens[end - 1].span};
@@ -53,24 +52,33 @@ SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
 
 }  // namespace syntax_detail
 
-const TokenStream& Attribute::contents() const {
-  return syntax_detail::innermost_contents(bracket);
-}
-
-TokenStream& Attribute::contents_mut() {
+TokenSlice Attribute::contents() const {
   return syntax_detail::innermost_contents(bracket);
 }
 
 const TokenTree* Attribute::list() const {
-  const TokenStream& tokens = contents();
+  TokenSlice tokens = contents();
   if (shape != Shape::List || path_end >= tokens.size()) return nullptr;
   return &tokens[path_end];
 }
 
-TokenTree* Attribute::list_mut() {
-  TokenStream& tokens = contents_mut();
-  if (shape != Shape::List || path_end >= tokens.size()) return nullptr;
-  return &tokens[path_end];
+void Attribute::set_list_contents(TokenSlice children) {
+  if (!list()) return;
+  // The brackets, then the invisible groups inside them down to the one
+  // whose children are the contents; each is rebuilt around the new one.
+  std::vector<TokenTree> groups(1, bracket);
+  while (groups.back().children.size() == 1 &&
+         groups.back().children[0].is_group(Delimiter::None)) {
+    groups.push_back(groups.back().children[0]);
+  }
+  TokenStream contents = groups.back().children.stream();
+  contents[path_end].children = store_tokens(children);
+  TokenSlice inner = store_tokens(contents);
+  for (std::size_t i = groups.size(); i-- > 0;) {
+    groups[i].children = inner;
+    if (i > 0) inner = store_tokens(TokenSlice(&groups[i], 1));
+  }
+  bracket = groups[0];
 }
 
 SpanRange Attribute::contents_span() const {
@@ -218,7 +226,7 @@ bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
   return true;
 }
 
-bool parse_meta_list_from(const TokenStream& tokens, std::vector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, std::vector<MetaItem>& out,
                           ParseError* error, SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);

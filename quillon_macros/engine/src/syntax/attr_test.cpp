@@ -24,7 +24,7 @@ struct AttrsOutcome {
   ParseError error;
 };
 
-AttrsOutcome parse_attrs(const TokenStream& tokens) {
+AttrsOutcome parse_attrs(TokenSlice tokens) {
   ParseContext context;
   Cursor cursor(tokens, context);
   AttrsOutcome out;
@@ -78,7 +78,7 @@ TEST(AttributeTest, ShapesAndPaths) {
     EXPECT_EQ(attr.path.to_name(), c.name);
     if (c.shape == "list") {
       ASSERT_NE(attr.list(), nullptr);
-      EXPECT_EQ(text_of({*attr.list()}), normalized(c.list));
+      EXPECT_EQ(text_of(TokenStream{*attr.list()}), normalized(c.list));
     } else {
       EXPECT_EQ(attr.list(), nullptr);
     }
@@ -131,9 +131,11 @@ TEST(AttributeTest, ListContentsCanBeEdited) {
   AttrsOutcome out = parse_attrs(tokens_of("#[serde_as(as = \"A\")]"));
   ASSERT_TRUE(out.ok);
   Attribute& attr = out.attrs[0];
-  TokenTree* list = attr.list_mut();
+  const TokenTree* list = attr.list();
   ASSERT_NE(list, nullptr);
-  list->children[0] = make_ident("r#as", list->children[0].span);
+  TokenStream contents = list->children.stream();
+  contents[0] = make_ident("r#as", contents[0].span);
+  attr.set_list_contents(contents);
   TokenStream printed;
   print_attribute(attr, printed);
   EXPECT_EQ(text_of(printed), normalized("#[serde_as(r#as = \"A\")]"));
@@ -215,7 +217,7 @@ std::string describe(const std::vector<MetaItem>& items) {
         out += "path " + item.name();
         break;
       case MetaItem::Kind::List:
-        out += "list " + item.name() + " " + text_of({item.list});
+        out += "list " + item.name() + " " + text_of(TokenStream{item.list});
         break;
       case MetaItem::Kind::NameValue:
         out += "nv " + item.name() + " = " + text_of(item.value.tokens);
@@ -305,7 +307,7 @@ TEST(MetaListTest, Errors) {
   constexpr SpanId kEnd = 42;
   expect_parse_errors(
       cases,
-      [](const TokenStream& tokens, ParseError& error) {
+      [](TokenSlice tokens, ParseError& error) {
         std::vector<MetaItem> items;
         return parse_meta_list_from(tokens, items, &error, kEnd);
       },
@@ -337,7 +339,9 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
   TokenStream printed;
   print_attributes(out.attrs, printed);
   EXPECT_TRUE(tokens_identical(printed, tokens));
-  out.attrs[0].list_mut()->children[0].text = "r#as";
+  TokenStream contents = out.attrs[0].list()->children.stream();
+  contents[0].text = "r#as";
+  out.attrs[0].set_list_contents(contents);
   printed.clear();
   print_attributes(out.attrs, printed);
   ASSERT_TRUE(printed[1].children[0].is_group(Delimiter::None));

@@ -24,7 +24,7 @@ struct CfgAttrPieces {
 
 // False when the contents are not `predicate, attribute, ...` (an empty
 // predicate, or no comma after it).
-bool split_cfg_attr(const TokenStream& contents, CfgAttrPieces& out) {
+bool split_cfg_attr(TokenSlice contents, CfgAttrPieces& out) {
   std::size_t i = 0;
   while (i < contents.size() && !contents[i].is_punct(',')) {
     out.predicate.push_back(contents[i++]);
@@ -83,7 +83,7 @@ void collect_held(const Attribute& attr, std::vector<TokenStream>& predicates,
 // Returns false when `attr` holds nothing after the edit.
 bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
                 int depth, const HeldEditor& edit) {
-  TokenTree* list = attr.list_mut();
+  const TokenTree* list = attr.list();
   CfgAttrPieces pieces;
   if (!list || depth >= kMaxNesting ||
       !split_cfg_attr(list->children, pieces)) {
@@ -106,7 +106,7 @@ bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
       continue;
     }
     if (!tokens_identical(held.bracket.children, piece.tokens)) {
-      piece.tokens = std::move(held.bracket.children);
+      piece.tokens = held.bracket.children.stream();
       changed = true;
     }
     kept.push_back(std::move(piece));
@@ -115,7 +115,7 @@ bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
   if (kept.empty() && changed) return false;
   if (changed) {
     pieces.held = std::move(kept);
-    list->children = joined_pieces(pieces);
+    attr.set_list_contents(joined_pieces(pieces));
   }
   return true;
 }
@@ -147,7 +147,7 @@ std::vector<HeldAttribute> held_attributes(
 TokenStream combined_predicate(const std::vector<TokenStream>& predicates) {
   if (predicates.size() == 1) return predicates[0];
   TokenStream inner;
-  for (const TokenStream& predicate : predicates) {
+  for (TokenSlice predicate : predicates) {
     if (!inner.empty()) inner.push_back(make_punct(','));
     inner.insert(inner.end(), predicate.begin(), predicate.end());
   }
@@ -159,7 +159,7 @@ TokenStream combined_predicate(const std::vector<TokenStream>& predicates) {
 
 TokenStream negated_conditions(const std::vector<TokenStream>& conditions) {
   TokenStream inner;
-  for (const TokenStream& condition : conditions) {
+  for (TokenSlice condition : conditions) {
     if (!inner.empty()) inner.push_back(make_punct(','));
     inner.insert(inner.end(), condition.begin(), condition.end());
   }
@@ -169,9 +169,8 @@ TokenStream negated_conditions(const std::vector<TokenStream>& conditions) {
   return quote<"not(#inner)">({{"inner", &inner}});
 }
 
-Attribute conditional_attribute(const TokenStream& condition,
-                                const Attribute& attr) {
-  const TokenStream& contents = attr.contents();
+Attribute conditional_attribute(TokenSlice condition, const Attribute& attr) {
+  TokenSlice contents = attr.contents();
   return make_attribute(quote<"cfg_attr(#condition, #contents)">(
       {{"condition", &condition}, {"contents", &contents}}));
 }

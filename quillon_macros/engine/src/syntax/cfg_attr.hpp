@@ -55,8 +55,7 @@ TokenStream negated_conditions(const std::vector<TokenStream>& conditions);
 
 // `#[cfg_attr(condition, contents of attr)]`, with call-site `#`, brackets
 // and `cfg_attr`.
-Attribute conditional_attribute(const TokenStream& condition,
-                                const Attribute& attr);
+Attribute conditional_attribute(TokenSlice condition, const Attribute& attr);
 
 // What to do with one held attribute of `edit_held_attributes`.
 enum class HeldEdit : std::uint8_t { Keep, Remove };

@@ -173,7 +173,11 @@ TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
   EXPECT_TRUE(edit_held_attributes(
       attrs[0], [&](Attribute& held, const std::vector<TokenStream>& preds) {
         seen.push_back(text_of(combined_predicate(preds)));
-        if (held.path_is("s")) held.list_mut()->children[0].text = "r#as";
+        if (held.path_is("s")) {
+          TokenStream contents = held.list()->children.stream();
+          contents[0].text = "r#as";
+          held.set_list_contents(contents);
+        }
         return HeldEdit::Keep;
       }));
   EXPECT_EQ(seen, (std::vector<std::string>{normalized("all(a, b)"), "a"}));

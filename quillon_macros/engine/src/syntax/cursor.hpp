@@ -35,32 +35,29 @@ class Cursor {
  public:
   // `end_span` is where "unexpected end of input" errors point: the span of
   // the enclosing group, or the call site at top level.
-  Cursor(const TokenStream& tokens, ParseContext& context,
-         SpanId end_span = kCallSite)
-      : tokens_(&tokens), context_(&context), end_span_(end_span) {}
+  Cursor(TokenSlice tokens, ParseContext& context, SpanId end_span = kCallSite)
+      : tokens_(tokens), context_(&context), end_span_(end_span) {}
 
   // A cursor over the children of `group`, sharing this cursor's context.
   Cursor enter(const TokenTree& group) const {
     return Cursor(group.children, *context_, group.span);
   }
 
-  bool at_end() const { return pos_ >= tokens_->size(); }
+  bool at_end() const { return pos_ >= tokens_.size(); }
   std::size_t position() const { return pos_; }
   void reset(std::size_t position) { pos_ = position; }
-  std::size_t remaining() const {
-    return at_end() ? 0 : tokens_->size() - pos_;
-  }
-  const TokenStream& tokens() const { return *tokens_; }
+  std::size_t remaining() const { return at_end() ? 0 : tokens_.size() - pos_; }
+  TokenSlice tokens() const { return tokens_; }
   SpanId end_span() const { return end_span_; }
   ParseContext& context() const { return *context_; }
 
   // The token `ahead` places after the current one, or nullptr past the end.
   const TokenTree* peek(std::size_t ahead = 0) const {
     std::size_t i = pos_ + ahead;
-    return i < tokens_->size() ? &(*tokens_)[i] : nullptr;
+    return i < tokens_.size() ? &tokens_[i] : nullptr;
   }
   // Consumes and returns the current token. Call only when !at_end().
-  const TokenTree& next() { return (*tokens_)[pos_++]; }
+  const TokenTree& next() { return tokens_[pos_++]; }
 
   bool peek_ident(std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
@@ -117,7 +114,7 @@ class Cursor {
   bool fail_expected(std::string_view what) const;
 
  private:
-  const TokenStream* tokens_;
+  TokenSlice tokens_;
   ParseContext* context_;
   SpanId end_span_;
   std::size_t pos_ = 0;

@@ -25,7 +25,7 @@ struct Outcome {
   ParseError error;
 };
 
-Outcome parse_tokens(const TokenStream& tokens, bool no_struct = false) {
+Outcome parse_tokens(TokenSlice tokens, bool no_struct = false) {
   ParseContext context;
   Cursor cursor(tokens, context);
   Outcome out;
@@ -45,18 +45,6 @@ Outcome parse(std::string_view source, bool no_struct = false) {
 
 std::string word_of(const Outcome& outcome) {
   return std::string(expr_kind_word(outcome.expr.kind));
-}
-
-// Frees a deeply nested group chain without recursing through it.
-void dismantle(TokenStream& tokens) {
-  TokenStream pending = std::move(tokens);
-  while (!pending.empty()) {
-    TokenStream children;
-    for (TokenTree& t : pending) {
-      for (TokenTree& child : t.children) children.push_back(std::move(child));
-    }
-    pending = std::move(children);
-  }
 }
 
 // `depth` groups nested in one another around `x`, each group preceded by
@@ -399,9 +387,10 @@ TEST(ParseExpr, InvisibleGroups) {
   for (const TokenTree& t : tokens_of(": loop { break }")) {
     labelled.push_back(t);
   }
-  TokenStream& body = labelled.back().children;
+  TokenStream body = labelled.back().children.stream();
   body.push_back(label[0]);
   body.push_back(make_literal("1"));
+  labelled.back().children = store_tokens(body);
   Outcome loop = parse_tokens(labelled);
   EXPECT_EQ(word_of(loop), "loop");
   EXPECT_EQ(loop.rest, "");
@@ -449,12 +438,11 @@ const ParseErrorCase kErrorCases[] = {
 };
 
 TEST(ParseExpr, Errors) {
-  expect_parse_errors(kErrorCases,
-                      [](const TokenStream& tokens, ParseError& error) {
-                        Outcome out = parse_tokens(tokens);
-                        error = out.error;
-                        return out.ok;
-                      });
+  expect_parse_errors(kErrorCases, [](TokenSlice tokens, ParseError& error) {
+    Outcome out = parse_tokens(tokens);
+    error = out.error;
+    return out.ok;
+  });
 }
 
 void expect_too_deep(const Outcome& out) {
@@ -487,7 +475,6 @@ TEST(ParseExpr, HostileNestingIsReportedNotRecursedInto) {
     SCOPED_TRACE(prefix);
     TokenStream tokens = nested(delimiter, kDeep, prefix);
     expect_too_deep(parse_tokens(tokens));
-    dismantle(tokens);
   }
   // `S { x: S { x: ... } }`.
   TokenStream tokens = {make_ident("x")};
@@ -500,7 +487,6 @@ TEST(ParseExpr, HostileNestingIsReportedNotRecursedInto) {
     tokens.push_back(std::move(body));
   }
   expect_too_deep(parse_tokens(tokens));
-  dismantle(tokens);
 }
 
 TEST(ParseExpr, ModerateNestingIsFine) {

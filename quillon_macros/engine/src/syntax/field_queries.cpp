@@ -25,7 +25,7 @@ bool is_option_path(const Path& path) {
 
 void add_condition(std::vector<TokenStream>& conditions,
                    TokenStream condition) {
-  for (const TokenStream& known : conditions) {
+  for (TokenSlice known : conditions) {
     if (tokens_equal(known, condition)) return;
   }
   conditions.push_back(std::move(condition));

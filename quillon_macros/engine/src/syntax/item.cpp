@@ -113,16 +113,16 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
 
 // `crate`, `self`, `super` or `in path` inside `pub(...)`.
 bool is_visibility_restriction(const TokenTree& group) {
-  const TokenStream& inner = group.children;
+  TokenSlice inner = group.children;
   if (inner.size() == 1) {
     return inner[0].is_ident("crate") || inner[0].is_ident("self") ||
            inner[0].is_ident("super");
   }
   if (inner.size() < 2 || !inner[0].is_ident("in")) return false;
-  TokenStream rest(inner.begin() + 1, inner.end());
+  TokenSlice rest = inner.sub(1, inner.size());
   // A forwarded `$p:path` arrives in an invisible group.
   if (rest.size() == 1 && rest[0].is_group(Delimiter::None)) {
-    rest = TokenStream(rest[0].children);
+    rest = rest[0].children;
   }
   Path path;
   ParseError ignored;
@@ -131,7 +131,7 @@ bool is_visibility_restriction(const TokenTree& group) {
 
 // An invisible group holding a visibility (or nothing), as `$vis` expands.
 bool is_visibility_group(const TokenTree& group) {
-  const TokenStream& inner = group.children;
+  TokenSlice inner = group.children;
   if (inner.empty()) return true;
   if (!inner[0].is_ident("pub")) return false;
   if (inner.size() == 1) return true;
@@ -264,8 +264,7 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
 }
 
 template <class Item, class Parse>
-bool parse_whole(const TokenStream& tokens, Item& out, ParseError* error,
-                 Parse parse) {
+bool parse_whole(TokenSlice tokens, Item& out, ParseError* error, Parse parse) {
   ParseContext context;
   Cursor cursor(tokens, context);
   bool ok = parse(cursor, out) &&
@@ -363,19 +362,17 @@ bool parse_visibility(Cursor& cursor, TokenStream& out) {
   return true;
 }
 
-bool parse_item_struct(const TokenStream& tokens, ItemStruct& out,
-                       ParseError* error) {
+bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
   return syntax_detail::parse_whole(tokens, out, error,
                                     syntax_detail::parse_struct);
 }
 
-bool parse_item_enum(const TokenStream& tokens, ItemEnum& out,
-                     ParseError* error) {
+bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
   return syntax_detail::parse_whole(tokens, out, error,
                                     syntax_detail::parse_enum);
 }
 
-bool parse_derive_input(const TokenStream& tokens, DeriveInput& out,
+bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
                         ParseError* error) {
   return syntax_detail::parse_whole(tokens, out, error,
                                     syntax_detail::parse_derive);

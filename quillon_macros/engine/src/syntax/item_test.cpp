@@ -19,7 +19,7 @@ using testing::struct_of;
 using testing::text_of;
 using testing::tokens_of;
 
-ItemEnum enum_ok(const TokenStream& tokens) {
+ItemEnum enum_ok(TokenSlice tokens) {
   ItemEnum item;
   ParseError error;
   EXPECT_TRUE(parse_item_enum(tokens, item, &error)) << error.message;
@@ -136,16 +136,19 @@ TEST(ItemStructTest, Visibility) {
 
   // A `$vis` fragment arrives as an invisible group.
   TokenStream tokens = tokens_of("struct S { x: u8 }");
-  TokenStream& body = tokens[2].children;
+  TokenStream body = tokens[2].children.stream();
   body.insert(body.begin(),
               make_group(Delimiter::None, tokens_of("pub(crate)"), 5));
+  tokens[2].children = store_tokens(body);
   ItemStruct item = struct_of(tokens);
   ASSERT_EQ(item.fields.fields[0].vis.size(), 1u);
   EXPECT_EQ(item.fields.fields[0].vis[0].span, 5u);
   EXPECT_TRUE(tokens_identical(printed(item), tokens));
   // A type in an invisible group is not taken for a visibility.
   TokenStream tuple = tokens_of("struct S();");
-  tuple[2].children.push_back(make_group(Delimiter::None, tokens_of("u8")));
+  tuple[2] =
+      make_group(Delimiter::Parenthesis,
+                 {make_group(Delimiter::None, tokens_of("u8"))}, tuple[2].span);
   ItemStruct tuple_item = struct_of(tuple);
   EXPECT_TRUE(tuple_item.fields.fields[0].vis.empty());
   EXPECT_EQ(tuple_item.fields.fields[0].ty.kind, TypeKind::Group);
@@ -314,7 +317,7 @@ TEST(ItemEnumTest, VariantsRoundTrip) {
 }
 
 // Same origins at every group, which tokens_identical leaves out.
-bool same_origins(const TokenStream& a, const TokenStream& b) {
+bool same_origins(TokenSlice a, TokenSlice b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].origin != b[i].origin) return false;
@@ -414,7 +417,7 @@ TEST(ItemTest, ErrorMessages) {
       {"union U { a: u8 }", "expected `struct`", "1:1"},
       {"struct S; x", "unexpected token", "1:11"},
   };
-  expect_parse_errors(cases, [](const TokenStream& tokens, ParseError& error) {
+  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
     ItemStruct item;
     return parse_item_struct(tokens, item, &error);
   });

@@ -36,9 +36,9 @@ bool parse_type(Cursor& cursor, Type& out);
 bool parse_type_no_plus(Cursor& cursor, Type& out);
 // Parses `tokens` as exactly one type, reporting "unexpected token" style
 // errors for leftovers. Used for types written inside string literals.
-bool parse_type_from(const TokenStream& tokens, Type& out, ParseError* error,
+bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
                      SpanId end_span = kCallSite);
-bool parse_path_from(const TokenStream& tokens, Path& out, ParseError* error,
+bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
                      SpanId end_span = kCallSite);
 // Bounds after `:` or `impl`/`dyn`: `Trait + 'a + ?Sized + for<'b> Fn(&'b)`.
 // The tokens are consumed; nothing is kept.
@@ -85,7 +85,7 @@ bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 // that starts otherwise, "expected `,`" between items.
 bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out);
 bool parse_meta_item(Cursor& cursor, MetaItem& out);
-bool parse_meta_list_from(const TokenStream& tokens, std::vector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, std::vector<MetaItem>& out,
                           ParseError* error, SpanId end_span = kCallSite);
 
 // --- generics and items (item.cpp) -------------------------------------------
@@ -106,13 +106,10 @@ void print_where_clause(Generics&& generics, TokenStream& out);
 bool parse_visibility(Cursor& cursor, TokenStream& out);
 
 // Exactly one struct (or enum) definition filling the whole stream.
-bool parse_item_struct(const TokenStream& tokens, ItemStruct& out,
-                       ParseError* error);
-bool parse_item_enum(const TokenStream& tokens, ItemEnum& out,
-                     ParseError* error);
+bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);
+bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
 // A struct, enum or union definition filling the whole stream.
-bool parse_derive_input(const TokenStream& tokens, DeriveInput& out,
-                        ParseError* error);
+bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
 
 void print_field(const Field& field, TokenStream& out);
 void print_fields(const Fields& fields, TokenStream& out);

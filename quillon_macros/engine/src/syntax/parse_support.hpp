@@ -15,7 +15,7 @@ namespace quillon::syntax_detail {
 // A copy of a group token without its children, as nodes store groups.
 TokenTree group_shell(const TokenTree& group);
 // The group `shell` with `children` as its contents.
-TokenTree group_filled(const TokenTree& shell, TokenStream children);
+TokenTree group_filled(const TokenTree& shell, TokenSlice children);
 
 // `=` that does not start `==` or `=>`.
 bool peek_eq(const Cursor& cursor);
@@ -35,7 +35,7 @@ void skip_const_arg(Cursor& cursor);
 // `<`.
 bool skip_bound_lifetimes(Cursor& cursor);
 
-void append_tokens(TokenStream& out, const TokenStream& tokens);
+void append_tokens(TokenStream& out, TokenSlice tokens);
 
 // The printers either copy a node's tokens out (they see the node const) or
 // move them out (they were handed the node to consume); `Node` is the type
@@ -59,16 +59,10 @@ void append_tokens_from(TokenStream& out, Tokens& tokens) {
   }
 }
 
-// group_filled, taking the shell's text along when it is being consumed.
+// group_filled, for a shell that is const or being consumed alike.
 template <class Shell>
-TokenTree group_filled_from(Shell& shell, TokenStream children) {
-  if constexpr (std::is_const_v<Shell>) {
-    return group_filled(shell, std::move(children));
-  } else {
-    TokenTree group = std::move(shell);
-    group.children = std::move(children);
-    return group;
-  }
+TokenTree group_filled_from(Shell& shell, TokenSlice children) {
+  return group_filled(shell, children);
 }
 
 // An identifier that is not a keyword (raw identifiers are fine).

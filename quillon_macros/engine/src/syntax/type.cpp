@@ -29,9 +29,9 @@ TokenTree group_shell(const TokenTree& group) {
   return shell;
 }
 
-TokenTree group_filled(const TokenTree& shell, TokenStream children) {
+TokenTree group_filled(const TokenTree& shell, TokenSlice children) {
   TokenTree group = group_shell(shell);
-  group.children = std::move(children);
+  group.children = store_tokens(children);
   return group;
 }
 
@@ -621,9 +621,8 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
   return cursor.fail_expected("type");
 }
 
-bool parse_path_from_tokens(const TokenStream& tokens, Path& out,
-                            ParseError* error, SpanId end_span,
-                            PathStyle style) {
+bool parse_path_from_tokens(TokenSlice tokens, Path& out, ParseError* error,
+                            SpanId end_span, PathStyle style) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_path(cursor, out, style) &&
@@ -632,7 +631,7 @@ bool parse_path_from_tokens(const TokenStream& tokens, Path& out,
   return ok;
 }
 
-void append_tokens(TokenStream& out, const TokenStream& tokens) {
+void append_tokens(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
@@ -800,7 +799,7 @@ bool parse_type_no_plus(Cursor& cursor, Type& out) {
   return syntax_detail::parse_type_inner(cursor, out, false);
 }
 
-bool parse_type_from(const TokenStream& tokens, Type& out, ParseError* error,
+bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
                      SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
@@ -810,7 +809,7 @@ bool parse_type_from(const TokenStream& tokens, Type& out, ParseError* error,
   return ok;
 }
 
-bool parse_path_from(const TokenStream& tokens, Path& out, ParseError* error,
+bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
                      SpanId end_span) {
   return syntax_detail::parse_path_from_tokens(tokens, out, error, end_span,
                                                syntax_detail::PathStyle::Type);

@@ -17,7 +17,7 @@ using testing::type_of;
 
 // Token-for-token equality, spacing ignored (a copied replacement keeps its
 // own spacing, which differs from the spacing of the expected text).
-::testing::AssertionResult same_tokens(const TokenStream& actual,
+::testing::AssertionResult same_tokens(TokenSlice actual,
                                        const char* expected) {
   if (tokens_equal(actual, tokens_of(expected))) {
     return ::testing::AssertionSuccess();

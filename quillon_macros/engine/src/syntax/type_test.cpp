@@ -486,7 +486,7 @@ TEST(TypeTest, Errors) {
       {"*const dyn A + Send", "unexpected token", "1:14"},
       {"Vec<u8>::<u16>", "expected identifier", "1:10"},
   };
-  expect_parse_errors(cases, [](const TokenStream& tokens, ParseError& error) {
+  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
     Type type;
     return parse_type_from(tokens, type, &error);
   });

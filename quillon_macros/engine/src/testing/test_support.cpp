@@ -19,7 +19,7 @@ TokenStream tokens_of(std::string_view source, SourceMap* spans) {
   return out;
 }
 
-std::string text_of(const TokenStream& tokens) { return print_tokens(tokens); }
+std::string text_of(TokenSlice tokens) { return print_tokens(tokens); }
 
 std::string normalized(std::string_view source) {
   return text_of(tokens_of(source));
@@ -38,7 +38,11 @@ namespace {
 void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
             std::size_t& next) {
   for (TokenTree& t : tokens) {
-    if (t.is_group()) splice(t.children, fragments, next);
+    if (t.is_group()) {
+      TokenStream children = t.children.stream();
+      splice(children, fragments, next);
+      t.children = store_tokens(children);
+    }
     if (t.is_punct('$') && next < fragments.size()) {
       t = make_group(Delimiter::None, std::move(fragments[next++]), t.span);
     }
@@ -46,6 +50,32 @@ void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
 }
 
 }  // namespace
+
+namespace {
+
+void replace_children_at(TokenStream& tokens, const std::size_t* path,
+                         std::size_t depth, TokenSlice children) {
+  TokenTree& group = tokens.at(path[0]);
+  if (depth == 1) {
+    group.children = store_tokens(children);
+    return;
+  }
+  TokenStream inner = group.children.stream();
+  replace_children_at(inner, path + 1, depth - 1, children);
+  group.children = store_tokens(inner);
+}
+
+}  // namespace
+
+void replace_children(TokenStream& tokens,
+                      std::initializer_list<std::size_t> path,
+                      TokenSlice children) {
+  if (path.size() == 0) {
+    tokens = children.stream();
+    return;
+  }
+  replace_children_at(tokens, path.begin(), path.size(), children);
+}
 
 TokenStream spliced(std::string_view source,
                     const std::vector<std::string_view>& fragments) {
@@ -61,7 +91,7 @@ TokenStream spliced(std::string_view source,
   return tokens;
 }
 
-Type type_of(const TokenStream& tokens) {
+Type type_of(TokenSlice tokens) {
   Type type;
   ParseError error;
   EXPECT_TRUE(parse_type_from(tokens, type, &error))
@@ -71,7 +101,7 @@ Type type_of(const TokenStream& tokens) {
 
 Type type_of(std::string_view source) { return type_of(tokens_of(source)); }
 
-ItemStruct struct_of(const TokenStream& tokens) {
+ItemStruct struct_of(TokenSlice tokens) {
   ItemStruct item;
   ParseError error;
   EXPECT_TRUE(parse_item_struct(tokens, item, &error))

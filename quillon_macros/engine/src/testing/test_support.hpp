@@ -30,7 +30,7 @@ TokenStream tokens_of(std::string_view source, SourceMap* spans = nullptr);
 
 // print_tokens of the tokens, for comparing against expected source text
 // that was itself normalised through tokens_of.
-std::string text_of(const TokenStream& tokens);
+std::string text_of(TokenSlice tokens);
 
 // Normalises source text: lexes and prints it back.
 std::string normalized(std::string_view source);
@@ -46,11 +46,18 @@ std::string location_of(const SourceMap& spans, SpanId span);
 TokenStream spliced(std::string_view source,
                     const std::vector<std::string_view>& fragments);
 
+// Makes `children` the contents of the group that `path` leads to in
+// `tokens` (an index at each level, outermost first), rebuilding the groups
+// on the way: stored children never change in place.
+void replace_children(TokenStream& tokens,
+                      std::initializer_list<std::size_t> path,
+                      TokenSlice children);
+
 // What the tokens parse as; a parse error fails the current test (and gives
 // what the parser left).
-Type type_of(const TokenStream& tokens);
+Type type_of(TokenSlice tokens);
 Type type_of(std::string_view source);
-ItemStruct struct_of(const TokenStream& tokens);
+ItemStruct struct_of(TokenSlice tokens);
 ItemStruct struct_of(std::string_view source, SourceMap* spans = nullptr);
 // The outer attributes of `attributes` written before `struct S;`.
 std::vector<Attribute> attrs_of(std::string_view attributes,
@@ -67,8 +74,7 @@ struct ParseErrorCase {
 
 // Parses the tokens of `tokens`, filling `error` and returning false when
 // they do not parse.
-using ParseFunction =
-    std::function<bool(const TokenStream& tokens, ParseError& error)>;
+using ParseFunction = std::function<bool(TokenSlice tokens, ParseError& error)>;
 
 // Runs `parse` on the tokens of each case's source and expects it to fail
 // with the case's message at the case's place, and not for nesting too

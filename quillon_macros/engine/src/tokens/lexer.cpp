@@ -166,8 +166,11 @@ std::string describe_char(std::uint32_t cp) {
   return out + digits;
 }
 
+// A group being lexed: its children so far are the tokens of `pending_`
+// from `first_child` on.
 struct Frame {
   TokenTree group;
+  std::size_t first_child = 0;
   char close = '\0';
   SourceLocation open;
 };
@@ -178,7 +181,7 @@ class Lexer {
   // their texts in that copy.
   Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
         LexError* error)
-      : src_(current_text_arena().store(source)),
+      : src_(current_token_arena().store(source)),
         map_(map),
         fixed_span_(fixed_span),
         error_(error) {}
@@ -229,7 +232,8 @@ class Lexer {
     }
     return false;
   }
-  TokenStream& current() { return stack_.back().group.children; }
+  // The tokens of every open group, innermost last; see Frame.
+  TokenStream& current() { return pending_; }
 
   // Token kinds.
   bool lex_line_comment();
@@ -259,11 +263,13 @@ class Lexer {
   SpanId fixed_span_;
   LexError* error_;
   std::vector<Frame> stack_;
+  TokenStream pending_;
 };
 
 bool Lexer::run(TokenStream& out) {
   stack_.clear();
   stack_.emplace_back();
+  pending_.clear();
   // A byte order mark at the very start is not part of the text.
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   while (!at_end()) {
@@ -307,11 +313,10 @@ bool Lexer::run(TokenStream& out) {
     char opener = open.close == ')' ? '(' : open.close == ']' ? '[' : '{';
     return fail(std::string("unclosed delimiter: `") + opener + "`", open.open);
   }
-  TokenStream& done = stack_.front().group.children;
   if (out.empty()) {
-    out = std::move(done);
+    out = std::move(pending_);
   } else {
-    for (TokenTree& t : done) out.push_back(std::move(t));
+    out.insert(out.end(), pending_.begin(), pending_.end());
   }
   return true;
 }
@@ -375,7 +380,7 @@ void Lexer::push_doc(std::string_view text, bool inner, SourceLocation start) {
   body.push_back(make_ident("doc", span));
   body.push_back(make_punct('=', Spacing::Alone, span));
   body.push_back(make_string_literal(text, span));
-  out.push_back(make_group(Delimiter::Bracket, std::move(body), span));
+  out.push_back(make_group(Delimiter::Bracket, body, span));
 }
 
 bool Lexer::lex_ident_or_prefixed() {
@@ -789,7 +794,8 @@ bool Lexer::open_group(char c) {
                                      : Delimiter::Brace;
   advance_to(pos_ + 1);
   frame.group.span = new_span(frame.open, here());
-  stack_.push_back(std::move(frame));
+  frame.first_child = pending_.size();
+  stack_.push_back(frame);
   return true;
 }
 
@@ -803,10 +809,14 @@ bool Lexer::close_group(char c) {
                 here());
   }
   advance_to(pos_ + 1);
-  TokenTree group = std::move(stack_.back().group);
+  TokenTree group = stack_.back().group;
+  std::size_t first = stack_.back().first_child;
   stack_.pop_back();
   if (map_) map_->set_end(group.span, here());
-  current().push_back(std::move(group));
+  group.children = store_tokens(
+      TokenSlice(pending_.data() + first, pending_.size() - first));
+  pending_.resize(first);
+  pending_.push_back(group);
   return true;
 }
 

@@ -13,7 +13,7 @@ namespace {
 // A one-line picture of a token stream: identifiers as written, puncts with
 // a trailing `~` when joint, literals in angle brackets, groups with their
 // delimiters (invisible groups as `<<...>>`).
-void describe(const TokenStream& tokens, std::string& out) {
+void describe(TokenSlice tokens, std::string& out) {
   for (const TokenTree& t : tokens) {
     if (!out.empty() && out.back() != '(' && out.back() != '[' &&
         out.back() != '{') {
@@ -200,15 +200,15 @@ TEST(Lexer, SpanIdsAreFreshAndInSourceOrder) {
 TEST(Lexer, LexWithSpanGivesEveryTokenTheSpan) {
   TokenStream tokens;
   ASSERT_TRUE(lex_with_span("Vec<(u8, [&'a str; 2])> /// d", 42, tokens));
-  std::vector<const TokenStream*> pending{&tokens};
+  std::vector<TokenSlice> pending{TokenSlice(tokens)};
   int seen = 0;
   while (!pending.empty()) {
-    const TokenStream* s = pending.back();
+    TokenSlice s = pending.back();
     pending.pop_back();
-    for (const TokenTree& t : *s) {
+    for (const TokenTree& t : s) {
       EXPECT_EQ(t.span, 42u) << t.text;
       ++seen;
-      if (t.is_group()) pending.push_back(&t.children);
+      if (t.is_group()) pending.push_back(t.children);
     }
   }
   EXPECT_GT(seen, 10);

@@ -21,7 +21,7 @@ class Printer {
  public:
   Printer(std::string& out, bool compact) : out_(out), compact_(compact) {}
 
-  void print(std::span<const TokenTree> tokens) {
+  void print(TokenSlice tokens) {
     for (const TokenTree& t : tokens) print(t);
   }
 
@@ -115,21 +115,21 @@ class Printer {
 
 }  // namespace printer_detail
 
-void print_tokens(const TokenStream& tokens, std::string& out) {
+void print_tokens(TokenSlice tokens, std::string& out) {
   printer_detail::Printer(out, false).print(tokens);
 }
 
-void print_token_run(std::span<const TokenTree> tokens, std::string& out) {
+void print_token_run(TokenSlice tokens, std::string& out) {
   printer_detail::Printer(out, false).print(tokens);
 }
 
-std::string print_tokens(const TokenStream& tokens) {
+std::string print_tokens(TokenSlice tokens) {
   std::string out;
   print_tokens(tokens, out);
   return out;
 }
 
-std::string print_tokens_compact(const TokenStream& tokens) {
+std::string print_tokens_compact(TokenSlice tokens) {
   std::string out;
   printer_detail::Printer(out, true).print(tokens);
   return out;

@@ -2,7 +2,6 @@
 // included: a joint punct is followed directly by the next token).
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "tokens/token.hpp"
@@ -11,14 +10,14 @@ namespace quillon {
 
 // One space between tokens, none after a joint punct; groups print their
 // delimiters (invisible groups print only their contents).
-std::string print_tokens(const TokenStream& tokens);
-void print_tokens(const TokenStream& tokens, std::string& out);
+std::string print_tokens(TokenSlice tokens);
+void print_tokens(TokenSlice tokens, std::string& out);
 // Appends a run of a stream, printed as the stream of those tokens alone.
-void print_token_run(std::span<const TokenTree> tokens, std::string& out);
+void print_token_run(TokenSlice tokens, std::string& out);
 
 // As print_tokens, but without the spaces that are not needed to lex the text
 // back: `::quillon::As::<Vec<::quillon::Same>>`. Used for types and paths
 // written into string literals.
-std::string print_tokens_compact(const TokenStream& tokens);
+std::string print_tokens_compact(TokenSlice tokens);
 
 }  // namespace quillon

@@ -20,7 +20,7 @@ TokenStream lexed(std::string_view source) {
 }
 
 // Same tokens in the same nesting, punct spacing included (spans ignored).
-bool same_shape(const TokenStream& a, const TokenStream& b) {
+bool same_shape(TokenSlice a, TokenSlice b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].kind != b[i].kind || a[i].text != b[i].text ||
@@ -193,8 +193,7 @@ TEST(Printer, RunsPrintAsStreamsOfTheirOwn) {
       TokenStream copy(tokens.begin() + static_cast<std::ptrdiff_t>(begin),
                        tokens.begin() + static_cast<std::ptrdiff_t>(end));
       std::string run = "=";
-      print_token_run(
-          std::span<const TokenTree>(tokens.data() + begin, end - begin), run);
+      print_token_run(TokenSlice(tokens).sub(begin, end), run);
       EXPECT_EQ(run, "=" + print_tokens(copy)) << begin << ".." << end;
     }
   }

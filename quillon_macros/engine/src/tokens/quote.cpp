@@ -11,23 +11,23 @@ namespace quillon {
 // source as one translation unit.
 namespace quote_detail {
 
-const TokenStream* find_binding(std::initializer_list<QuoteBinding> bindings,
-                                std::string_view name) {
+const TokenSlice* find_binding(std::initializer_list<QuoteBinding> bindings,
+                               std::string_view name) {
   for (const QuoteBinding& b : bindings) {
-    if (b.name == name) return b.tokens;
+    if (b.name == name) return &b.tokens;
   }
   return nullptr;
 }
 
-bool is_placeholder(const TokenStream& in, std::size_t i) {
+bool is_placeholder(TokenSlice in, std::size_t i) {
   return in[i].is_punct('#') && i + 1 < in.size() && in[i + 1].is_ident();
 }
 
 // The tokens bound to the placeholder at `in[i]`.
-const TokenStream& bound_tokens(const TokenStream& in, std::size_t i,
-                                std::initializer_list<QuoteBinding> bindings) {
+TokenSlice bound_tokens(TokenSlice in, std::size_t i,
+                        std::initializer_list<QuoteBinding> bindings) {
   std::string_view name = in[i + 1].text;
-  const TokenStream* bound = find_binding(bindings, name);
+  const TokenSlice* bound = find_binding(bindings, name);
   if (!bound)
     throw std::logic_error("quote: no binding for #" + std::string(name));
   return *bound;
@@ -35,12 +35,12 @@ const TokenStream& bound_tokens(const TokenStream& in, std::size_t i,
 
 // The number of tokens `substitute` appends for `in` at its own level (an
 // unbound name counts as none; `substitute` reports it).
-std::size_t substituted_size(const TokenStream& in,
+std::size_t substituted_size(TokenSlice in,
                              std::initializer_list<QuoteBinding> bindings) {
   std::size_t size = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
     if (is_placeholder(in, i)) {
-      const TokenStream* bound = find_binding(bindings, in[i + 1].text);
+      const TokenSlice* bound = find_binding(bindings, in[i + 1].text);
       if (bound) size += bound->size();
       ++i;
     } else {
@@ -50,31 +50,41 @@ std::size_t substituted_size(const TokenStream& in,
   return size;
 }
 
-// Copies the template `in` to `out` with placeholders replaced. Templates are
+// Whether `in` holds a placeholder at any depth.
+bool has_placeholder(TokenSlice in) {
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (is_placeholder(in, i)) return true;
+    if (in[i].is_group() && has_placeholder(in[i].children)) return true;
+  }
+  return false;
+}
+
+// Copies the template `in` to `out` with placeholders replaced. A group is
+// built at the end of `out` and then stored; a group without placeholders
+// at the template's own span shares the template's children. Templates are
 // engine code and the lexer bounds their nesting; recursion over them is
 // fine.
-void substitute(const TokenStream& in, TokenStream& out,
+void substitute(TokenSlice in, TokenStream& out,
                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
   for (std::size_t i = 0; i < in.size(); ++i) {
     const TokenTree& t = in[i];
     if (is_placeholder(in, i)) {
-      const TokenStream& bound = bound_tokens(in, i, bindings);
+      TokenSlice bound = bound_tokens(in, i, bindings);
       out.insert(out.end(), bound.begin(), bound.end());
       ++i;
       continue;
     }
     if (t.is_group()) {
-      // The group without its children, which are substituted in place.
-      TokenTree group;
-      group.kind = t.kind;
-      group.spacing = t.spacing;
-      group.delimiter = t.delimiter;
-      group.origin = t.origin;
-      group.text = t.text;
+      TokenTree group = t;
       group.span = span;
-      group.children.reserve(substituted_size(t.children, bindings));
-      substitute(t.children, group.children, bindings, span);
-      out.push_back(std::move(group));
+      if (span != kCallSite || has_placeholder(t.children)) {
+        std::size_t first = out.size();
+        substitute(t.children, out, bindings, span);
+        group.children =
+            store_tokens(TokenSlice(out.data() + first, out.size() - first));
+        out.resize(first);
+      }
+      out.push_back(group);
       continue;
     }
     out.push_back(t);
@@ -96,7 +106,7 @@ QuoteTemplate::QuoteTemplate(Permanent, std::string_view text) {
   LexError error;
   bool lexed = false;
   {
-    PermanentTextArenaLock permanent_text;
+    PermanentTokenArenaLock permanent_text;
     lexed = lex_with_span(text, kCallSite, tokens_, &error);
   }
   if (!lexed) {
@@ -109,7 +119,7 @@ void QuoteTemplate::expand_into(TokenStream& out,
                                 std::initializer_list<QuoteBinding> bindings,
                                 SpanId span) const {
   for (const QuoteBinding& b : bindings) {
-    if (!b.tokens) {
+    if (b.missing) {
       throw std::logic_error("quote: null binding for #" + std::string(b.name));
     }
   }

@@ -27,9 +27,23 @@
 
 namespace quillon {
 
+// `#name` in a template stands for `tokens`. A binding made from a null
+// stream is a fault of the caller, reported when the template expands.
 struct QuoteBinding {
+  QuoteBinding(std::string_view name, TokenSlice tokens)
+      : name(name), tokens(tokens) {}
+  QuoteBinding(std::string_view name, const TokenStream* tokens)
+      : name(name),
+        tokens(tokens ? TokenSlice(*tokens) : TokenSlice()),
+        missing(!tokens) {}
+  QuoteBinding(std::string_view name, const TokenSlice* tokens)
+      : name(name), tokens(tokens ? *tokens : TokenSlice()), missing(!tokens) {}
+  QuoteBinding(std::string_view name, std::nullptr_t)
+      : name(name), missing(true) {}
+
   std::string_view name;
-  const TokenStream* tokens;
+  TokenSlice tokens;
+  bool missing = false;
 };
 
 // A lexed template, all of its tokens at the call site.

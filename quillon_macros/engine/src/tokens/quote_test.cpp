@@ -91,7 +91,7 @@ TEST(Quote, LexedOnceTemplatesMatchLexingEveryCall) {
   }
   TokenStream first = quote<"serde(default)">();
   first[0].text = "changed";
-  first[1].children.clear();
+  first[1].children = TokenSlice();
   EXPECT_EQ(print_tokens(quote<"serde(default)">()), "serde (default)");
 
   TokenStream into = spanned("first", 1);

@@ -14,22 +14,22 @@ namespace quillon {
 namespace text_detail {
 
 // The arena installed on this thread by the innermost scope, if any.
-thread_local TextArena* installed_arena = nullptr;
+thread_local TokenArena* installed_arena = nullptr;
 
-TextArena& thread_default_arena() {
-  thread_local TextArena arena;
+TokenArena& thread_default_arena() {
+  thread_local TokenArena arena;
   return arena;
 }
 
 // Permanent text is stored under this lock; the arena itself is only ever
-// reached through current_text_arena() while the lock is held.
+// reached through current_token_arena() while the lock is held.
 std::mutex& permanent_arena_mutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-TextArena& permanent_arena() {
-  static TextArena arena;
+TokenArena& permanent_arena() {
+  static TokenArena arena;
   return arena;
 }
 
@@ -49,34 +49,42 @@ Text Text::of_char(char c) noexcept {
       &text_detail::kEveryChar[static_cast<unsigned char>(c)], 1));
 }
 
-std::string_view TextArena::store(std::string_view bytes) {
+std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
     throw std::length_error("token text longer than 4 GiB");
   }
-  char* copy = nullptr;
-  if (bytes.size() <= free_size_) {
-    copy = free_;
-    free_ += bytes.size();
-    free_size_ -= bytes.size();
-  } else if (bytes.size() > next_chunk_size_ / 4) {
-    // A large text gets a block of its own; the current chunk keeps its
-    // free room for the texts after it.
-    copy = allocate_block(bytes.size());
+  char* copy = static_cast<char*>(allocate(bytes.size(), 1));
+  std::memcpy(copy, bytes.data(), bytes.size());
+  return {copy, bytes.size()};
+}
+
+void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
+  std::size_t padding =
+      (alignment - reinterpret_cast<std::uintptr_t>(free_) % alignment) %
+      alignment;
+  char* room = nullptr;
+  if (padding + size <= free_size_) {
+    room = free_ + padding;
+    free_ += padding + size;
+    free_size_ -= padding + size;
+  } else if (size > next_chunk_size_ / 4) {
+    // A large request gets a block of its own; the current chunk keeps its
+    // free room for what comes after it. Blocks are aligned for any type.
+    room = allocate_block(size);
   } else {
     free_ = allocate_block(next_chunk_size_);
     free_size_ = next_chunk_size_;
     next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
-    copy = free_;
-    free_ += bytes.size();
-    free_size_ -= bytes.size();
+    room = free_;
+    free_ += size;
+    free_size_ -= size;
   }
-  std::memcpy(copy, bytes.data(), bytes.size());
-  stored_ += bytes.size();
-  return {copy, bytes.size()};
+  stored_ += size;
+  return room;
 }
 
-char* TextArena::allocate_block(std::size_t size) {
+char* TokenArena::allocate_block(std::size_t size) {
   // A few blocks cover most calls; the list of them is allocated once.
   if (blocks_.size() == blocks_.capacity()) {
     blocks_.reserve(seq::max<std::size_t>(8, 2 * blocks_.size()));
@@ -85,7 +93,7 @@ char* TextArena::allocate_block(std::size_t size) {
   return blocks_.back().data();
 }
 
-bool TextArena::holds(const char* byte) const {
+bool TokenArena::holds(const char* byte) const {
   // Pointers into different objects are compared as addresses.
   auto address = [](const char* p) {
     return reinterpret_cast<std::uintptr_t>(p);
@@ -101,25 +109,27 @@ bool TextArena::holds(const char* byte) const {
   return false;
 }
 
-TextArena& current_text_arena() {
-  TextArena* arena = text_detail::installed_arena;
+TokenArena& current_token_arena() {
+  TokenArena* arena = text_detail::installed_arena;
   return arena ? *arena : text_detail::thread_default_arena();
 }
 
-TextArenaScope::TextArenaScope(TextArena& arena)
+TokenArenaScope::TokenArenaScope(TokenArena& arena)
     : previous_(text_detail::installed_arena) {
   text_detail::installed_arena = &arena;
 }
 
-TextArenaScope::~TextArenaScope() { text_detail::installed_arena = previous_; }
+TokenArenaScope::~TokenArenaScope() {
+  text_detail::installed_arena = previous_;
+}
 
-PermanentTextArenaLock::PermanentTextArenaLock() {
+PermanentTokenArenaLock::PermanentTokenArenaLock() {
   text_detail::permanent_arena_mutex().lock();
   previous_ = text_detail::installed_arena;
   text_detail::installed_arena = &text_detail::permanent_arena();
 }
 
-PermanentTextArenaLock::~PermanentTextArenaLock() {
+PermanentTokenArenaLock::~PermanentTokenArenaLock() {
   text_detail::installed_arena = previous_;
   text_detail::permanent_arena_mutex().unlock();
 }

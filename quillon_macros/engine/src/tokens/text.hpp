@@ -4,12 +4,12 @@
 // of three kinds of storage:
 //   - the input of a call (the decoded wire buffers, which the host keeps
 //     alive for the whole call, or the lexer's copy of its source);
-//   - a `TextArena`: bytes copied in stay where they are until the arena is
+//   - a `TokenArena`: bytes copied in stay where they are until the arena is
 //     destroyed. Each call of the C ABI installs an arena of its own for the
 //     duration of the call; outside any call (tests, tools) every thread has
 //     a default arena that lives as long as the thread;
 //   - static storage: string literals, and the permanent arena that holds
-//     the lexed quote templates (see `PermanentTextArenaLock`).
+//     the lexed quote templates (see `PermanentTokenArenaLock`).
 //
 // Building a `Text` from an arbitrary `std::string_view` or `std::string`
 // copies the bytes into the current arena, so a `Text` made from a temporary
@@ -29,17 +29,22 @@
 
 namespace quillon {
 
-// Chunked storage for token texts. Nothing stored moves or is freed before
-// the arena is destroyed; storing never allocates per string (a large string
-// gets a block of its own).
-class TextArena {
+// Chunked storage for token texts and for the tokens inside groups (see
+// `TokenSlice` in tokens/token.hpp). Nothing stored moves or is freed before
+// the arena is destroyed; storing never allocates per string or slice (a
+// large one gets a block of its own).
+class TokenArena {
  public:
-  TextArena() = default;
-  TextArena(const TextArena&) = delete;
-  TextArena& operator=(const TextArena&) = delete;
+  TokenArena() = default;
+  TokenArena(const TokenArena&) = delete;
+  TokenArena& operator=(const TokenArena&) = delete;
 
   // Copies `bytes` into the arena and returns the copy.
   std::string_view store(std::string_view bytes);
+
+  // Uninitialised room for `size` bytes aligned to `alignment` (a power of
+  // two, at most 16). `size` is not 0.
+  void* allocate(std::size_t size, std::size_t alignment);
 
   // Whether `byte` lies in storage of this arena.
   bool holds(const char* byte) const;
@@ -58,7 +63,7 @@ class TextArena {
 
   using Block = std::vector<char>;
 
-  char inline_chunk_[kInlineSize];
+  alignas(16) char inline_chunk_[kInlineSize];
   char* free_ = inline_chunk_;
   std::size_t free_size_ = kInlineSize;
   std::size_t next_chunk_size_ = 2 * kInlineSize;
@@ -68,19 +73,19 @@ class TextArena {
 
 // The arena that texts built from arbitrary strings go to on this thread:
 // the innermost installed one, else the thread's default arena.
-TextArena& current_text_arena();
+TokenArena& current_token_arena();
 
 // Makes `arena` the current arena of this thread for the scope's lifetime.
 // Scopes nest; the previous arena is current again afterwards.
-class TextArenaScope {
+class TokenArenaScope {
  public:
-  explicit TextArenaScope(TextArena& arena);
-  ~TextArenaScope();
-  TextArenaScope(const TextArenaScope&) = delete;
-  TextArenaScope& operator=(const TextArenaScope&) = delete;
+  explicit TokenArenaScope(TokenArena& arena);
+  ~TokenArenaScope();
+  TokenArenaScope(const TokenArenaScope&) = delete;
+  TokenArenaScope& operator=(const TokenArenaScope&) = delete;
 
  private:
-  TextArena* previous_;
+  TokenArena* previous_;
 };
 
 // Makes the process's permanent arena current on this thread, holding a lock
@@ -88,15 +93,15 @@ class TextArenaScope {
 // threads). Text stored then lives until the process exits: it is for data
 // built once per process, such as quote templates, and must not grow per
 // call.
-class PermanentTextArenaLock {
+class PermanentTokenArenaLock {
  public:
-  PermanentTextArenaLock();
-  ~PermanentTextArenaLock();
-  PermanentTextArenaLock(const PermanentTextArenaLock&) = delete;
-  PermanentTextArenaLock& operator=(const PermanentTextArenaLock&) = delete;
+  PermanentTokenArenaLock();
+  ~PermanentTokenArenaLock();
+  PermanentTokenArenaLock(const PermanentTokenArenaLock&) = delete;
+  PermanentTokenArenaLock& operator=(const PermanentTokenArenaLock&) = delete;
 
  private:
-  TextArena* previous_;
+  TokenArena* previous_;
 };
 
 class Text {
@@ -105,7 +110,7 @@ class Text {
 
   // Copies `bytes` into the current arena.
   Text(std::string_view bytes)  // NOLINT: implicit, copies
-      : Text(current_text_arena().store(bytes), Lasting{}) {}
+      : Text(current_token_arena().store(bytes), Lasting{}) {}
   Text(const std::string& bytes)  // NOLINT: implicit, copies
       : Text(std::string_view(bytes)) {}
 

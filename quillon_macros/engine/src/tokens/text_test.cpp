@@ -32,8 +32,8 @@ static_assert(!LastingAccepts<std::string>);
 static_assert(!LastingAccepts<std::string&&>);
 
 TEST(Text, BuiltFromATemporaryOwnsACopyInTheCurrentArena) {
-  TextArena arena;
-  TextArenaScope scope(arena);
+  TokenArena arena;
+  TokenArenaScope scope(arena);
   Text text = std::string("generated_") + "name";
   TokenTree ident = make_ident(std::string("field_") + "name");
   TokenTree punct = make_punct(';');
@@ -76,8 +76,8 @@ TEST(Text, ComparesAndSlicesLikeAStringView) {
   EXPECT_EQ(std::string(as.begin(), as.end()), as_string);
 }
 
-TEST(TextArena, StoredTextsNeverMoveAndShareFewBlocks) {
-  TextArena arena;
+TEST(TokenArena, StoredTextsNeverMoveAndShareFewBlocks) {
+  TokenArena arena;
   std::vector<std::pair<std::string_view, std::string>> stored;
   std::size_t total = 0;
   // Small texts fill chunks; a large one gets a block of its own and leaves
@@ -99,39 +99,39 @@ TEST(TextArena, StoredTextsNeverMoveAndShareFewBlocks) {
   EXPECT_EQ(arena.store(""), std::string_view());
 }
 
-TEST(TextArena, ScopesNestAndRestoreTheThreadsArena) {
-  TextArena& outside = current_text_arena();
-  TextArena first;
-  TextArena second;
+TEST(TokenArena, ScopesNestAndRestoreTheThreadsArena) {
+  TokenArena& outside = current_token_arena();
+  TokenArena first;
+  TokenArena second;
   {
-    TextArenaScope first_scope(first);
-    EXPECT_EQ(&current_text_arena(), &first);
+    TokenArenaScope first_scope(first);
+    EXPECT_EQ(&current_token_arena(), &first);
     {
-      TextArenaScope second_scope(second);
-      EXPECT_EQ(&current_text_arena(), &second);
+      TokenArenaScope second_scope(second);
+      EXPECT_EQ(&current_token_arena(), &second);
       Text text = std::string_view("inner");
       EXPECT_TRUE(second.holds(text.data()));
     }
-    EXPECT_EQ(&current_text_arena(), &first);
+    EXPECT_EQ(&current_token_arena(), &first);
   }
-  EXPECT_EQ(&current_text_arena(), &outside);
+  EXPECT_EQ(&current_token_arena(), &outside);
   // Another thread has its own default arena.
-  TextArena* other = nullptr;
-  std::thread([&] { other = &current_text_arena(); }).join();
+  TokenArena* other = nullptr;
+  std::thread([&] { other = &current_token_arena(); }).join();
   EXPECT_NE(other, &outside);
 }
 
 // Uses a template that no other test names, so that it is first lexed here,
 // inside `arena`.
-TokenStream first_use_of_a_template(TextArena& arena) {
-  TextArenaScope scope(arena);
+TokenStream first_use_of_a_template(TokenArena& arena) {
+  TokenArenaScope scope(arena);
   return quote<"struct OnlyInTextTest { field: Vec<u8>, }">();
 }
 
 TEST(Quote, TemplatesNeverViewTheArenaOfTheirFirstCall) {
   std::string expected;
   {
-    TextArena first_call;
+    TokenArena first_call;
     TokenStream tokens = first_use_of_a_template(first_call);
     expected = print_tokens(tokens);
     EXPECT_EQ(first_call.stored_bytes(), 0u);
@@ -140,7 +140,7 @@ TEST(Quote, TemplatesNeverViewTheArenaOfTheirFirstCall) {
     }
   }
   // The first call's arena is gone; the template's tokens are intact.
-  TextArena second_call;
+  TokenArena second_call;
   EXPECT_EQ(print_tokens(first_use_of_a_template(second_call)), expected);
   EXPECT_EQ(expected, "struct OnlyInTextTest { field : Vec < u8 >, }");
 }
@@ -149,8 +149,8 @@ TEST(Quote, TemplatesLexedOnSeveralThreadsAtOnce) {
   // Every thread runs its own call with its own arena and reaches templates
   // that were not lexed before, so their first uses race.
   auto expand = [](std::string& out) {
-    TextArena arena;
-    TextArenaScope scope(arena);
+    TokenArena arena;
+    TokenArenaScope scope(arena);
     TokenStream tokens;
     for (int i = 0; i < 50; ++i) {
       tokens.clear();

@@ -163,7 +163,7 @@ bool is_suffix_char(char c) {
          c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-int tree_depth(const TokenStream& tokens, int level) {
+int tree_depth(TokenSlice tokens, int level) {
   if (tokens.empty()) return level - 1;
   int deepest = level;
   if (level > kMaxNesting) return level;
@@ -203,12 +203,33 @@ TokenTree make_literal(Text text, SpanId span) {
   return t;
 }
 
-TokenTree make_group(Delimiter delimiter, TokenStream children, SpanId span) {
+TokenStream TokenSlice::stream() const { return TokenStream(begin(), end()); }
+
+TokenSlice store_tokens(TokenSlice tokens) {
+  if (tokens.empty()) return {};
+  void* room = current_token_arena().allocate(tokens.size() * sizeof(TokenTree),
+                                              alignof(TokenTree));
+  std::memcpy(room, tokens.data(), tokens.size() * sizeof(TokenTree));
+  return TokenSlice(static_cast<const TokenTree*>(room), tokens.size());
+}
+
+TokenTree make_group(Delimiter delimiter, TokenSlice children, SpanId span) {
+  return make_stored_group(delimiter, store_tokens(children), span);
+}
+
+TokenTree make_group(Delimiter delimiter,
+                     std::initializer_list<TokenTree> children, SpanId span) {
+  return make_group(delimiter, TokenSlice(children.begin(), children.size()),
+                    span);
+}
+
+TokenTree make_stored_group(Delimiter delimiter, TokenSlice stored_children,
+                            SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Group;
   t.delimiter = delimiter;
   t.span = span;
-  t.children = std::move(children);
+  t.children = stored_children;
   return t;
 }
 
@@ -484,8 +505,9 @@ bool tokens_equal(const TokenTree& a, const TokenTree& b) {
   return a.text == b.text;
 }
 
-bool tokens_equal(const TokenStream& a, const TokenStream& b) {
+bool tokens_equal(TokenSlice a, TokenSlice b) {
   if (a.size() != b.size()) return false;
+  if (a.same_as(b)) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!tokens_equal(a[i], b[i])) return false;
   }
@@ -503,29 +525,24 @@ bool tokens_identical(const TokenTree& a, const TokenTree& b) {
     case TokenKind::Group:
       break;
   }
-  if (a.delimiter != b.delimiter || a.children.size() != b.children.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.children.size(); ++i) {
-    if (!tokens_identical(a.children[i], b.children[i])) return false;
-  }
-  return true;
+  return a.delimiter == b.delimiter && tokens_identical(a.children, b.children);
 }
 
-bool tokens_identical(const TokenStream& a, const TokenStream& b) {
+bool tokens_identical(TokenSlice a, TokenSlice b) {
   if (a.size() != b.size()) return false;
+  if (a.same_as(b)) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!tokens_identical(a[i], b[i])) return false;
   }
   return true;
 }
 
-SpanRange span_range_of(const TokenStream& tokens) {
+SpanRange span_range_of(TokenSlice tokens) {
   if (tokens.empty()) return SpanRange{};
   return SpanRange{tokens.front().span, tokens.back().span};
 }
 
-int nesting_depth(const TokenStream& tokens) {
+int nesting_depth(TokenSlice tokens) {
   return token_detail::tree_depth(tokens, 1);
 }
 

@@ -1,7 +1,11 @@
 // The engine's model of Rust tokens.
 //
-// A token stream is a vector of token trees; a group owns its children, and
-// every token views its text (see tokens/text.hpp for where it lives). This
+// A token is a small trivially copyable value: it views its text and, for a
+// group, the group's children, both stored in an arena (see tokens/text.hpp
+// for where they live). A group's children never change once stored: a
+// changed group is a new group. Copying a token, a stream or a whole
+// subtree therefore copies no text and no children. A token stream being
+// built is a vector of tokens; `store_tokens` keeps one as a slice. This
 // mirrors what the compiler hands a procedural macro: identifiers (raw ones
 // keep their `r#` prefix in the text), single-character punctuation with
 // joint/alone spacing, literals kept exactly as written, and delimited groups
@@ -13,8 +17,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tokens/text.hpp"
@@ -58,12 +64,49 @@ enum class LiteralKind : std::uint8_t {
 struct TokenTree;
 using TokenStream = std::vector<TokenTree>;
 
+// A view of consecutive tokens: a group's children (in an arena), or a
+// stream or part of one. Like `Text`, it owns nothing.
+class TokenSlice {
+ public:
+  constexpr TokenSlice() noexcept = default;
+  TokenSlice(const TokenTree* data, std::size_t size) noexcept
+      : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+  // A view of a stream, valid while the stream is alive and unchanged. A
+  // temporary stream converts only for the call it is passed to; assigning
+  // one does not compile (store it with `store_tokens` instead).
+  TokenSlice(const TokenStream& stream) noexcept;  // NOLINT: implicit
+  TokenSlice& operator=(const TokenSlice&) noexcept = default;
+  TokenSlice& operator=(TokenStream&&) = delete;
+
+  const TokenTree* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const TokenTree* begin() const noexcept { return data_; }
+  const TokenTree* end() const noexcept;
+  const TokenTree& operator[](std::size_t i) const noexcept;
+  const TokenTree& front() const noexcept { return *data_; }
+  const TokenTree& back() const noexcept;
+  // Tokens [from, to) of this slice.
+  TokenSlice sub(std::size_t from, std::size_t to) const noexcept;
+  // The same tokens in storage (not only equal ones).
+  bool same_as(TokenSlice other) const noexcept {
+    return data_ == other.data_ && size_ == other.size_;
+  }
+  // A stream holding a copy of the tokens.
+  TokenStream stream() const;
+
+ private:
+  const TokenTree* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
+
 struct TokenTree {
-  // Identifier, punctuation character or literal as written. The span is
-  // laid out in the text's padding (no_unique_address), which makes a token
-  // 48 bytes instead of 56.
+  // Identifier, punctuation character or literal as written. The span and
+  // the origin are laid out in the padding of the text and of the children
+  // (no_unique_address), which makes a token 40 bytes instead of 48.
   [[no_unique_address]] Text text;
   SpanId span = kCallSite;
+  [[no_unique_address]] TokenSlice children;  // Group only
   // Group only: index of the input group this group was decoded from, or -1.
   // The output encoder hands the host its own group back when the subtree is
   // still identical to that input group.
@@ -71,7 +114,6 @@ struct TokenTree {
   TokenKind kind = TokenKind::Punct;
   Spacing spacing = Spacing::Alone;       // Punct only
   Delimiter delimiter = Delimiter::None;  // Group only
-  TokenStream children;                   // Group only
 
   bool is_ident() const { return kind == TokenKind::Ident; }
   bool is_ident(std::string_view name) const {
@@ -90,13 +132,44 @@ struct TokenTree {
   char punct_char() const { return text.empty() ? '\0' : text[0]; }
 };
 
+static_assert(std::is_trivially_copyable_v<TokenTree>);
+
+inline TokenSlice::TokenSlice(const TokenStream& stream) noexcept
+    : TokenSlice(stream.data(), stream.size()) {}
+inline const TokenTree* TokenSlice::end() const noexcept {
+  return data_ + size_;
+}
+inline const TokenTree& TokenSlice::operator[](std::size_t i) const noexcept {
+  return data_[i];
+}
+inline const TokenTree& TokenSlice::back() const noexcept {
+  return data_[size_ - 1];
+}
+inline TokenSlice TokenSlice::sub(std::size_t from,
+                                  std::size_t to) const noexcept {
+  return TokenSlice(data_ + from, to - from);
+}
+static_assert(sizeof(TokenTree) <= 40);
+
+// Copies `tokens` into the current arena (see tokens/text.hpp) and returns
+// the stored slice, to be a group's children. An empty stream stores
+// nothing.
+TokenSlice store_tokens(TokenSlice tokens);
+
 // Constructors. Generated tokens default to the call-site span.
 TokenTree make_ident(Text text, SpanId span = kCallSite);
 TokenTree make_punct(char c, Spacing spacing = Spacing::Alone,
                      SpanId span = kCallSite);
 TokenTree make_literal(Text text, SpanId span = kCallSite);
-TokenTree make_group(Delimiter delimiter, TokenStream children,
+// The children are stored (copied into the current arena).
+TokenTree make_group(Delimiter delimiter, TokenSlice children,
                      SpanId span = kCallSite);
+TokenTree make_group(Delimiter delimiter,
+                     std::initializer_list<TokenTree> children,
+                     SpanId span = kCallSite);
+// A group over children already stored, without a copy.
+TokenTree make_stored_group(Delimiter delimiter, TokenSlice stored_children,
+                            SpanId span = kCallSite);
 // A string literal token whose value is `value`, escaped as Rust requires.
 TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
 // Appends a multi-character operator such as "::" or "=>" as joint puncts
@@ -123,19 +196,19 @@ bool string_literal_value(std::string_view literal_text, std::string& value);
 // Structural equality: same kinds, texts and delimiters in the same nesting.
 // Spans, spacing and origins are ignored.
 bool tokens_equal(const TokenTree& a, const TokenTree& b);
-bool tokens_equal(const TokenStream& a, const TokenStream& b);
+bool tokens_equal(TokenSlice a, TokenSlice b);
 
 // Exact identity, spans and spacing included (origins ignored).
 bool tokens_identical(const TokenTree& a, const TokenTree& b);
-bool tokens_identical(const TokenStream& a, const TokenStream& b);
+bool tokens_identical(TokenSlice a, TokenSlice b);
 
 // The span range from the first to the last token of `tokens`, looking
 // through nothing (a group counts as one token with its own span). An empty
 // stream gives the call site.
-SpanRange span_range_of(const TokenStream& tokens);
+SpanRange span_range_of(TokenSlice tokens);
 
 // Deepest group nesting of a stream (1 for a stream without groups, 0 for an
 // empty one), capped just above `kMaxNesting`.
-int nesting_depth(const TokenStream& tokens);
+int nesting_depth(TokenSlice tokens);
 
 }  // namespace quillon

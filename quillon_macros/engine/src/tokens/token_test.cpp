@@ -191,7 +191,11 @@ TEST(Token, EqualityAndIdentity) {
   TokenTree copy = a[4];
   copy.origin = 12;
   EXPECT_TRUE(tokens_identical(a[4], copy));
-  copy.children[2].children[0].span = 9;
+  TokenStream inner = copy.children[2].children.stream();
+  inner[0].span = 9;
+  TokenStream outer = copy.children.stream();
+  outer[2].children = store_tokens(inner);
+  copy.children = store_tokens(outer);
   EXPECT_FALSE(tokens_identical(a[4], copy));
   EXPECT_TRUE(tokens_equal(a[4], copy));
 

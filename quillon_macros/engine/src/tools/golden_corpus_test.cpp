@@ -282,7 +282,11 @@ void make_invisible_groups(TokenStream& tokens) {
         t.is_group(Delimiter::Parenthesis)) {
       t.delimiter = Delimiter::None;
     }
-    make_invisible_groups(t.children);
+    if (t.is_group()) {
+      TokenStream children = t.children.stream();
+      make_invisible_groups(children);
+      t.children = store_tokens(children);
+    }
     out.push_back(std::move(t));
   }
   tokens = std::move(out);
@@ -351,7 +355,7 @@ std::string visible(const std::string& message) {
   return out;
 }
 
-std::string call_result(const TokenStream& output, const CaseSpans& where) {
+std::string call_result(TokenSlice output, const CaseSpans& where) {
   std::vector<DiagnosticMessage> errors = compile_errors_in(output);
   if (output.empty()) return "(nothing)\n";
   if (errors.size() * 8 != output.size()) return print_tokens(output) + "\n";

@@ -39,7 +39,7 @@ struct Options {
 // with a brace group (and a `;` right after it, as in `use a::{b};`). An
 // inner attribute `#![...]` (or `//!` comment) between items stands alone, so
 // that it does not hide the attributes of the item after it.
-std::vector<TokenStream> split_items(const TokenStream& tokens) {
+std::vector<TokenStream> split_items(TokenSlice tokens) {
   std::vector<TokenStream> items;
   TokenStream current;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -76,8 +76,7 @@ std::vector<TokenStream> split_items(const TokenStream& tokens) {
 }
 
 // The last identifier of an attribute path such as `quillon::serde_as`.
-std::string last_path_ident(const TokenStream& contents,
-                            std::size_t& path_end) {
+std::string last_path_ident(TokenSlice contents, std::size_t& path_end) {
   std::string last;
   std::size_t i = 0;
   while (i < contents.size()) {
@@ -112,7 +111,11 @@ bool attribute_macro_id(const std::string& name, MacroId& id) {
 void assign_call_site(TokenStream& tokens, SpanId call_site) {
   for (TokenTree& token : tokens) {
     if (token.span == kCallSite) token.span = call_site;
-    if (token.is_group()) assign_call_site(token.children, call_site);
+    if (token.is_group()) {
+      TokenStream children = token.children.stream();
+      assign_call_site(children, call_site);
+      token.children = store_tokens(children);
+    }
   }
 }
 
@@ -125,7 +128,7 @@ struct Expander {
   // show for the generated code (a macro written below the derive).
   std::vector<std::string> warnings;
 
-  void collect_warnings(const TokenStream& tokens) {
+  void collect_warnings(TokenSlice tokens) {
     for (const DiagnosticMessage& warning : placement_warnings_in(tokens)) {
       SourceLocation start, end;
       std::ostringstream line;
@@ -151,7 +154,7 @@ struct Expander {
       if (!item[i].is_punct('#') || !item[i + 1].is_group(Delimiter::Bracket)) {
         break;
       }
-      const TokenStream& contents = item[i + 1].children;
+      TokenSlice contents = item[i + 1].children;
       std::size_t path_end = 0;
       MacroId id;
       if (!attribute_macro_id(last_path_ident(contents, path_end), id))
@@ -159,7 +162,7 @@ struct Expander {
       TokenStream args;
       if (path_end < contents.size() &&
           contents[path_end].is_group(Delimiter::Parenthesis)) {
-        args = contents[path_end].children;
+        args = contents[path_end].children.stream();
       }
       SpanId call_site = item[i].span;
       TokenStream rest = item;
@@ -189,20 +192,20 @@ struct Expander {
   }
 
   static bool is_derive(const TokenTree& bracket) {
-    const TokenStream& contents = bracket.children;
+    TokenSlice contents = bracket.children;
     return contents.size() == 2 && contents[0].is_ident("derive") &&
            contents[1].is_group(Delimiter::Parenthesis);
   }
 
   // Runs the derives among the item's attributes that start before token
   // `end`.
-  void expand_derives(const TokenStream& item,
+  void expand_derives(TokenSlice item,
                       std::size_t end = static_cast<std::size_t>(-1)) {
     for (std::size_t i = 0; i + 1 < item.size() && i < end; i += 2) {
       if (!item[i].is_punct('#') || !item[i + 1].is_group(Delimiter::Bracket)) {
         break;
       }
-      const TokenStream& contents = item[i + 1].children;
+      TokenSlice contents = item[i + 1].children;
       if (!is_derive(item[i + 1])) continue;
       // Each comma-separated path in the derive list; its last identifier
       // names the derive.
@@ -234,7 +237,7 @@ struct Expander {
   }
 
   // Reports the `::core::compile_error!` invocations of a macro's output.
-  void collect_errors(const TokenStream& tokens) {
+  void collect_errors(TokenSlice tokens) {
     for (const DiagnosticMessage& error : compile_errors_in(tokens)) {
       SourceLocation start, end;
       std::ostringstream line;
@@ -297,8 +300,8 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
   if (!read_source(argc == 2 ? argv[1] : "-", options)) return 2;
 
   // The texts of every token of the run, released after the last of them.
-  TextArena arena;
-  TextArenaScope arena_scope(arena);
+  TokenArena arena;
+  TokenArenaScope arena_scope(arena);
   SourceMap spans;
   TokenStream tokens;
   LexError lex_error;

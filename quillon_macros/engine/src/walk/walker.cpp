@@ -57,7 +57,7 @@ bool holds_serde_as(const Attribute& attr) {
 }
 
 // `#[derive(<runtime path>::__private_consume_serde_as_attributes)]`.
-Attribute consume_attribute(const TokenStream& runtime_path) {
+Attribute consume_attribute(TokenSlice runtime_path) {
   return make_list_attribute(
       make_ident("derive"),
       make_group(Delimiter::Parenthesis,
@@ -67,7 +67,7 @@ Attribute consume_attribute(const TokenStream& runtime_path) {
 
 }  // namespace
 
-WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
+WalkResult apply_function_to_struct_and_enum_fields(TokenSlice item,
                                                     FieldStep& step) {
   WalkResult result;
   ParseError struct_error;
@@ -105,8 +105,7 @@ WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
 }
 
 OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
-    const TokenStream& item, const TokenStream& runtime_path,
-    OptionFieldStep& step) {
+    TokenSlice item, TokenSlice runtime_path, OptionFieldStep& step) {
   OptionWalkResult result;
   Attribute consume = consume_attribute(runtime_path);
 

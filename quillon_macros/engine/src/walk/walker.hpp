@@ -46,7 +46,7 @@ struct WalkResult {
   Diagnostic diagnostic;  // !ok
 };
 
-WalkResult apply_function_to_struct_and_enum_fields(const TokenStream& item,
+WalkResult apply_function_to_struct_and_enum_fields(TokenSlice item,
                                                     FieldStep& step);
 
 struct OptionWalkResult {
@@ -60,7 +60,6 @@ struct OptionWalkResult {
 // `serde_as` attribute on an enum variant, written or held in `cfg_attr`, is
 // an error at that attribute.
 OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
-    const TokenStream& item, const TokenStream& runtime_path,
-    OptionFieldStep& step);
+    TokenSlice item, TokenSlice runtime_path, OptionFieldStep& step);
 
 }  // namespace quillon

@@ -27,14 +27,14 @@ constexpr SpanId kArgumentSpans = 100000;
 
 // `#[...]` attributes the macro made or copied from its arguments: their
 // `#` carries the call site or an argument span.
-bool is_added_attribute(const TokenStream& tokens, std::size_t i) {
+bool is_added_attribute(TokenSlice tokens, std::size_t i) {
   return i + 1 < tokens.size() && tokens[i].is_punct('#') &&
          tokens[i + 1].is_group(Delimiter::Bracket) &&
          (tokens[i].span == kCallSite || tokens[i].span >= kArgumentSpans);
 }
 
 // `tokens` without the added attributes, at any depth; counts them.
-TokenStream without_added(const TokenStream& tokens, int& added) {
+TokenStream without_added(TokenSlice tokens, int& added) {
   TokenStream out;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (is_added_attribute(tokens, i)) {
@@ -43,7 +43,8 @@ TokenStream without_added(const TokenStream& tokens, int& added) {
       continue;
     }
     TokenTree t = tokens[i];
-    if (t.is_group()) t.children = without_added(t.children, added);
+    if (t.is_group())
+      t.children = store_tokens(without_added(t.children, added));
     out.push_back(std::move(t));
   }
   return out;

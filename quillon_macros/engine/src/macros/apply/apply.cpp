@@ -76,8 +76,7 @@ bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
   return true;
 }
 
-bool parse_apply_input(const TokenStream& args, ApplyInput& out,
-                       ParseError& error) {
+bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
   ParseContext context;
   Cursor cursor(args, context);
   bool ok = true;
@@ -102,7 +101,7 @@ bool parse_apply_input(const TokenStream& args, ApplyInput& out,
 
 std::optional<OptionError> ApplyFieldStep::take_serde_as(
     const Attribute& serde_as) {
-  TokenStream args;
+  TokenSlice args;
   SpanId end_span = serde_as.bracket.span;
   if (const TokenTree* list = serde_as.list()) {
     args = list->children;
@@ -191,7 +190,7 @@ ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
   return ApplyFieldStep(std::move(input.rules));
 }
 
-TokenStream apply(const TokenStream& args, const TokenStream& item) {
+TokenStream apply(TokenSlice args, TokenSlice item) {
   ApplyInput input;
   ParseError parse_error;
   if (!parse_apply_input(args, input, parse_error)) {

@@ -11,7 +11,7 @@ namespace quillon {
 // unit, where anonymous namespaces of all sources merge.
 namespace derive_options_detail {
 
-void append_all(TokenStream& out, const TokenStream& tokens) {
+void append_all(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
@@ -98,8 +98,7 @@ DeriveOptionsResult DeriveOptions::from_derive_input(const DeriveInput& input) {
   return result;
 }
 
-TokenStream expand_string_derive(const TokenStream& item,
-                                 DeriveGenerator generate) {
+TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
   DeriveInput input;
   ParseError error;
   if (!parse_derive_input(item, input, &error)) {

@@ -44,8 +44,7 @@ std::optional<OptionError> read_derive_options(
 // the output), then generate with the runtime path.
 using DeriveGenerator = TokenStream (*)(DeriveInput input,
                                         const Path& quillon_path);
-TokenStream expand_string_derive(const TokenStream& item,
-                                 DeriveGenerator generate);
+TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate);
 
 // --- generics for impl headers -----------------------------------------------
 

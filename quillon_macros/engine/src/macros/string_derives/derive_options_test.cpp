@@ -157,9 +157,10 @@ TEST(DeriveOptionsTest, CratePathIsKeptAsWritten) {
 TEST(DeriveOptionsTest, CratePathInInvisibleGroupIsUnwrapped) {
   for (const char* inner : {"other::quillon", "\"::other::quillon\""}) {
     TokenStream item = tokens_of("#[quillon(crate = X)] struct S;");
-    TokenStream& args = item[1].children[1].children;
+    TokenStream args = item[1].children[1].children.stream();
     ASSERT_TRUE(args[2].is_ident("X"));
     args[2] = make_group(Delimiter::None, tokens_of(inner));
+    testing::replace_children(item, {1, 1}, args);
     DeriveInput input;
     ParseError error;
     ASSERT_TRUE(parse_derive_input(item, input, &error)) << error.message;

@@ -76,7 +76,7 @@ impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics
       {"where_clause", &where_clause}});
 }
 
-TokenStream derive_deserialize_fromstr(const TokenStream& item) {
+TokenStream derive_deserialize_fromstr(TokenSlice item) {
   return expand_string_derive(item, deserialize_fromstr);
 }
 

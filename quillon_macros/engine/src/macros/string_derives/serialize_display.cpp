@@ -39,7 +39,7 @@ impl #impl_generics #path::serde::Serialize for #name #ty_generics
       {"where_clause", &where_clause}});
 }
 
-TokenStream derive_serialize_display(const TokenStream& item) {
+TokenStream derive_serialize_display(TokenSlice item) {
   return expand_string_derive(item, serialize_display);
 }
 
