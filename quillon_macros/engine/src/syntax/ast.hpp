@@ -133,6 +133,9 @@ struct TokenPair {
     return written_ ? written_->tokens + 2 : nullptr;
   }
   TokenStream stream() const { return TokenStream(begin(), end()); }
+  operator TokenSlice() const {  // NOLINT: implicit, a view
+    return TokenSlice(begin(), written_ ? 2 : 0);
+  }
 
  private:
   // Most nodes have no such operator: an empty pair builds, moves and

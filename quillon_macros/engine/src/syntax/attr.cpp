@@ -123,13 +123,6 @@ void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out) {
   for (const Attribute& attr : attrs) print_attribute(attr, out);
 }
 
-void print_attributes(std::vector<Attribute>&& attrs, TokenStream& out) {
-  for (Attribute& attr : attrs) {
-    out.push_back(std::move(attr.pound));
-    out.push_back(std::move(attr.bracket));
-  }
-}
-
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
   attr.pound = make_punct('#', Spacing::Alone, span);

@@ -380,73 +380,68 @@ bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
 
 namespace syntax_detail {
 
-template <class GenericsNode>
-void print_generics_params_node(GenericsNode& generics, TokenStream& out) {
+void print_generics_params_node(const Generics& generics, TokenStream& out) {
   if (!generics.lt) return;
-  out.push_back(pass_on(*generics.lt));
+  out.push_back(*generics.lt);
   for (std::size_t i = 0; i < generics.params.size(); ++i) {
-    auto& param = generics.params[i];
-    append_tokens_from(out, param.attrs);
-    append_tokens_from(out, param.const_kw);
-    append_tokens_from(out, param.name);
-    append_tokens_from(out, param.bounds);
-    append_tokens_from(out, param.default_value);
+    const GenericParam& param = generics.params[i];
+    append_tokens(out, param.attrs);
+    append_tokens(out, param.const_kw);
+    append_tokens(out, param.name);
+    append_tokens(out, param.bounds);
+    append_tokens(out, param.default_value);
     if (i < generics.commas.size()) {
-      out.push_back(pass_on(generics.commas[i]));
+      out.push_back(generics.commas[i]);
     } else if (i + 1 < generics.params.size()) {
       out.push_back(make_punct(','));
     }
   }
-  out.push_back(pass_on(generics.gt));
+  out.push_back(generics.gt);
 }
 
-template <class GenericsNode>
-void print_where_clause_node(GenericsNode& generics, TokenStream& out) {
+void print_where_clause_node(const Generics& generics, TokenStream& out) {
   if (!generics.where_clause) return;
-  auto& clause = *generics.where_clause;
-  out.push_back(pass_on(clause.where_kw));
+  const WhereClause& clause = *generics.where_clause;
+  out.push_back(clause.where_kw);
   for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
-    append_tokens_from(out, clause.predicates[i].tokens);
+    append_tokens(out, clause.predicates[i].tokens);
     if (i < clause.commas.size()) {
-      out.push_back(pass_on(clause.commas[i]));
+      out.push_back(clause.commas[i]);
     } else if (i + 1 < clause.predicates.size()) {
       out.push_back(make_punct(','));
     }
   }
 }
 
-template <class FieldNode>
-void print_field_node(FieldNode& field, TokenStream& out) {
-  print_attributes(pass_on(field.attrs), out);
-  append_tokens_from(out, field.vis);
+void print_field_node(const Field& field, TokenStream& out) {
+  print_attributes(field.attrs, out);
+  append_tokens(out, field.vis);
   if (field.ident) {
-    out.push_back(pass_on(*field.ident));
-    out.push_back(pass_on(field.colon));
+    out.push_back(*field.ident);
+    out.push_back(field.colon);
   }
-  print_type(pass_on(field.ty), out);
+  print_type(field.ty, out);
 }
 
-template <class FieldsNode>
-void print_fields_node(FieldsNode& fields, TokenStream& out) {
+void print_fields_node(const Fields& fields, TokenStream& out) {
   if (fields.kind == Fields::Kind::Unit) return;
-  TokenStream inner;
-  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-    print_field_node(fields.fields[i], inner);
-    if (i < fields.commas.size()) {
-      inner.push_back(pass_on(fields.commas[i]));
-    } else if (i + 1 < fields.fields.size()) {
-      inner.push_back(make_punct(','));
+  append_group(out, fields.group, [&] {
+    for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+      print_field_node(fields.fields[i], out);
+      if (i < fields.commas.size()) {
+        out.push_back(fields.commas[i]);
+      } else if (i + 1 < fields.fields.size()) {
+        out.push_back(make_punct(','));
+      }
     }
-  }
-  out.push_back(group_filled_from(fields.group, std::move(inner)));
+  });
 }
 
-template <class StructNode>
-void print_item_struct_node(StructNode& item, TokenStream& out) {
-  print_attributes(pass_on(item.attrs), out);
-  append_tokens_from(out, item.vis);
-  out.push_back(pass_on(item.struct_kw));
-  out.push_back(pass_on(item.ident));
+void print_item_struct_node(const ItemStruct& item, TokenStream& out) {
+  print_attributes(item.attrs, out);
+  append_tokens(out, item.vis);
+  out.push_back(item.struct_kw);
+  out.push_back(item.ident);
   print_generics_params_node(item.generics, out);
   if (item.fields.kind == Fields::Kind::Named) {
     print_where_clause_node(item.generics, out);
@@ -455,31 +450,30 @@ void print_item_struct_node(StructNode& item, TokenStream& out) {
     print_fields_node(item.fields, out);
     print_where_clause_node(item.generics, out);
   }
-  if (item.semi) out.push_back(pass_on(*item.semi));
+  if (item.semi) out.push_back(*item.semi);
 }
 
-template <class EnumNode>
-void print_item_enum_node(EnumNode& item, TokenStream& out) {
-  print_attributes(pass_on(item.attrs), out);
-  append_tokens_from(out, item.vis);
-  out.push_back(pass_on(item.enum_kw));
-  out.push_back(pass_on(item.ident));
+void print_item_enum_node(const ItemEnum& item, TokenStream& out) {
+  print_attributes(item.attrs, out);
+  append_tokens(out, item.vis);
+  out.push_back(item.enum_kw);
+  out.push_back(item.ident);
   print_generics_params_node(item.generics, out);
   print_where_clause_node(item.generics, out);
-  TokenStream inner;
-  for (std::size_t i = 0; i < item.variants.size(); ++i) {
-    auto& variant = item.variants[i];
-    print_attributes(pass_on(variant.attrs), inner);
-    inner.push_back(pass_on(variant.ident));
-    print_fields_node(variant.fields, inner);
-    append_tokens_from(inner, variant.discriminant);
-    if (i < item.commas.size()) {
-      inner.push_back(pass_on(item.commas[i]));
-    } else if (i + 1 < item.variants.size()) {
-      inner.push_back(make_punct(','));
+  append_group(out, item.brace, [&] {
+    for (std::size_t i = 0; i < item.variants.size(); ++i) {
+      const Variant& variant = item.variants[i];
+      print_attributes(variant.attrs, out);
+      out.push_back(variant.ident);
+      print_fields_node(variant.fields, out);
+      append_tokens(out, variant.discriminant);
+      if (i < item.commas.size()) {
+        out.push_back(item.commas[i]);
+      } else if (i + 1 < item.variants.size()) {
+        out.push_back(make_punct(','));
+      }
     }
-  }
-  out.push_back(group_filled_from(item.brace, std::move(inner)));
+  });
 }
 
 }  // namespace syntax_detail
@@ -488,15 +482,7 @@ void print_generics_params(const Generics& generics, TokenStream& out) {
   syntax_detail::print_generics_params_node(generics, out);
 }
 
-void print_generics_params(Generics&& generics, TokenStream& out) {
-  syntax_detail::print_generics_params_node(generics, out);
-}
-
 void print_where_clause(const Generics& generics, TokenStream& out) {
-  syntax_detail::print_where_clause_node(generics, out);
-}
-
-void print_where_clause(Generics&& generics, TokenStream& out) {
   syntax_detail::print_where_clause_node(generics, out);
 }
 
@@ -504,15 +490,7 @@ void print_field(const Field& field, TokenStream& out) {
   syntax_detail::print_field_node(field, out);
 }
 
-void print_field(Field&& field, TokenStream& out) {
-  syntax_detail::print_field_node(field, out);
-}
-
 void print_fields(const Fields& fields, TokenStream& out) {
-  syntax_detail::print_fields_node(fields, out);
-}
-
-void print_fields(Fields&& fields, TokenStream& out) {
   syntax_detail::print_fields_node(fields, out);
 }
 
@@ -520,15 +498,7 @@ void print_item_struct(const ItemStruct& item, TokenStream& out) {
   syntax_detail::print_item_struct_node(item, out);
 }
 
-void print_item_struct(ItemStruct&& item, TokenStream& out) {
-  syntax_detail::print_item_struct_node(item, out);
-}
-
 void print_item_enum(const ItemEnum& item, TokenStream& out) {
-  syntax_detail::print_item_enum_node(item, out);
-}
-
-void print_item_enum(ItemEnum&& item, TokenStream& out) {
   syntax_detail::print_item_enum_node(item, out);
 }
 

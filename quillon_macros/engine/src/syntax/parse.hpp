@@ -44,13 +44,9 @@ bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
 // The tokens are consumed; nothing is kept.
 bool skip_type_bounds(Cursor& cursor, bool allow_plus);
 
-// The printers append a node's tokens to `out`. Those taking the node as an
-// rvalue move its tokens out instead of copying them, for a caller that has
-// no further use for the node (it is left to be destroyed).
+// The printers append a node's tokens to `out`.
 void print_type(const Type& type, TokenStream& out);
-void print_type(Type&& type, TokenStream& out);
 void print_path(const Path& path, TokenStream& out);
-void print_path(Path&& path, TokenStream& out);
 TokenStream type_tokens(const Type& type);
 TokenStream path_tokens(const Path& path);
 
@@ -65,7 +61,6 @@ bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out);
 bool parse_outer_attribute(Cursor& cursor, Attribute& out);
 void print_attribute(const Attribute& attr, TokenStream& out);
 void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out);
-void print_attributes(std::vector<Attribute>&& attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
 // Builds `#[ident(...)]`, `list` being the delimited group after the
@@ -98,8 +93,6 @@ bool parse_where_clause(Cursor& cursor, Generics& generics);
 // The parameter list `<...>` as written (nothing when none is written).
 void print_generics_params(const Generics& generics, TokenStream& out);
 void print_where_clause(const Generics& generics, TokenStream& out);
-void print_generics_params(Generics&& generics, TokenStream& out);
-void print_where_clause(Generics&& generics, TokenStream& out);
 
 // Visibility: `pub`, `pub(crate)`, `pub(self)`, `pub(super)`,
 // `pub(in path)`, or an invisible group holding one. Nothing for inherited.
@@ -115,10 +108,6 @@ void print_field(const Field& field, TokenStream& out);
 void print_fields(const Fields& fields, TokenStream& out);
 void print_item_struct(const ItemStruct& item, TokenStream& out);
 void print_item_enum(const ItemEnum& item, TokenStream& out);
-void print_field(Field&& field, TokenStream& out);
-void print_fields(Fields&& fields, TokenStream& out);
-void print_item_struct(ItemStruct&& item, TokenStream& out);
-void print_item_enum(ItemEnum&& item, TokenStream& out);
 
 // The span of a field as it now stands: its first token to its last.
 SpanRange field_span(const Field& field);

@@ -37,32 +37,18 @@ bool skip_bound_lifetimes(Cursor& cursor);
 
 void append_tokens(TokenStream& out, TokenSlice tokens);
 
-// The printers either copy a node's tokens out (they see the node const) or
-// move them out (they were handed the node to consume); `Node` is the type
-// the printer sees, const or not.
-template <class Node>
-constexpr decltype(auto) pass_on(Node& node) {
-  if constexpr (std::is_const_v<Node>) {
-    return static_cast<Node&>(node);
-  } else {
-    return static_cast<Node&&>(node);
-  }
-}
-
-template <class Tokens>
-void append_tokens_from(TokenStream& out, Tokens& tokens) {
-  if constexpr (std::is_const_v<Tokens>) {
-    out.insert(out.end(), tokens.begin(), tokens.end());
-  } else {
-    out.insert(out.end(), std::make_move_iterator(tokens.begin()),
-               std::make_move_iterator(tokens.end()));
-  }
-}
-
-// group_filled, for a shell that is const or being consumed alike.
-template <class Shell>
-TokenTree group_filled_from(Shell& shell, TokenSlice children) {
-  return group_filled(shell, children);
+// Appends the group `shell` to `out` with the tokens that `print_children`
+// appends as its children: they are built at the end of `out`, stored, and
+// replaced by the group.
+template <class PrintChildren>
+void append_group(TokenStream& out, const TokenTree& shell,
+                  PrintChildren&& print_children) {
+  std::size_t first = out.size();
+  print_children();
+  TokenTree group =
+      group_filled(shell, TokenSlice(out.data() + first, out.size() - first));
+  out.resize(first);
+  out.push_back(group);
 }
 
 // An identifier that is not a keyword (raw identifiers are fine).

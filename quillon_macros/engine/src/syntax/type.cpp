@@ -635,133 +635,122 @@ void append_tokens(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
-template <class PathNode>
-void print_path_node(PathNode& path, TokenStream& out);
-template <class TypeNode>
-void print_type_node(TypeNode& type, TokenStream& out);
+void print_path_node(const Path& path, TokenStream& out);
+void print_type_node(const Type& type, TokenStream& out);
 
-template <class Arguments>
-void print_path_arguments(Arguments& args, TokenStream& out) {
+void print_path_arguments(const PathArguments& args, TokenStream& out) {
   switch (args.kind) {
     case PathArguments::Kind::None:
       return;
     case PathArguments::Kind::AngleBracketed:
-      append_tokens_from(out, args.colon2);
-      out.push_back(pass_on(args.lt));
+      append_tokens(out, args.colon2);
+      out.push_back(args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
           if (i - 1 < args.commas.size()) {
-            out.push_back(pass_on(args.commas[i - 1]));
+            out.push_back(args.commas[i - 1]);
           } else {
             out.push_back(make_punct(','));
           }
         }
-        auto& arg = args.args[i];
+        const GenericArgument& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
           print_type_node(**arg.ty, out);
         } else {
-          append_tokens_from(out, arg.tokens);
+          append_tokens(out, arg.tokens);
         }
       }
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
-        out.push_back(pass_on(args.commas[args.args.size() - 1]));
+        out.push_back(args.commas[args.args.size() - 1]);
       }
-      out.push_back(pass_on(args.gt));
+      out.push_back(args.gt);
       return;
-    case PathArguments::Kind::Parenthesized: {
-      TokenStream inner;
-      for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-        print_type_node(args.inputs[i], inner);
-        if (i < args.input_commas.size()) {
-          inner.push_back(pass_on(args.input_commas[i]));
-        } else if (i + 1 < args.inputs.size()) {
-          inner.push_back(make_punct(','));
+    case PathArguments::Kind::Parenthesized:
+      append_group(out, args.group, [&] {
+        for (std::size_t i = 0; i < args.inputs.size(); ++i) {
+          print_type_node(args.inputs[i], out);
+          if (i < args.input_commas.size()) {
+            out.push_back(args.input_commas[i]);
+          } else if (i + 1 < args.inputs.size()) {
+            out.push_back(make_punct(','));
+          }
         }
-      }
-      out.push_back(group_filled_from(args.group, std::move(inner)));
+      });
       if (args.output) {
-        append_tokens_from(out, args.arrow);
+        append_tokens(out, args.arrow);
         print_type_node(**args.output, out);
       }
       return;
-    }
   }
 }
 
-template <class PathNode>
-void print_path_node(PathNode& path, TokenStream& out) {
-  append_tokens_from(out, path.leading_colon);
+void print_path_node(const Path& path, TokenStream& out) {
+  append_tokens(out, path.leading_colon);
   for (std::size_t i = 0; i < path.segments.size(); ++i) {
     if (i > 0) {
       if (!path.segments[i].separator.empty()) {
-        append_tokens_from(out, path.segments[i].separator);
+        append_tokens(out, path.segments[i].separator);
       } else {
         append_punct(out, "::");
       }
     }
-    out.push_back(pass_on(path.segments[i].ident));
+    out.push_back(path.segments[i].ident);
     print_path_arguments(path.segments[i].args, out);
   }
 }
 
-template <class TypeNode>
-void print_type_node(TypeNode& type, TokenStream& out) {
+void print_type_node(const Type& type, TokenStream& out) {
   switch (type.kind) {
-    case TypeKind::Array: {
-      TokenStream inner;
-      if (!type.elems.empty()) print_type_node(type.elems[0], inner);
-      if (type.tokens.empty()) {
-        inner.push_back(make_punct(';'));
-      } else {
-        append_tokens_from(inner, type.tokens);
-      }
-      append_tokens_from(inner, type.len.tokens);
-      out.push_back(group_filled_from(type.delim, std::move(inner)));
+    case TypeKind::Array:
+      append_group(out, type.delim, [&] {
+        if (!type.elems.empty()) print_type_node(type.elems[0], out);
+        if (type.tokens.empty()) {
+          out.push_back(make_punct(';'));
+        } else {
+          append_tokens(out, type.tokens);
+        }
+        append_tokens(out, type.len.tokens);
+      });
       return;
-    }
     case TypeKind::Slice:
     case TypeKind::Paren:
-    case TypeKind::Group: {
-      TokenStream inner;
-      if (!type.elems.empty()) print_type_node(type.elems[0], inner);
-      out.push_back(group_filled_from(type.delim, std::move(inner)));
+    case TypeKind::Group:
+      append_group(out, type.delim, [&] {
+        if (!type.elems.empty()) print_type_node(type.elems[0], out);
+      });
       return;
-    }
-    case TypeKind::Tuple: {
-      TokenStream inner;
-      for (std::size_t i = 0; i < type.elems.size(); ++i) {
-        print_type_node(type.elems[i], inner);
-        if (i < type.commas.size()) {
-          inner.push_back(pass_on(type.commas[i]));
-        } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
-          inner.push_back(make_punct(','));
+    case TypeKind::Tuple:
+      append_group(out, type.delim, [&] {
+        for (std::size_t i = 0; i < type.elems.size(); ++i) {
+          print_type_node(type.elems[i], out);
+          if (i < type.commas.size()) {
+            out.push_back(type.commas[i]);
+          } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
+            out.push_back(make_punct(','));
+          }
         }
-      }
-      out.push_back(group_filled_from(type.delim, std::move(inner)));
+      });
       return;
-    }
     case TypeKind::Reference:
     case TypeKind::Ptr:
-      append_tokens_from(out, type.tokens);
+      append_tokens(out, type.tokens);
       if (!type.elems.empty()) print_type_node(type.elems[0], out);
       return;
     case TypeKind::Path:
       if (type.qself) {
-        auto& qself = *type.qself;
-        out.push_back(pass_on(qself.lt));
+        const QSelf& qself = *type.qself;
+        out.push_back(qself.lt);
         print_type_node(*qself.ty, out);
         if (qself.as_kw) {
-          out.push_back(pass_on(*qself.as_kw));
+          out.push_back(*qself.as_kw);
           if (qself.trait_path && qself.trait_group) {
-            TokenStream trait_path;
-            print_path_node(*qself.trait_path, trait_path);
-            out.push_back(
-                group_filled_from(*qself.trait_group, std::move(trait_path)));
+            append_group(out, *qself.trait_group,
+                         [&] { print_path_node(*qself.trait_path, out); });
           } else if (qself.trait_path) {
             print_path_node(*qself.trait_path, out);
           }
         }
-        out.push_back(pass_on(qself.gt));
+        out.push_back(qself.gt);
       }
       print_path_node(type.path, out);
       return;
@@ -772,7 +761,7 @@ void print_type_node(TypeNode& type, TokenStream& out) {
     case TypeKind::TraitObject:
     case TypeKind::Macro:
     case TypeKind::Verbatim:
-      append_tokens_from(out, type.tokens);
+      append_tokens(out, type.tokens);
       return;
   }
 }
@@ -831,15 +820,7 @@ void print_path(const Path& path, TokenStream& out) {
   syntax_detail::print_path_node(path, out);
 }
 
-void print_path(Path&& path, TokenStream& out) {
-  syntax_detail::print_path_node(path, out);
-}
-
 void print_type(const Type& type, TokenStream& out) {
-  syntax_detail::print_type_node(type, out);
-}
-
-void print_type(Type&& type, TokenStream& out) {
   syntax_detail::print_type_node(type, out);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 
 #include "utils/sequence.hpp"
@@ -83,6 +84,13 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
   stored_ += size;
   return room;
 }
+
+// The global allocation functions, so that a program which replaces them
+// (to count or to refuse allocations) sees the arena's blocks too.
+TokenArena::Block::Block(std::size_t size)
+    : data_(static_cast<char*>(::operator new(size))), size_(size) {}
+
+TokenArena::Block::~Block() { ::operator delete(data_); }
 
 char* TokenArena::allocate_block(std::size_t size) {
   // A few blocks cover most calls; the list of them is allocated once.

@@ -61,7 +61,26 @@ class TokenArena {
 
   char* allocate_block(std::size_t size);
 
-  using Block = std::vector<char>;
+  // Heap storage of one block, left uninitialised (a zero-filled vector
+  // would write every byte of it once per call for nothing).
+  class Block {
+   public:
+    explicit Block(std::size_t size);
+    ~Block();
+    Block(Block&& other) noexcept : data_(other.data_), size_(other.size_) {
+      other.data_ = nullptr;
+      other.size_ = 0;
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    Block& operator=(Block&&) = delete;
+    char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+   private:
+    char* data_;
+    std::size_t size_;
+  };
 
   alignas(16) char inline_chunk_[kInlineSize];
   char* free_ = inline_chunk_;
