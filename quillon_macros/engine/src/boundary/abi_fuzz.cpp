@@ -37,15 +37,14 @@ void collect(void* context, const uint8_t* data, size_t size) {
   std::abort();
 }
 
-void spans_of(const quillon::TokenStream& tokens,
-              std::set<std::uint32_t>& out) {
+void spans_of(quillon::TokenSlice tokens, std::set<std::uint32_t>& out) {
   for (const quillon::TokenTree& t : tokens) {
     out.insert(t.span);
     spans_of(t.children, out);
   }
 }
 
-void check_spans(const quillon::TokenStream& tokens,
+void check_spans(quillon::TokenSlice tokens,
                  const std::set<std::uint32_t>& spans) {
   for (const quillon::TokenTree& t : tokens) {
     if (t.span != quillon::kCallSite && !spans.count(t.span)) {
@@ -59,8 +58,7 @@ void check_spans(const quillon::TokenStream& tokens,
 // against the inputs, Source records lexed); aborts on anything the host
 // would reject or on a span that is neither the call site nor an input's.
 void check_output(const std::vector<std::uint8_t>& bytes,
-                  const quillon::TokenStream& args,
-                  const quillon::TokenStream& item) {
+                  quillon::TokenSlice args, quillon::TokenSlice item) {
   quillon::InputGroups inputs;
   quillon::index_input_groups(args, inputs);
   quillon::index_input_groups(item, inputs);

@@ -32,22 +32,23 @@ namespace {
 }
 
 // Invisible groups print as their contents, so they are compared flattened.
-void flatten(const quillon::TokenStream& tokens, quillon::TokenStream& out) {
+void flatten(quillon::TokenSlice tokens, quillon::TokenStream& out) {
   for (const quillon::TokenTree& t : tokens) {
     if (t.is_group(quillon::Delimiter::None)) {
       flatten(t.children, out);
     } else if (t.is_group()) {
+      quillon::TokenStream children;
+      flatten(t.children, children);
       quillon::TokenTree copy = t;
-      copy.children.clear();
-      flatten(t.children, copy.children);
-      out.push_back(std::move(copy));
+      copy.children = quillon::store_tokens(children);
+      out.push_back(copy);
     } else {
       out.push_back(t);
     }
   }
 }
 
-void check_spans(const quillon::TokenStream& tokens, quillon::SpanId limit) {
+void check_spans(quillon::TokenSlice tokens, quillon::SpanId limit) {
   for (const quillon::TokenTree& t : tokens) {
     if (t.span >= limit) {
       fault("output span id was never handed out", std::string(t.text));
@@ -56,8 +57,7 @@ void check_spans(const quillon::TokenStream& tokens, quillon::SpanId limit) {
   }
 }
 
-void check_output(const quillon::TokenStream& output,
-                  quillon::SpanId span_limit) {
+void check_output(quillon::TokenSlice output, quillon::SpanId span_limit) {
   check_spans(output, span_limit);
   std::string text = quillon::print_tokens(output);
   quillon::TokenStream relexed;
@@ -84,13 +84,17 @@ void make_invisible_groups(quillon::TokenStream& tokens) {
         t.is_group(quillon::Delimiter::Parenthesis)) {
       t.delimiter = quillon::Delimiter::None;
     }
-    make_invisible_groups(t.children);
+    if (t.is_group()) {
+      quillon::TokenStream children = t.children.stream();
+      make_invisible_groups(children);
+      t.children = quillon::store_tokens(children);
+    }
     out.push_back(std::move(t));
   }
   tokens = std::move(out);
 }
 
-bool identical(const quillon::TokenStream& a, const quillon::TokenStream& b) {
+bool identical(quillon::TokenSlice a, quillon::TokenSlice b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (!quillon::tokens_identical(a[i], b[i])) return false;
@@ -99,7 +103,7 @@ bool identical(const quillon::TokenStream& a, const quillon::TokenStream& b) {
 }
 
 // The eight tokens of `::core::compile_error! { "..." }` starting at `i`.
-bool compile_error_at(const quillon::TokenStream& t, std::size_t i) {
+bool compile_error_at(quillon::TokenSlice t, std::size_t i) {
   return i + 7 < t.size() && t[i].is_punct(':') && t[i + 1].is_punct(':') &&
          t[i + 2].is_ident("core") && t[i + 3].is_punct(':') &&
          t[i + 4].is_punct(':') && t[i + 5].is_ident("compile_error") &&
@@ -109,7 +113,7 @@ bool compile_error_at(const quillon::TokenStream& t, std::size_t i) {
 }
 
 // A failed expansion returns compile errors and nothing else.
-void check_errors_only(const quillon::TokenStream& output) {
+void check_errors_only(quillon::TokenSlice output) {
   bool any = false;
   for (std::size_t i = 0; i < output.size() && !any; ++i) {
     any = compile_error_at(output, i);
@@ -126,6 +130,9 @@ void check_errors_only(const quillon::TokenStream& output) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every run's texts and groups live in an arena of the run's own.
+  quillon::TokenArena arena;
+  quillon::TokenArenaScope arena_scope(arena);
   std::string_view source(reinterpret_cast<const char*>(data), size);
   std::string_view args_text;
   std::string_view item_text = source;

@@ -47,15 +47,14 @@ bool valid_utf8(std::string_view s) {
 }
 
 // Token texts reach the compiler as Rust strings.
-void check_utf8(const quillon::TokenStream& tokens, const std::string& text) {
+void check_utf8(quillon::TokenSlice tokens, const std::string& text) {
   for (const quillon::TokenTree& t : tokens) {
     if (!valid_utf8(t.text)) fault("token text is not UTF-8", text);
     check_utf8(t.children, text);
   }
 }
 
-bool same_spacing(const quillon::TokenStream& a,
-                  const quillon::TokenStream& b) {
+bool same_spacing(quillon::TokenSlice a, quillon::TokenSlice b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i].spacing != b[i].spacing ||
@@ -80,6 +79,9 @@ quillon::TokenStream relex(const std::string& text, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Every run's texts and groups live in an arena of the run's own.
+  quillon::TokenArena arena;
+  quillon::TokenArenaScope arena_scope(arena);
   std::string_view source(reinterpret_cast<const char*>(data), size);
   quillon::SourceMap spans;
   quillon::TokenStream tokens;
