@@ -36,7 +36,7 @@ inline constexpr std::string_view kApplyBelowDeriveMessage =
 // `non_exhaustive`, `must_use`, `deprecated`, `cfg`, tool attributes
 // (`rustfmt::`, `clippy::`) and the attributes of serde and quillon. A
 // `cfg_attr`, or any attribute macro unknown here, may add a derive.
-bool derives_already_ran(const std::vector<Attribute>& item_attrs);
+bool derives_already_ran(const ArenaVector<Attribute>& item_attrs);
 
 // Whether the field attribute `attr`, added below the derive, is one the
 // derive would have had to read: false for the compiler's own (doc comments,

@@ -61,7 +61,7 @@ bool respell_as_keys(Field& field) {
     }
     if (!is_cfg_attr(attr)) continue;
     edit_held_attributes(attr,
-                         [&](Attribute& held, const std::vector<TokenStream>&) {
+                         [&](Attribute& held, const ArenaVector<TokenStream>&) {
                            if (held.path_is("serde_as")) {
                              annotated = true;
                              respell_serde_as_attribute(held);
@@ -77,12 +77,12 @@ bool respell_as_keys(Field& field) {
 // those under the same condition.
 struct SerdeAsGroup {
   TokenStream condition;  // empty: unconditional
-  std::vector<Attribute> serde_as_attrs;
-  std::vector<Attribute> serde_attrs;
+  ArenaVector<Attribute> serde_as_attrs;
+  ArenaVector<Attribute> serde_attrs;
 };
 
 std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
-  std::vector<HeldAttribute> held = held_attributes(field.attrs);
+  ArenaVector<HeldAttribute> held = held_attributes(field.attrs);
   std::vector<SerdeAsGroup> groups;
   for (const HeldAttribute& entry : held) {
     if (!entry.attr.path_is("serde_as")) continue;
@@ -210,7 +210,7 @@ Attribute serde_word_attribute(std::string_view word) {
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `same`. `function` is empty or names the
 // function of `As` to call (`deserialize`, `serialize`).
-void append_serde_with_attribute(std::vector<Attribute>& out,
+void append_serde_with_attribute(ArenaVector<Attribute>& out,
                                  std::string_view key,
                                  TokenSlice adapter_prefix, Type conversion,
                                  const Type& same, std::string_view function) {
@@ -238,10 +238,10 @@ void append_serde_with_attribute(std::vector<Attribute>& out,
 // pick the attributes of their name) for a field of type `field_type`,
 // validates it and appends what it generates to `generated`.
 std::optional<OptionError> rewrite_serde_as_record(
-    const std::vector<Attribute>& serde_as_attrs,
-    const std::vector<Attribute>& serde_attrs, const Type& field_type,
+    const ArenaVector<Attribute>& serde_as_attrs,
+    const ArenaVector<Attribute>& serde_attrs, const Type& field_type,
     TokenSlice runtime_path, SerdeAsItemParts& parts,
-    std::vector<Attribute>& generated) {
+    ArenaVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
           serde_as_attrs, field_type, serde_as_options)) {
@@ -293,7 +293,7 @@ std::optional<OptionError> rewrite_serde_as_record(
 }  // namespace
 
 std::optional<OptionError> serde_as_macro::SerdeContainerOptions::read(
-    const std::vector<MetaItem>& items, SerdeContainerOptions& out) {
+    const ArenaVector<MetaItem>& items, SerdeContainerOptions& out) {
   serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
                           bool_key("schemars", options.schemars)};
@@ -317,7 +317,7 @@ std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
 }
 
 std::optional<OptionError> SerdeAsOptions::from_attributes(
-    const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
+    const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
@@ -344,7 +344,7 @@ std::optional<OptionError> SerdeOptions::from_field(const Field& field,
 }
 
 std::optional<OptionError> SerdeOptions::from_attributes(
-    const std::vector<Attribute>& attrs, SerdeOptions& out) {
+    const ArenaVector<Attribute>& attrs, SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
       string_key("with", options.with),
@@ -364,7 +364,7 @@ std::optional<OptionError> SerdeOptions::from_attributes(
 
 void emit_borrow_annotation(const SerdeOptions& serde_options,
                             const Type& conversion,
-                            std::vector<Attribute>& out) {
+                            ArenaVector<Attribute>& out) {
   if (serde_options.borrow) return;
   if (!has_type_embedded(conversion, make_ident("BorrowCow"))) return;
   out.push_back(serde_word_attribute("borrow"));
@@ -373,7 +373,7 @@ void emit_borrow_annotation(const SerdeOptions& serde_options,
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
                              const Type& conversion, const Type& field_type,
-                             std::vector<Attribute>& out) {
+                             ArenaVector<Attribute>& out) {
   if (serde_as_options.no_default) return;
   if (serde_options.default_value) return;
   if (!is_std_option(conversion)) return;
@@ -394,7 +394,7 @@ std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
-    std::vector<Attribute> generated;
+    ArenaVector<Attribute> generated;
     if (std::optional<OptionError> error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {
@@ -406,10 +406,10 @@ std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
   }
 
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
-  std::vector<Attribute> generated;
+  ArenaVector<Attribute> generated;
   std::vector<OptionError> errors;
   for (const SerdeAsGroup& group : groups) {
-    std::vector<Attribute> scratch;
+    ArenaVector<Attribute> scratch;
     if (std::optional<OptionError> error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
@@ -435,7 +435,7 @@ std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
 std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
                                                  SpanId end_span,
                                                  TokenStream& runtime_path) {
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ErrorCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
     if (std::optional<OptionError> error = std::move(parse_errors).finish()) {
@@ -453,7 +453,7 @@ std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
 }
 
 std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
-    std::vector<Attribute>& attrs) {
+    ArenaVector<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
   return std::nullopt;
 }

@@ -39,7 +39,7 @@ struct SerdeContainerOptions {
   std::optional<bool> schemars;    // read and validated, otherwise unused
 
   // Reads the items; nullopt on success, else every error found, in order.
-  static std::optional<OptionError> read(const std::vector<MetaItem>& items,
+  static std::optional<OptionError> read(const ArenaVector<MetaItem>& items,
                                          SerdeContainerOptions& out);
 };
 
@@ -64,7 +64,7 @@ struct SerdeAsOptions {
                                                SerdeAsOptions& out);
   // The same over the given attributes, for a field of type `ty`.
   static std::optional<OptionError> from_attributes(
-      const std::vector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
+      const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
 };
 
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
@@ -82,14 +82,14 @@ struct SerdeOptions {
   static std::optional<OptionError> from_field(const Field& field,
                                                SerdeOptions& out);
   static std::optional<OptionError> from_attributes(
-      const std::vector<Attribute>& attrs, SerdeOptions& out);
+      const ArenaVector<Attribute>& attrs, SerdeOptions& out);
 };
 
 // Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
 // and the field has no serde `borrow` key yet.
 void emit_borrow_annotation(const SerdeOptions& serde_options,
                             const Type& conversion,
-                            std::vector<Attribute>& out);
+                            ArenaVector<Attribute>& out);
 
 // Appends `#[serde(default)]` to `out` when `no_default` is absent, the
 // field has no serde `default` key, and both `conversion` and the field's
@@ -97,7 +97,7 @@ void emit_borrow_annotation(const SerdeOptions& serde_options,
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
                              const Type& conversion, const Type& field_type,
-                             std::vector<Attribute>& out);
+                             ArenaVector<Attribute>& out);
 
 // The per-field step. `runtime_path` is the tokens of the path that names
 // the runtime library (`::quillon` by default).
@@ -139,7 +139,7 @@ class SerdeAsFieldStep : public OptionFieldStep {
   explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
   std::optional<OptionError> visit_item_attributes(
-      std::vector<Attribute>& attrs) override;
+      ArenaVector<Attribute>& attrs) override;
   std::optional<OptionError> run(Field& field) override;
 
   bool rewrote_a_field() const { return rewrote_a_field_; }

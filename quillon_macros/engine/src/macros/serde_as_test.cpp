@@ -63,7 +63,7 @@ TEST_P(RewriteTest, AppendsAttributesInOrder) {
       serde_as_add_attr_to_field(field, tokens_of("::quillon"));
   ASSERT_FALSE(error) << c.field << ": "
                       << error->to_diagnostic().messages[0].text;
-  std::vector<Attribute> appended(field.attrs.begin() + before,
+  ArenaVector<Attribute> appended(field.attrs.begin() + before,
                                   field.attrs.end());
   Field only_appended;
   only_appended.attrs = std::move(appended);

@@ -18,7 +18,7 @@ bool is_serialize_always(const Attribute& attr) {
 }
 
 // The conditions of the markers held in the field's `cfg_attr`s.
-std::vector<TokenStream> conditional_markers(const Field& field) {
+ArenaVector<TokenStream> conditional_markers(const Field& field) {
   return held_attribute_conditions(field, is_serialize_always);
 }
 
@@ -27,7 +27,7 @@ std::vector<TokenStream> conditional_markers(const Field& field) {
 void remove_conditional_markers(Field& field) {
   auto emptied = [](Attribute& attr) {
     return !edit_held_attributes(
-        attr, [](Attribute& held, const std::vector<TokenStream>&) {
+        attr, [](Attribute& held, const ArenaVector<TokenStream>&) {
           return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
         });
   };
@@ -47,7 +47,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
     Field& field) {
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
-    std::vector<TokenStream> marker_conditions = conditional_markers(field);
+    ArenaVector<TokenStream> marker_conditions = conditional_markers(field);
     bool had_marker = std::erase_if(field.attrs, is_serialize_always) != 0;
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {

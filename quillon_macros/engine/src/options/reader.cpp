@@ -21,7 +21,7 @@ OptionError rejected_form(const MetaItem& item) {
       return OptionError::unsupported_format("literal").with_span(
           SpanRange::of(item.literal.span));
     case MetaItem::Kind::List: {
-      std::vector<MetaItem> inner;
+      ArenaVector<MetaItem> inner;
       ParseError error;
       if (!parse_meta_list_from(item.list.children, inner, &error,
                                 item.list.span)) {
@@ -151,7 +151,7 @@ MaybeError read_into(const MetaItem& item, void* out) {
 // --- turning attributes into items -------------------------------------------
 
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
-                            std::vector<MetaItem>& items,
+                            ArenaVector<MetaItem>& items,
                             ErrorCollector& errors) {
   items.clear();
   ParseError error;
@@ -163,7 +163,7 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
   return true;
 }
 
-bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
+bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
                           ErrorCollector& errors) {
   items.clear();
   switch (attr.shape) {
@@ -345,7 +345,7 @@ KeySpec word_or_string_key(std::string_view key,
 // --- the common reading procedure
 // ----------------------------------------------
 
-void read_record_items(const std::vector<MetaItem>& items,
+void read_record_items(const ArenaVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
                        std::vector<bool>& seen, ErrorCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
@@ -383,11 +383,11 @@ void read_record_items(const std::vector<MetaItem>& items,
   }
 }
 
-void read_record_attributes(const std::vector<Attribute>& attrs,
+void read_record_attributes(const ArenaVector<Attribute>& attrs,
                             std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
                             std::vector<bool>& seen, ErrorCollector& errors) {
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   for (const Attribute& attr : attrs) {
     if (!attr.path_is(name)) continue;
     if (!attribute_meta_items(attr, items, errors)) continue;

@@ -38,14 +38,14 @@ namespace quillon {
 // `#[name = ...]` records "Name-value arguments are not supported. Use
 // #[name(...)]" at the attribute's contents; contents that do not parse as
 // items record the parse error. Returns false after recording an error.
-bool attribute_meta_items(const Attribute& attr, std::vector<MetaItem>& items,
+bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
                           ErrorCollector& errors);
 
 // Parses the contents of a delimited group (or of macro arguments, with
 // `end_span` the call site) as items; a failure records the parse error and
 // returns false.
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
-                            std::vector<MetaItem>& items,
+                            ArenaVector<MetaItem>& items,
                             ErrorCollector& errors);
 
 // --- value readers
@@ -109,14 +109,14 @@ KeySpec word_or_string_key(std::string_view key,
 // at the item if unplaced and located under the key. A key counts as seen
 // even when its value failed. `seen` is indexed like `keys` (resized when
 // shorter) and can be shared by several calls for one record.
-void read_record_items(const std::vector<MetaItem>& items,
+void read_record_items(const ArenaVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
                        std::vector<bool>& seen, ErrorCollector& errors);
 
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
-void read_record_attributes(const std::vector<Attribute>& attrs,
+void read_record_attributes(const ArenaVector<Attribute>& attrs,
                             std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
                             std::vector<bool>& seen, ErrorCollector& errors);

@@ -28,10 +28,10 @@ class Source {
 
   const TokenStream& tokens() const { return tokens_; }
 
-  std::vector<Attribute> attributes() const {
+  ArenaVector<Attribute> attributes() const {
     ParseContext context;
     Cursor cursor(tokens_, context);
-    std::vector<Attribute> attrs;
+    ArenaVector<Attribute> attrs;
     EXPECT_TRUE(parse_outer_attributes(cursor, attrs) && cursor.at_end())
         << context.error.message << " in " << text_;
     return attrs;
@@ -73,7 +73,7 @@ struct AsRecord {
   std::optional<Type> as, deserialize_as, serialize_as;
   std::optional<SpanRange> no_default;
 
-  std::optional<OptionError> read(const std::vector<Attribute>& attrs) {
+  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {type_key("r#as", as),
                             type_key("deserialize_as", deserialize_as),
                             type_key("serialize_as", serialize_as),
@@ -90,7 +90,7 @@ struct ContainerRecord {
   std::optional<Path> crate;
   std::optional<bool> schemars;
 
-  std::optional<OptionError> read(const std::vector<Attribute>& attrs) {
+  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {path_key("crate", crate),
                             bool_key("schemars", schemars)};
     ErrorCollector errors;
@@ -105,7 +105,7 @@ struct SerdeRecord {
   std::optional<std::string> with;
   std::optional<WordOrString> borrow, default_;
 
-  std::optional<OptionError> read(const std::vector<Attribute>& attrs) {
+  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {string_key("with", with),
                             word_or_string_key("borrow", borrow),
                             word_or_string_key("default", default_)};
@@ -422,7 +422,7 @@ TEST(ReadValues, InvisibleGroupsAreUnwrapped) {
     TokenTree group = make_group(Delimiter::None, std::move(value));
     list.push_back(make_group(Delimiter::None, {std::move(group)}));
   }
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ErrorCollector errors;
   ASSERT_TRUE(meta_items_from_tokens(list, kCallSite, items, errors));
   ASSERT_EQ(items.size(), 3u);
@@ -462,7 +462,7 @@ TEST(ReadValues, HostileInputNeverCrashes) {
   }
   TokenStream list = tokens_of("no_default =");
   list.insert(list.end(), value.begin(), value.end());
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ErrorCollector errors;
   if (meta_items_from_tokens(list, kCallSite, items, errors)) {
     SpanRange flag;
@@ -514,7 +514,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     testing::replace_children(attr_tokens, {1, 1}, contents);
     ParseContext context;
     Cursor cursor(attr_tokens, context);
-    std::vector<Attribute> attrs;
+    ArenaVector<Attribute> attrs;
     ErrorCollector errors;
     std::vector<bool> seen;
     if (parse_outer_attributes(cursor, attrs)) {
@@ -522,7 +522,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
                              errors);
     }
     // As bare items, through every value reader.
-    std::vector<MetaItem> items;
+    ArenaVector<MetaItem> items;
     if (meta_items_from_tokens(contents, kCallSite, items, errors)) {
       for (const MetaItem& item : items) {
         for (const KeySpec& key : keys) {

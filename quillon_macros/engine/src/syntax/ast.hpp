@@ -18,8 +18,8 @@
 
 namespace quillon {
 
-// A heap slot with value semantics (deep copy), for recursive nodes. The
-// value lives in a vector of one element, which may be declared with an
+// A slot with value semantics (deep copy), for recursive nodes. The value
+// lives in an arena vector of one element, which may be declared with an
 // incomplete type and copies and moves as the slot should; this keeps
 // <memory>, a costly header to compile, out of every unit.
 template <class T>
@@ -33,7 +33,7 @@ class Box {
   const T* operator->() const { return slot_.data(); }
 
  private:
-  std::vector<T> slot_;
+  ArenaVector<T> slot_;
 };
 
 // ---------------------------------------------------------------------------
@@ -167,14 +167,14 @@ struct PathArguments {
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
   TokenPair colon2;
   TokenTree lt;
-  std::vector<GenericArgument> args;
-  std::vector<TokenTree> commas;  // args.size() - 1 or args.size()
+  ArenaVector<GenericArgument> args;
+  ArenaVector<TokenTree> commas;  // args.size() - 1 or args.size()
   TokenTree gt;
 
   // Parenthesized: `(inputs) -> output`.
   TokenTree group;  // the parenthesis group (children empty)
-  std::vector<Type> inputs;
-  std::vector<TokenTree> input_commas;
+  ArenaVector<Type> inputs;
+  ArenaVector<TokenTree> input_commas;
   TokenPair arrow;                  // `->` or empty
   std::optional<Box<Type>> output;  // present iff arrow is
 };
@@ -187,7 +187,7 @@ struct PathSegment {
 
 struct Path {
   TokenPair leading_colon;  // `::` or empty
-  std::vector<PathSegment> segments;
+  ArenaVector<PathSegment> segments;
 
   bool has_leading_colon() const { return !leading_colon.empty(); }
   // True when the path is exactly the one identifier `name`: no leading
@@ -222,8 +222,8 @@ struct Type {
   TokenTree delim;
   // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
   // Tuple: the element types.
-  std::vector<Type> elems;
-  std::vector<TokenTree> commas;  // Tuple: the commas, trailing one included
+  ArenaVector<Type> elems;
+  ArenaVector<TokenTree> commas;  // Tuple: the commas, trailing one included
   Expr len;                       // Array: the length expression
 
   std::optional<QSelf> qself;  // Path
@@ -288,14 +288,14 @@ struct WherePredicate {
 
 struct WhereClause {
   TokenTree where_kw;
-  std::vector<WherePredicate> predicates;
-  std::vector<TokenTree> commas;  // predicates.size() - 1 or .size()
+  ArenaVector<WherePredicate> predicates;
+  ArenaVector<TokenTree> commas;  // predicates.size() - 1 or .size()
 };
 
 struct Generics {
   std::optional<TokenTree> lt;  // `<` when a parameter list is written
-  std::vector<GenericParam> params;
-  std::vector<TokenTree> commas;
+  ArenaVector<GenericParam> params;
+  ArenaVector<TokenTree> commas;
   TokenTree gt;
   std::optional<WhereClause> where_clause;
 };
@@ -304,7 +304,7 @@ struct Generics {
 // Items.
 
 struct Field {
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   TokenStream vis;                 // visibility as written, or empty
   std::optional<TokenTree> ident;  // absent in tuple fields
   TokenTree colon;                 // named fields only
@@ -315,19 +315,19 @@ struct Fields {
   enum class Kind : std::uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   TokenTree group;  // Named: the brace group; Unnamed: the parenthesis group
-  std::vector<Field> fields;
-  std::vector<TokenTree> commas;
+  ArenaVector<Field> fields;
+  ArenaVector<TokenTree> commas;
 };
 
 struct Variant {
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   TokenTree ident;
   Fields fields;
   TokenStream discriminant;  // `= expr` with the `=`, or empty
 };
 
 struct ItemStruct {
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   TokenStream vis;
   TokenTree struct_kw;
   TokenTree ident;
@@ -337,21 +337,21 @@ struct ItemStruct {
 };
 
 struct ItemEnum {
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   TokenStream vis;
   TokenTree enum_kw;
   TokenTree ident;
   Generics generics;
   TokenTree brace;
-  std::vector<Variant> variants;
-  std::vector<TokenTree> commas;
+  ArenaVector<Variant> variants;
+  ArenaVector<TokenTree> commas;
 };
 
 // The input of a derive: any struct, enum or union. The body after the
 // generics (fields, variants, where clause placement) is kept as written;
 // the where clause itself is parsed into `generics`.
 struct DeriveInput {
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   TokenStream vis;
   TokenTree keyword;  // struct, enum or union
   TokenTree ident;

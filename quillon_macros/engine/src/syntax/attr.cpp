@@ -66,7 +66,7 @@ void Attribute::set_list_contents(TokenSlice children) {
   if (!list()) return;
   // The brackets, then the invisible groups inside them down to the one
   // whose children are the contents; each is rebuilt around the new one.
-  std::vector<TokenTree> groups(1, bracket);
+  ArenaVector<TokenTree> groups(1, bracket);
   while (groups.back().children.size() == 1 &&
          groups.back().children[0].is_group(Delimiter::None)) {
     groups.push_back(groups.back().children[0]);
@@ -102,7 +102,7 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 
-bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out) {
+bool parse_outer_attributes(Cursor& cursor, ArenaVector<Attribute>& out) {
   while (cursor.peek_punct('#')) {
     // Built in place (an attribute is large to move), taken out again when
     // it fails to parse.
@@ -119,7 +119,7 @@ void print_attribute(const Attribute& attr, TokenStream& out) {
   out.push_back(attr.bracket);
 }
 
-void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out) {
+void print_attributes(const ArenaVector<Attribute>& attrs, TokenStream& out) {
   for (const Attribute& attr : attrs) print_attribute(attr, out);
 }
 
@@ -197,7 +197,7 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   return true;
 }
 
-bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
+bool parse_meta_list(Cursor& cursor, ArenaVector<MetaItem>& out) {
   while (!cursor.at_end()) {
     // Items forwarded by a declarative macro (`$m:meta`) arrive inside an
     // invisible group; their contents are items of this list.
@@ -219,7 +219,7 @@ bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out) {
   return true;
 }
 
-bool parse_meta_list_from(TokenSlice tokens, std::vector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, ArenaVector<MetaItem>& out,
                           ParseError* error, SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);

@@ -19,7 +19,7 @@ using testing::tokens_of;
 
 struct AttrsOutcome {
   bool ok = false;
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   std::string rest;
   ParseError error;
 };
@@ -206,7 +206,7 @@ TEST(AttributeTest, Errors) {
 
 // One line per item: "lit <token>", "path <name>", "list <name> <group>",
 // "nv <name> = <value>".
-std::string describe(const std::vector<MetaItem>& items) {
+std::string describe(const ArenaVector<MetaItem>& items) {
   std::string out;
   for (const MetaItem& item : items) {
     switch (item.kind) {
@@ -254,7 +254,7 @@ TEST(MetaListTest, Items) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    std::vector<MetaItem> items;
+    ArenaVector<MetaItem> items;
     ParseError error;
     ASSERT_TRUE(parse_meta_list_from(tokens_of(c.source), items, &error))
         << error.message;
@@ -265,7 +265,7 @@ TEST(MetaListTest, Items) {
 TEST(MetaListTest, ItemSpans) {
   SourceMap spans;
   TokenStream tokens = tokens_of("a = \"x\", b(c), \"lit\", d::e", &spans);
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, nullptr));
   ASSERT_EQ(items.size(), 4u);
   auto where = [&](SpanRange range) {
@@ -284,7 +284,7 @@ TEST(MetaListTest, ValueInAnInvisibleGroupIsAGroupExpression) {
   TokenStream tokens = tokens_of("crate = , x");
   tokens.insert(tokens.begin() + 2,
                 make_group(Delimiter::None, tokens_of("\"a\"")));
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ParseError error;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
   ASSERT_EQ(items.size(), 2u);
@@ -308,7 +308,7 @@ TEST(MetaListTest, Errors) {
   expect_parse_errors(
       cases,
       [](TokenSlice tokens, ParseError& error) {
-        std::vector<MetaItem> items;
+        ArenaVector<MetaItem> items;
         return parse_meta_list_from(tokens, items, &error, kEnd);
       },
       kEnd);
@@ -355,7 +355,7 @@ TEST(MetaListTest, ItemsForwardedInAnInvisibleGroupAreItemsOfTheList) {
   };
   TokenStream rest = testing::tokens_of(", c(d)");
   tokens.insert(tokens.end(), rest.begin(), rest.end());
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   ParseError error;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
   ASSERT_EQ(items.size(), 3u);

@@ -18,7 +18,7 @@ struct CfgAttrPieces {
     TokenTree comma;  // the comma before the piece
     TokenStream tokens;
   };
-  std::vector<Held> held;
+  ArenaVector<Held> held;
   std::optional<TokenTree> trailing_comma;
 };
 
@@ -56,8 +56,8 @@ TokenStream joined_pieces(CfgAttrPieces& pieces) {
   return out;
 }
 
-void collect_held(const Attribute& attr, std::vector<TokenStream>& predicates,
-                  int depth, std::vector<HeldAttribute>& out) {
+void collect_held(const Attribute& attr, ArenaVector<TokenStream>& predicates,
+                  int depth, ArenaVector<HeldAttribute>& out) {
   CfgAttrPieces pieces;
   const TokenTree* list = is_cfg_attr(attr) ? attr.list() : nullptr;
   if (!list || depth >= kMaxNesting ||
@@ -81,7 +81,7 @@ void collect_held(const Attribute& attr, std::vector<TokenStream>& predicates,
 }
 
 // Returns false when `attr` holds nothing after the edit.
-bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
+bool edit_layer(Attribute& attr, ArenaVector<TokenStream>& predicates,
                 int depth, const HeldEditor& edit) {
   const TokenTree* list = attr.list();
   CfgAttrPieces pieces;
@@ -91,7 +91,7 @@ bool edit_layer(Attribute& attr, std::vector<TokenStream>& predicates,
   }
   predicates.push_back(pieces.predicate);
   bool changed = false;
-  std::vector<CfgAttrPieces::Held> kept;
+  ArenaVector<CfgAttrPieces::Held> kept;
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
     if (!parse_attribute_from(piece.tokens, attr.span(), held)) {
@@ -126,7 +126,7 @@ bool is_cfg_attr(const Attribute& attr) {
   return attr.path_is("cfg_attr") && attr.list() != nullptr;
 }
 
-bool has_cfg_attr(const std::vector<Attribute>& attrs) {
+bool has_cfg_attr(const ArenaVector<Attribute>& attrs) {
   return seq::any_of(attrs.begin(), attrs.end(), is_cfg_attr);
 }
 
@@ -135,16 +135,16 @@ TokenStream HeldAttribute::condition() const {
   return combined_predicate(predicates);
 }
 
-std::vector<HeldAttribute> held_attributes(
-    const std::vector<Attribute>& attrs) {
-  std::vector<HeldAttribute> out;
-  std::vector<TokenStream> predicates;
+ArenaVector<HeldAttribute> held_attributes(
+    const ArenaVector<Attribute>& attrs) {
+  ArenaVector<HeldAttribute> out;
+  ArenaVector<TokenStream> predicates;
   for (const Attribute& attr : attrs)
     cfg_attr_detail::collect_held(attr, predicates, 0, out);
   return out;
 }
 
-TokenStream combined_predicate(const std::vector<TokenStream>& predicates) {
+TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates) {
   if (predicates.size() == 1) return predicates[0];
   TokenStream inner;
   for (TokenSlice predicate : predicates) {
@@ -157,7 +157,7 @@ TokenStream combined_predicate(const std::vector<TokenStream>& predicates) {
   return out;
 }
 
-TokenStream negated_conditions(const std::vector<TokenStream>& conditions) {
+TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions) {
   TokenStream inner;
   for (TokenSlice condition : conditions) {
     if (!inner.empty()) inner.push_back(make_punct(','));
@@ -177,7 +177,7 @@ Attribute conditional_attribute(TokenSlice condition, const Attribute& attr) {
 
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {
   if (!is_cfg_attr(attr)) return true;
-  std::vector<TokenStream> predicates;
+  ArenaVector<TokenStream> predicates;
   return cfg_attr_detail::edit_layer(attr, predicates, 0, edit);
 }
 

@@ -21,7 +21,7 @@ namespace quillon {
 
 struct HeldAttribute {
   // Outermost first; empty for an attribute that is not inside `cfg_attr`.
-  std::vector<TokenStream> predicates;
+  ArenaVector<TokenStream> predicates;
   // The held attribute. Its `#` and brackets carry the span of the written
   // `cfg_attr` attribute, its contents the spans of the written tokens.
   Attribute attr;
@@ -37,21 +37,21 @@ bool is_cfg_attr(const Attribute& attr);
 
 // Whether one of `attrs` is `#[cfg_attr(...)]`; when none is, every
 // attribute stands for itself.
-bool has_cfg_attr(const std::vector<Attribute>& attrs);
+bool has_cfg_attr(const ArenaVector<Attribute>& attrs);
 
 // What every attribute of `attrs` stands for, in source order: an attribute
 // that is not `cfg_attr` stands for itself; `#[cfg_attr(P, a, b)]` for `a`
 // and `b` under P, and so on through nested layers. A `cfg_attr` whose
 // contents are not `predicate, attribute, ...` stands for itself, to be
 // reported by the compiler.
-std::vector<HeldAttribute> held_attributes(const std::vector<Attribute>& attrs);
+ArenaVector<HeldAttribute> held_attributes(const ArenaVector<Attribute>& attrs);
 
 // The predicates written as one: `A` for one, `all(A, B, ...)` for several.
 // Generated tokens carry the call-site span; the predicates keep theirs.
-TokenStream combined_predicate(const std::vector<TokenStream>& predicates);
+TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates);
 // `not(P)` for one condition, `not(any(P1, P2, ...))` for several, so that it
 // holds exactly when none of them does.
-TokenStream negated_conditions(const std::vector<TokenStream>& conditions);
+TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions);
 
 // `#[cfg_attr(condition, contents of attr)]`, with call-site `#`, brackets
 // and `cfg_attr`.
@@ -60,7 +60,7 @@ Attribute conditional_attribute(TokenSlice condition, const Attribute& attr);
 // What to do with one held attribute of `edit_held_attributes`.
 enum class HeldEdit : std::uint8_t { Keep, Remove };
 using HeldEditor = FunctionRef<HeldEdit(
-    Attribute& held, const std::vector<TokenStream>& predicates)>;
+    Attribute& held, const ArenaVector<TokenStream>& predicates)>;
 
 // Calls `edit` on every attribute that the `cfg_attr` attribute `attr` holds,
 // nested layers included (not on `attr` itself, nor on the nested

@@ -17,7 +17,7 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-std::string text_of_attrs(const std::vector<Attribute>& attrs) {
+std::string text_of_attrs(const ArenaVector<Attribute>& attrs) {
   TokenStream out;
   print_attributes(attrs, out);
   return text_of(out);
@@ -82,9 +82,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeldAttributes, HeldTokensKeepTheirSpansAndTheAttributeTheWrittenOne) {
   SourceMap spans;
-  std::vector<Attribute> attrs =
+  ArenaVector<Attribute> attrs =
       attrs_of(R"(#[cfg_attr(p, serde_as = "A")])", &spans);
-  std::vector<HeldAttribute> held = held_attributes(attrs);
+  ArenaVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0].attr.shape, Attribute::Shape::NameValue);
   EXPECT_EQ(location_of(spans, held[0].attr.contents_span().start), "1:15");
@@ -101,8 +101,8 @@ TEST(HeldAttributes, ReadsAttributesForwardedInInvisibleGroups) {
       make_group(Delimiter::None, tokens_of("serde_as(as = \"A\")")));
   TokenStream attr_contents{make_ident("cfg_attr"),
                             make_group(Delimiter::Parenthesis, list)};
-  std::vector<Attribute> attrs{make_attribute(attr_contents)};
-  std::vector<HeldAttribute> held = held_attributes(attrs);
+  ArenaVector<Attribute> attrs{make_attribute(attr_contents)};
+  ArenaVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_TRUE(held[0].attr.path_is("serde_as"));
   ASSERT_NE(held[0].attr.list(), nullptr);
@@ -111,8 +111,8 @@ TEST(HeldAttributes, ReadsAttributesForwardedInInvisibleGroups) {
 }
 
 TEST(CfgAttrPredicates, CombineAndNegate) {
-  std::vector<TokenStream> one{tokens_of("feature = \"x\"")};
-  std::vector<TokenStream> two{tokens_of("unix"), tokens_of("not(test)")};
+  ArenaVector<TokenStream> one{tokens_of("feature = \"x\"")};
+  ArenaVector<TokenStream> two{tokens_of("unix"), tokens_of("not(test)")};
   EXPECT_EQ(text_of(combined_predicate(one)), normalized("feature = \"x\""));
   EXPECT_EQ(text_of(combined_predicate(two)),
             normalized("all(unix, not(test))"));
@@ -127,7 +127,7 @@ TEST(CfgAttrPredicates, CombineAndNegate) {
 }
 
 // Removes every held `x`.
-HeldEdit remove_x(Attribute& held, const std::vector<TokenStream>&) {
+HeldEdit remove_x(Attribute& held, const ArenaVector<TokenStream>&) {
   return held.path_is("x") ? HeldEdit::Remove : HeldEdit::Keep;
 }
 
@@ -140,7 +140,7 @@ class EditHeldTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditHeldTest, RemovesHeldAttributesAndEmptiedLayers) {
   const EditCase& c = GetParam();
-  std::vector<Attribute> attrs = attrs_of(c.source);
+  ArenaVector<Attribute> attrs = attrs_of(c.source);
   ASSERT_EQ(attrs.size(), 1u);
   bool stays = edit_held_attributes(attrs[0], remove_x);
   EXPECT_EQ(stays, !c.expected.empty()) << c.source;
@@ -167,11 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
   SourceMap spans;
-  std::vector<Attribute> attrs =
+  ArenaVector<Attribute> attrs =
       attrs_of("#[cfg_attr(a, cfg_attr(b, s(as)), t(as))]", &spans);
   std::vector<std::string> seen;
   EXPECT_TRUE(edit_held_attributes(
-      attrs[0], [&](Attribute& held, const std::vector<TokenStream>& preds) {
+      attrs[0], [&](Attribute& held, const ArenaVector<TokenStream>& preds) {
         seen.push_back(text_of(combined_predicate(preds)));
         if (held.path_is("s")) {
           TokenStream contents = held.list()->children.stream();
@@ -184,7 +184,7 @@ TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
   EXPECT_EQ(text_of_attrs(attrs),
             normalized("#[cfg_attr(a, cfg_attr(b, s(r#as)), t(as))]"));
   // The edited token keeps its span.
-  std::vector<HeldAttribute> held = held_attributes(attrs);
+  ArenaVector<HeldAttribute> held = held_attributes(attrs);
   EXPECT_EQ(location_of(spans, held[0].attr.list()->children[0].span), "1:29");
 }
 

@@ -10,7 +10,7 @@ namespace quillon {
 namespace {
 
 bool is_option_path(const Path& path) {
-  const std::vector<PathSegment>& segments = path.segments;
+  const ArenaVector<PathSegment>& segments = path.segments;
   if (segments.size() == 1) {
     return !path.has_leading_colon() && segments[0].ident.is_ident("Option");
   }
@@ -23,7 +23,7 @@ bool is_option_path(const Path& path) {
   return false;
 }
 
-void add_condition(std::vector<TokenStream>& conditions,
+void add_condition(ArenaVector<TokenStream>& conditions,
                    TokenStream condition) {
   for (TokenSlice known : conditions) {
     if (tokens_equal(known, condition)) return;
@@ -61,7 +61,7 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
   if (!attr.path_is(namespace_name)) return false;
   const TokenTree* list = attr.list();
   if (!list) return false;
-  std::vector<MetaItem> items;
+  ArenaVector<MetaItem> items;
   if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
     return false;
   }
@@ -83,7 +83,7 @@ bool field_has_attribute(const Field& field, std::string_view namespace_name,
   });
 }
 
-std::vector<TokenStream> conditional_keys(const Field& field,
+ArenaVector<TokenStream> conditional_keys(const Field& field,
                                           std::string_view namespace_name,
                                           std::string_view name) {
   return held_attribute_conditions(field, [&](const Attribute& attr) {
@@ -91,9 +91,9 @@ std::vector<TokenStream> conditional_keys(const Field& field,
   });
 }
 
-std::vector<TokenStream> held_attribute_conditions(
+ArenaVector<TokenStream> held_attribute_conditions(
     const Field& field, FunctionRef<bool(const Attribute&)> matches) {
-  std::vector<TokenStream> conditions;
+  ArenaVector<TokenStream> conditions;
   if (!has_cfg_attr(field.attrs)) return conditions;
   for (const HeldAttribute& held : held_attributes(field.attrs)) {
     if (held.is_conditional() && matches(held.attr)) {

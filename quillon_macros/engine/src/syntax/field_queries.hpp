@@ -30,13 +30,13 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
 // hold `#[namespace(name)]` in the sense of `attribute_has_key`, each once,
 // in source order. An opt-out held this way applies exactly when its
 // condition holds.
-std::vector<TokenStream> conditional_keys(const Field& field,
+ArenaVector<TokenStream> conditional_keys(const Field& field,
                                           std::string_view namespace_name,
                                           std::string_view name);
 
 // The conditions of the field's `cfg_attr`s that hold an attribute for which
 // `matches` is true, each once, in source order.
-std::vector<TokenStream> held_attribute_conditions(
+ArenaVector<TokenStream> held_attribute_conditions(
     const Field& field, FunctionRef<bool(const Attribute&)> matches);
 
 }  // namespace quillon

@@ -28,7 +28,7 @@ bool skip_optional_bounds(Cursor& cursor) {
 
 bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   std::size_t start = cursor.position();
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
   if (!parse_outer_attributes(cursor, attrs)) return false;
   out.attrs = cursor.copy_range(start, cursor.position());
   if (cursor.peek_lifetime()) {
@@ -204,7 +204,7 @@ bool parse_variant(Cursor& cursor, Variant& out) {
 }
 
 // Attributes, visibility, the keyword (one of `keywords`), name, generics.
-bool parse_item_head(Cursor& cursor, std::vector<Attribute>& attrs,
+bool parse_item_head(Cursor& cursor, ArenaVector<Attribute>& attrs,
                      TokenStream& vis, std::string_view keyword,
                      TokenTree& keyword_out, TokenTree& ident,
                      Generics& generics) {

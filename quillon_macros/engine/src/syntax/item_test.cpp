@@ -87,7 +87,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
 TEST(ItemStructTest, FieldParts) {
   ItemStruct item = struct_of(tokens_of(
       "struct S { #[a] #[b(c)] pub(super) x: Vec<u8>, y: (u8, u16), }"));
-  const std::vector<Field>& fields = item.fields.fields;
+  const ArenaVector<Field>& fields = item.fields.fields;
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].attrs.size(), 2u);
   EXPECT_TRUE(fields[0].attrs[1].path_is("b"));

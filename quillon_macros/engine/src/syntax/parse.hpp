@@ -57,10 +57,10 @@ bool types_equal(const Type& a, const Type& b);
 // --- attributes and meta items (attr.cpp) ------------------------------------
 
 // Zero or more outer attributes `#[...]`.
-bool parse_outer_attributes(Cursor& cursor, std::vector<Attribute>& out);
+bool parse_outer_attributes(Cursor& cursor, ArenaVector<Attribute>& out);
 bool parse_outer_attribute(Cursor& cursor, Attribute& out);
 void print_attribute(const Attribute& attr, TokenStream& out);
-void print_attributes(const std::vector<Attribute>& attrs, TokenStream& out);
+void print_attributes(const ArenaVector<Attribute>& attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
 // Builds `#[ident(...)]`, `list` being the delimited group after the
@@ -78,9 +78,9 @@ bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 // Items: a literal; a path (keywords allowed) alone, followed by `= expr`, or
 // followed by a delimited group. "expected identifier or literal" for an item
 // that starts otherwise, "expected `,`" between items.
-bool parse_meta_list(Cursor& cursor, std::vector<MetaItem>& out);
+bool parse_meta_list(Cursor& cursor, ArenaVector<MetaItem>& out);
 bool parse_meta_item(Cursor& cursor, MetaItem& out);
-bool parse_meta_list_from(TokenSlice tokens, std::vector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, ArenaVector<MetaItem>& out,
                           ParseError* error, SpanId end_span = kCallSite);
 
 // --- generics and items (item.cpp) -------------------------------------------

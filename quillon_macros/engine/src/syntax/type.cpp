@@ -362,7 +362,7 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
   const TokenTree& group = cursor.next();
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
-    std::vector<Attribute> attrs;
+    ArenaVector<Attribute> attrs;
     if (!parse_outer_attributes(inner, attrs)) return false;
     const TokenTree* t = inner.peek();
     if (t && t->is_ident() && inner.peek_punct(':', 1) &&

@@ -35,7 +35,7 @@ std::string location_of(const SourceMap& spans, SpanId span) {
 namespace {
 
 // Replaces each `$` of `tokens`, depth first, by the next of `fragments`.
-void splice(TokenStream& tokens, std::vector<TokenStream>& fragments,
+void splice(TokenStream& tokens, ArenaVector<TokenStream>& fragments,
             std::size_t& next) {
   for (TokenTree& t : tokens) {
     if (t.is_group()) {
@@ -81,7 +81,7 @@ TokenStream spliced(std::string_view source,
                     const std::vector<std::string_view>& fragments) {
   SourceMap spans;
   TokenStream tokens = tokens_of(source, &spans);
-  std::vector<TokenStream> groups;
+  ArenaVector<TokenStream> groups;
   for (std::string_view fragment : fragments) {
     groups.push_back(tokens_of(fragment, &spans));
   }
@@ -113,7 +113,7 @@ ItemStruct struct_of(std::string_view source, SourceMap* spans) {
   return struct_of(tokens_of(source, spans));
 }
 
-std::vector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
+ArenaVector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
   return struct_of(std::string(attributes) + " struct S;", spans).attrs;
 }
 

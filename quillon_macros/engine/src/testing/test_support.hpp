@@ -60,7 +60,7 @@ Type type_of(std::string_view source);
 ItemStruct struct_of(TokenSlice tokens);
 ItemStruct struct_of(std::string_view source, SourceMap* spans = nullptr);
 // The outer attributes of `attributes` written before `struct S;`.
-std::vector<Attribute> attrs_of(std::string_view attributes,
+ArenaVector<Attribute> attrs_of(std::string_view attributes,
                                 SourceMap* spans = nullptr);
 
 // A source that does not parse, the message of its error and where the

@@ -112,7 +112,7 @@ TEST(Quote, LexedOnceTemplatesReportFaultsOnEveryCall) {
 // The first calls of a template race to lex it; every thread sees it whole.
 TEST(Quote, LexedOnceTemplatesServeSeveralThreads) {
   TokenStream name = spanned("Point", 2);
-  std::vector<TokenStream> results(8);
+  ArenaVector<TokenStream> results(8);
   std::vector<std::thread> threads;
   for (TokenStream& result : results) {
     threads.emplace_back([&name, &result] {

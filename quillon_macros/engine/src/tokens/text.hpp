@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,37 @@ class TokenArenaScope {
  private:
   TokenArena* previous_;
 };
+
+// An allocator for standard containers that takes storage from the arena
+// current when it allocates and gives nothing back one piece at a time: the
+// arena releases everything at once. A container using it must not outlive
+// that arena (a call's own, or the permanent one under
+// `PermanentTokenArenaLock`). Token streams and syntax nodes use it, so
+// that building, copying and growing them costs no heap allocation of its
+// own.
+template <class T>
+struct ArenaAllocator {
+  using value_type = T;
+
+  ArenaAllocator() noexcept = default;
+  template <class U>
+  ArenaAllocator(const ArenaAllocator<U>&) noexcept {}  // NOLINT: implicit
+
+  T* allocate(std::size_t count) {
+    static_assert(alignof(T) <= 16, "arena storage is aligned to 16 at most");
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(
+        current_token_arena().allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, std::size_t) noexcept {}
+
+  friend bool operator==(ArenaAllocator, ArenaAllocator) noexcept {
+    return true;
+  }
+};
+
+template <class T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
 // Makes the process's permanent arena current on this thread, holding a lock
 // on it for the scope's lifetime (the compiler may expand macros on several

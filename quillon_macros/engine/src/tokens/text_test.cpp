@@ -134,9 +134,16 @@ TEST(Quote, TemplatesNeverViewTheArenaOfTheirFirstCall) {
     TokenArena first_call;
     TokenStream tokens = first_use_of_a_template(first_call);
     expected = print_tokens(tokens);
-    EXPECT_EQ(first_call.stored_bytes(), 0u);
+    // The returned stream's own buffer is the call's; the tokens' texts and
+    // the groups' children are the template's.
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_TRUE(first_call.holds(reinterpret_cast<const char*>(tokens.data())));
     for (const TokenTree& t : tokens) {
       EXPECT_FALSE(first_call.holds(t.text.data())) << t.text;
+      if (t.is_group()) {
+        EXPECT_FALSE(
+            first_call.holds(reinterpret_cast<const char*>(t.children.data())));
+      }
     }
   }
   // The first call's arena is gone; the template's tokens are intact.

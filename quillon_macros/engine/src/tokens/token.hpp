@@ -62,7 +62,7 @@ enum class LiteralKind : std::uint8_t {
 };
 
 struct TokenTree;
-using TokenStream = std::vector<TokenTree>;
+using TokenStream = ArenaVector<TokenTree>;
 
 // A view of consecutive tokens: a group's children (in an arena), or a
 // stream or part of one. Like `Text`, it owns nothing.

@@ -39,8 +39,8 @@ struct Options {
 // with a brace group (and a `;` right after it, as in `use a::{b};`). An
 // inner attribute `#![...]` (or `//!` comment) between items stands alone, so
 // that it does not hide the attributes of the item after it.
-std::vector<TokenStream> split_items(TokenSlice tokens) {
-  std::vector<TokenStream> items;
+ArenaVector<TokenStream> split_items(TokenSlice tokens) {
+  ArenaVector<TokenStream> items;
   TokenStream current;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TokenTree& token = tokens[i];

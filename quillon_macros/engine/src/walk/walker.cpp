@@ -50,7 +50,7 @@ std::optional<OptionError> walk_fields(Fields& fields, OptionFieldStep& step) {
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
-  std::vector<HeldAttribute> held = held_attributes({attr});
+  ArenaVector<HeldAttribute> held = held_attributes({attr});
   return seq::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
     return h.is_conditional() && h.attr.path_is("serde_as");
   });

@@ -34,7 +34,7 @@ class OptionFieldStep {
   // field, with the item's outer attributes, which it may edit. An error
   // ends the walk as the walker's result.
   virtual std::optional<OptionError> visit_item_attributes(
-      std::vector<Attribute>& /*attrs*/) {
+      ArenaVector<Attribute>& /*attrs*/) {
     return std::nullopt;
   }
   virtual std::optional<OptionError> run(Field& field) = 0;

@@ -38,7 +38,7 @@ bool at_option_item(const Cursor& cursor) {
 }
 
 std::optional<OptionError> read_container_options(
-    const std::vector<MetaItem>& items, apply_macro::ApplyOptions& out) {
+    const ArenaVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   std::vector<bool> seen;
   ErrorCollector errors;
@@ -117,7 +117,7 @@ std::optional<OptionError> ApplyFieldStep::take_serde_as(
 }
 
 std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
-    std::vector<Attribute>& attrs) {
+    ArenaVector<Attribute>& attrs) {
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
     if (std::optional<OptionError> error = take_serde_as(*written)) {
@@ -131,7 +131,7 @@ std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
       if (!is_cfg_attr(*attr)) continue;
       std::optional<HeldAttribute> held;
       bool stays = edit_held_attributes(
-          *attr, [&](Attribute& inner, const std::vector<TokenStream>& preds) {
+          *attr, [&](Attribute& inner, const ArenaVector<TokenStream>& preds) {
             if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;
             held = HeldAttribute{preds, inner};
             return HeldEdit::Remove;
@@ -153,7 +153,7 @@ std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
 
 std::optional<OptionError> ApplyFieldStep::run(Field& field) {
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
-    std::vector<TokenStream> skipped_when =
+    ArenaVector<TokenStream> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
     TokenStream condition;
     if (!skipped_when.empty()) condition = negated_conditions(skipped_when);

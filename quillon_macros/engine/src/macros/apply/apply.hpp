@@ -17,12 +17,12 @@ namespace quillon {
 // attributes to copy onto matching fields, in the order written.
 struct AddAttributesRule {
   Type ty;
-  std::vector<Attribute> attrs;
+  ArenaVector<Attribute> attrs;
 };
 
 // The parsed arguments: option items first, then the rules.
 struct ApplyInput {
-  std::vector<MetaItem> options;
+  ArenaVector<MetaItem> options;
   std::vector<AddAttributesRule> rules;
 };
 
@@ -51,7 +51,7 @@ class ApplyFieldStep : public OptionFieldStep {
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
   std::optional<OptionError> visit_item_attributes(
-      std::vector<Attribute>& attrs) override;
+      ArenaVector<Attribute>& attrs) override;
   std::optional<OptionError> run(Field& field) override;
 
   // Whether the item's derives have already run while the step changed what

@@ -73,7 +73,7 @@ Path default_quillon_path() {
 namespace dod = derive_options_detail;
 
 std::optional<OptionError> read_derive_options(
-    const std::vector<Attribute>& attrs, DeriveOptions& out) {
+    const ArenaVector<Attribute>& attrs, DeriveOptions& out) {
   std::optional<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
   ErrorCollector errors;

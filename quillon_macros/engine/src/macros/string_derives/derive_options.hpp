@@ -37,7 +37,7 @@ struct DeriveOptionsResult {
 // The reading behind from_derive_input, before rendering: nullopt and the
 // options filled in, or every error met, in source order.
 std::optional<OptionError> read_derive_options(
-    const std::vector<Attribute>& attrs, DeriveOptions& out);
+    const ArenaVector<Attribute>& attrs, DeriveOptions& out);
 
 // The steps of a string-conversion derive: parse the item as a derive input
 // (a syntax error becomes the output), read the options (their errors become
