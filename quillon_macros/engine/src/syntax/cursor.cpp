@@ -3,7 +3,11 @@
 namespace quillon {
 
 bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
-  if (op.empty()) return false;
+  // Most calls are turned down by the first token: test it inline.
+  std::size_t first = pos_ + ahead;
+  if (op.empty() || first >= tokens_.size()) return false;
+  const TokenTree& head = tokens_[first];
+  if (head.kind != TokenKind::Punct || head.text[0] != op[0]) return false;
   for (std::size_t i = 0; i < op.size(); ++i) {
     const TokenTree* t = peek(ahead + i);
     if (!t || !t->is_punct(op[i])) return false;
