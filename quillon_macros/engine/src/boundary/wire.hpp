@@ -58,7 +58,7 @@ struct InputGroups {
 
 // Where the texts of decoded tokens live.
 enum class InputText : std::uint8_t {
-  // Copied into the current text arena (tokens/text.hpp).
+  // Copied into the current token arena (tokens/text.hpp).
   Copy,
   // In the buffer itself, which the caller keeps alive and unchanged for as
   // long as the tokens are used: the C ABI's input buffers, which the host

@@ -177,7 +177,7 @@ struct Frame {
 
 class Lexer {
  public:
-  // The source is copied into the current text arena once; the tokens view
+  // The source is copied into the current token arena once; the tokens view
   // their texts in that copy.
   Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
         LexError* error)

@@ -12,9 +12,10 @@
 //
 // `quote<"...">` lexes its template once per program, the first time it
 // runs (a function-local static, so several threads may expand macros at
-// once), and copies the lexed tokens on every call. Their texts live in the
-// permanent text arena, never in the arena of the call that happened to run
-// first. `quote("...")` lexes the text on every call, into the current
+// once), and copies the lexed tokens on every call. Their texts and groups
+// live in the permanent token arena, never in the arena of the call that
+// happened to run first; a group without a placeholder inside is shared by
+// every call rather than copied. `quote("...")` lexes the text on every call, into the current
 // arena; it is for templates that are not known at compile time.
 #pragma once
 
@@ -50,10 +51,10 @@ struct QuoteBinding {
 class QuoteTemplate {
  public:
   // Throws std::logic_error when `text` does not lex. The tokens' texts go
-  // to the current text arena.
+  // to the current token arena.
   explicit QuoteTemplate(std::string_view text);
 
-  // The same, the texts in the permanent text arena: for a template kept for
+  // The same, the texts in the permanent token arena: for a template kept for
   // the whole process.
   struct Permanent {};
   QuoteTemplate(Permanent, std::string_view text);

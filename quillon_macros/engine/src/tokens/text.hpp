@@ -1,4 +1,6 @@
-// Token text: a view into bytes that live at least as long as the tokens.
+// Token text: a view into bytes that live at least as long as the tokens,
+// and the arena that holds those bytes, the groups' children and the token
+// streams and syntax nodes of a call (`ArenaAllocator`).
 //
 // A token does not own its text. `Text` is a pointer and a length into one
 // of three kinds of storage:
