@@ -112,18 +112,22 @@ TEST(Quote, LexedOnceTemplatesReportFaultsOnEveryCall) {
 // The first calls of a template race to lex it; every thread sees it whole.
 TEST(Quote, LexedOnceTemplatesServeSeveralThreads) {
   TokenStream name = spanned("Point", 2);
-  ArenaVector<TokenStream> results(8);
+  // A thread's tokens live in that thread's arena: each thread prints its
+  // last expansion before it ends.
+  std::vector<std::string> results(8);
   std::vector<std::thread> threads;
-  for (TokenStream& result : results) {
+  for (std::string& result : results) {
     threads.emplace_back([&name, &result] {
+      TokenStream expanded;
       for (int i = 0; i < 50; ++i) {
-        result = quote<"impl X for #name { fn f() {} }">({{"name", &name}});
+        expanded = quote<"impl X for #name { fn f() {} }">({{"name", &name}});
       }
+      result = print_tokens(expanded);
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (const TokenStream& result : results) {
-    EXPECT_EQ(print_tokens(result), "impl X for Point { fn f () {} }");
+  for (const std::string& result : results) {
+    EXPECT_EQ(result, "impl X for Point { fn f () {} }");
   }
 }
 
