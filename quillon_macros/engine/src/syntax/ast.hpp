@@ -115,35 +115,41 @@ struct Type;
 struct Path;
 
 // An operator of two punct tokens (`::`, `->`) kept in the node itself, or
-// none: paths hold many of them, and a stream of their own would cost an
-// allocation each. Iterates as the written tokens.
-struct TokenPair {
+// none: paths hold many of them. Only what the two puncts are made of is
+// kept (their characters, spans and spacing, 16 bytes in all), and the
+// tokens are rebuilt as written when printed.
+class TokenPair {
+ public:
   bool empty() const { return !written_; }
-  void assign(TokenTree first, TokenTree second) {
-    written_.emplace();
-    written_->tokens[0] = std::move(first);
-    written_->tokens[1] = std::move(second);
+  // `first` and `second` are single-character puncts.
+  void assign(const TokenTree& first, const TokenTree& second) {
+    written_ = true;
+    set(0, first);
+    set(1, second);
   }
-  TokenTree* begin() { return written_ ? written_->tokens : nullptr; }
-  TokenTree* end() { return written_ ? written_->tokens + 2 : nullptr; }
-  const TokenTree* begin() const {
-    return written_ ? written_->tokens : nullptr;
+  // Appends the two tokens, nothing when empty.
+  void append_to(TokenStream& out) const {
+    if (!written_) return;
+    out.push_back(make_punct(chars_[0], spacing_[0], spans_[0]));
+    out.push_back(make_punct(chars_[1], spacing_[1], spans_[1]));
   }
-  const TokenTree* end() const {
-    return written_ ? written_->tokens + 2 : nullptr;
-  }
-  TokenStream stream() const { return TokenStream(begin(), end()); }
-  operator TokenSlice() const {  // NOLINT: implicit, a view
-    return TokenSlice(begin(), written_ ? 2 : 0);
+  TokenStream stream() const {
+    TokenStream out;
+    append_to(out);
+    return out;
   }
 
  private:
-  // Most nodes have no such operator: an empty pair builds, moves and
-  // destroys no tokens.
-  struct Tokens {
-    TokenTree tokens[2];
-  };
-  std::optional<Tokens> written_;
+  void set(int i, const TokenTree& punct) {
+    chars_[i] = punct.punct_char();
+    spacing_[i] = punct.spacing;
+    spans_[i] = punct.span;
+  }
+
+  SpanId spans_[2] = {kCallSite, kCallSite};
+  char chars_[2] = {'\0', '\0'};
+  Spacing spacing_[2] = {Spacing::Alone, Spacing::Alone};
+  bool written_ = false;
 };
 
 struct GenericArgument {

@@ -3,15 +3,16 @@
 namespace quillon {
 
 bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
-  // Most calls are turned down by the first token: test it inline.
   std::size_t first = pos_ + ahead;
-  if (op.empty() || first >= tokens_.size()) return false;
-  const TokenTree& head = tokens_[first];
-  if (head.kind != TokenKind::Punct || head.text[0] != op[0]) return false;
+  if (op.empty() || first >= tokens_.size() ||
+      op.size() > tokens_.size() - first) {
+    return false;
+  }
+  // A punct's text is its one character.
+  const TokenTree* t = tokens_.data() + first;
   for (std::size_t i = 0; i < op.size(); ++i) {
-    const TokenTree* t = peek(ahead + i);
-    if (!t || !t->is_punct(op[i])) return false;
-    if (i + 1 < op.size() && !t->is_joint()) return false;
+    if (t[i].kind != TokenKind::Punct || t[i].text[0] != op[i]) return false;
+    if (i + 1 < op.size() && t[i].spacing != Spacing::Joint) return false;
   }
   return true;
 }

@@ -643,7 +643,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
     case PathArguments::Kind::None:
       return;
     case PathArguments::Kind::AngleBracketed:
-      append_tokens(out, args.colon2);
+      args.colon2.append_to(out);
       out.push_back(args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
@@ -677,7 +677,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
         }
       });
       if (args.output) {
-        append_tokens(out, args.arrow);
+        args.arrow.append_to(out);
         print_type_node(**args.output, out);
       }
       return;
@@ -685,11 +685,11 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
 }
 
 void print_path_node(const Path& path, TokenStream& out) {
-  append_tokens(out, path.leading_colon);
+  path.leading_colon.append_to(out);
   for (std::size_t i = 0; i < path.segments.size(); ++i) {
     if (i > 0) {
       if (!path.segments[i].separator.empty()) {
-        append_tokens(out, path.segments[i].separator);
+        path.segments[i].separator.append_to(out);
       } else {
         append_punct(out, "::");
       }
