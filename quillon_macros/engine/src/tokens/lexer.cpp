@@ -196,6 +196,11 @@ class Lexer {
   }
   // The code point `offset` bytes ahead, or 0 at the end or on bad UTF-8.
   std::uint32_t cp_at(std::size_t at, std::size_t* len = nullptr) const {
+    // ASCII, most of any source, is its own code point.
+    if (at < src_.size() && static_cast<unsigned char>(src_[at]) < 0x80) {
+      if (len) *len = 1;
+      return static_cast<unsigned char>(src_[at]);
+    }
     std::uint32_t cp = 0;
     std::size_t n = 1;
     if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
