@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "utils/sequence.hpp"
 
@@ -18,7 +19,7 @@ namespace text_detail {
 thread_local TokenArena* installed_arena = nullptr;
 
 TokenArena& thread_default_arena() {
-  thread_local TokenArena arena;
+  thread_local TokenArena arena{TokenArena::NoRecycling{}};
   return arena;
 }
 
@@ -30,7 +31,7 @@ std::mutex& permanent_arena_mutex() {
 }
 
 TokenArena& permanent_arena() {
-  static TokenArena arena;
+  static TokenArena arena{TokenArena::NoRecycling{}};
   return arena;
 }
 
@@ -72,9 +73,10 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
   } else if (size > next_chunk_size_ / 4) {
     // A large request gets a block of its own; the current chunk keeps its
     // free room for what comes after it. Blocks are aligned for any type.
-    room = allocate_block(size);
+    room = allocate_block(size, true);
   } else {
-    free_ = allocate_block(next_chunk_size_);
+    free_ = allocate_block(next_chunk_size_, false);
+    chunk_start_ = free_;
     free_size_ = next_chunk_size_;
     next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
     room = free_;
@@ -85,19 +87,100 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
   return room;
 }
 
+void TokenArena::release(void* room, std::size_t size) noexcept {
+  char* start = static_cast<char*>(room);
+  // Pointers into different objects are compared as addresses: room that
+  // ends where the current chunk's free room begins, and starts inside the
+  // chunk, is this arena's.
+  auto address = [](const char* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+  };
+  if (address(start) >= address(chunk_start_) &&
+      address(start) + size == address(free_)) {
+    free_ = start;
+    free_size_ += size;
+    return;
+  }
+  if (size <= 2 * kInlineSize / 4) return;  // never a block of its own
+  for (std::size_t i = blocks_.size(); i-- > 0;) {
+    if (blocks_[i].dedicated() && blocks_[i].data() == start) {
+      if (i + 1 != blocks_.size()) blocks_[i] = std::move(blocks_.back());
+      blocks_.pop_back();
+      return;
+    }
+  }
+}
+
 // The global allocation functions, so that a program which replaces them
 // (to count or to refuse allocations) sees the arena's blocks too.
-TokenArena::Block::Block(std::size_t size)
-    : data_(static_cast<char*>(::operator new(size))), size_(size) {}
+TokenArena::Block::Block(std::size_t size, bool dedicated)
+    : data_(static_cast<char*>(::operator new(size))),
+      size_(size),
+      dedicated_(dedicated) {}
 
 TokenArena::Block::~Block() { ::operator delete(data_); }
 
-char* TokenArena::allocate_block(std::size_t size) {
+TokenArena::Block& TokenArena::Block::operator=(Block&& other) noexcept {
+  if (this != &other) {
+    ::operator delete(data_);
+    data_ = other.data_;
+    size_ = other.size_;
+    dedicated_ = other.dedicated_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+// The list has room for more chunks than the bound lets in, so that an
+// arena's destructor never allocates.
+struct TokenArena::SpareChunks {
+  SpareChunks() { chunks.reserve(kMaxSpareBytes / (4 * kInlineSize)); }
+  std::vector<Block> chunks;
+  std::size_t bytes = 0;
+};
+
+TokenArena::SpareChunks& TokenArena::spare_chunks() {
+  thread_local SpareChunks spare;
+  return spare;
+}
+
+// Reaching the spare chunks here constructs them before the arena, so they
+// are destroyed after it on this thread.
+TokenArena::TokenArena() { spare_chunks(); }
+
+TokenArena::~TokenArena() {
+  if (!recycles_) return;
+  SpareChunks& spare = spare_chunks();
+  for (Block& block : blocks_) {
+    if (block.dedicated() || spare.bytes + block.size() > kMaxSpareBytes ||
+        spare.chunks.size() == spare.chunks.capacity()) {
+      continue;
+    }
+    spare.bytes += block.size();
+    spare.chunks.push_back(std::move(block));
+  }
+}
+
+char* TokenArena::allocate_block(std::size_t size, bool dedicated) {
   // A few blocks cover most calls; the list of them is allocated once.
   if (blocks_.size() == blocks_.capacity()) {
     blocks_.reserve(seq::max<std::size_t>(8, 2 * blocks_.size()));
   }
-  blocks_.emplace_back(size);
+  if (!dedicated && recycles_) {
+    SpareChunks& spare = spare_chunks();
+    for (std::size_t i = spare.chunks.size(); i-- > 0;) {
+      if (spare.chunks[i].size() != size) continue;
+      blocks_.push_back(std::move(spare.chunks[i]));
+      if (i + 1 != spare.chunks.size()) {
+        spare.chunks[i] = std::move(spare.chunks.back());
+      }
+      spare.chunks.pop_back();
+      spare.bytes -= size;
+      return blocks_.back().data();
+    }
+  }
+  blocks_.emplace_back(size, dedicated);
   return blocks_.back().data();
 }
 
@@ -115,6 +198,10 @@ bool TokenArena::holds(const char* byte) const {
     if (within(block.data(), block.size())) return true;
   }
   return false;
+}
+
+TokenArena* installed_token_arena() noexcept {
+  return text_detail::installed_arena;
 }
 
 TokenArena& current_token_arena() {

@@ -38,7 +38,16 @@ namespace quillon {
 // large one gets a block of its own).
 class TokenArena {
  public:
-  TokenArena() = default;
+  // An arena whose chunks go to this thread's spare chunks when it is
+  // destroyed, for the next arena of the thread to take (within a bound):
+  // a program expanding macro after macro then reuses warm memory instead
+  // of mapping fresh pages for every call.
+  TokenArena();
+  // An arena whose memory is simply freed: for arenas that may outlive the
+  // thread's spare chunks (the thread's default arena, the permanent one).
+  struct NoRecycling {};
+  explicit TokenArena(NoRecycling) : recycles_(false) {}
+  ~TokenArena();
   TokenArena(const TokenArena&) = delete;
   TokenArena& operator=(const TokenArena&) = delete;
 
@@ -48,6 +57,11 @@ class TokenArena {
   // Uninitialised room for `size` bytes aligned to `alignment` (a power of
   // two, at most 16). `size` is not 0.
   void* allocate(std::size_t size, std::size_t alignment);
+  // Gives back room that `allocate` returned, where that is cheap: the last
+  // room taken from the current chunk, or a large room that got a block of
+  // its own (such as the old storage of a growing stream). Other room stays
+  // taken until the arena goes. Room of another arena is left alone.
+  void release(void* room, std::size_t size) noexcept;
 
   // Whether `byte` lies in storage of this arena.
   bool holds(const char* byte) const;
@@ -62,40 +76,53 @@ class TokenArena {
   static constexpr std::size_t kInlineSize = 2048;
   static constexpr std::size_t kMaxChunkSize = 64 * 1024;
 
-  char* allocate_block(std::size_t size);
+  char* allocate_block(std::size_t size, bool dedicated);
+
+  static constexpr std::size_t kMaxSpareBytes = 1024 * 1024;
+  struct SpareChunks;
+  static SpareChunks& spare_chunks();
 
   // Heap storage of one block, left uninitialised (a zero-filled vector
   // would write every byte of it once per call for nothing).
+  // A dedicated block holds one large room; the others are chunks.
   class Block {
    public:
-    explicit Block(std::size_t size);
+    Block(std::size_t size, bool dedicated);
     ~Block();
-    Block(Block&& other) noexcept : data_(other.data_), size_(other.size_) {
+    Block(Block&& other) noexcept
+        : data_(other.data_), size_(other.size_), dedicated_(other.dedicated_) {
       other.data_ = nullptr;
       other.size_ = 0;
     }
+    Block& operator=(Block&& other) noexcept;
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
-    Block& operator=(Block&&) = delete;
     char* data() const { return data_; }
     std::size_t size() const { return size_; }
+    bool dedicated() const { return dedicated_; }
 
    private:
     char* data_;
     std::size_t size_;
+    bool dedicated_;
   };
 
   alignas(16) char inline_chunk_[kInlineSize];
+  char* chunk_start_ = inline_chunk_;
   char* free_ = inline_chunk_;
   std::size_t free_size_ = kInlineSize;
   std::size_t next_chunk_size_ = 2 * kInlineSize;
   std::size_t stored_ = 0;
+  bool recycles_ = true;
   std::vector<Block> blocks_;
 };
 
 // The arena that texts built from arbitrary strings go to on this thread:
 // the innermost installed one, else the thread's default arena.
 TokenArena& current_token_arena();
+// The arena of the innermost `TokenArenaScope` (or permanent lock) of this
+// thread, or null outside any.
+TokenArena* installed_token_arena() noexcept;
 
 // Makes `arena` the current arena of this thread for the scope's lifetime.
 // Scopes nest; the previous arena is current again afterwards.
@@ -111,8 +138,9 @@ class TokenArenaScope {
 };
 
 // An allocator for standard containers that takes storage from the arena
-// current when it allocates and gives nothing back one piece at a time: the
-// arena releases everything at once. A container using it must not outlive
+// current when it allocates and gives back only what the arena can take
+// back cheaply (see `TokenArena::release`): the arena releases everything
+// at once. A container using it must not outlive
 // that arena (a call's own, or the permanent one under
 // `PermanentTokenArenaLock`). Token streams and syntax nodes use it, so
 // that building, copying and growing them costs no heap allocation of its
@@ -131,7 +159,13 @@ struct ArenaAllocator {
     return static_cast<T*>(
         current_token_arena().allocate(count * sizeof(T), alignof(T)));
   }
-  void deallocate(T*, std::size_t) noexcept {}
+  // Only an installed arena takes room back: the thread's default arena
+  // may be gone already when a static container is destroyed at exit.
+  void deallocate(T* room, std::size_t count) noexcept {
+    if (TokenArena* arena = installed_token_arena()) {
+      arena->release(room, count * sizeof(T));
+    }
+  }
 
   friend bool operator==(ArenaAllocator, ArenaAllocator) noexcept {
     return true;
