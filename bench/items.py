@@ -43,14 +43,35 @@ MACROS = {
     "deserialize_fromstr": ["#[derive(quillon::DeserializeFromStr)]"],
 }
 
-# Engine macro ids (quillon_macros/src/bridge.rs) for the wire inputs, with
-# the argument tokens each gets.
+ENGINE_SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                          "quillon_macros", "engine", "src")
+
+
+def def_table(relative, macro):
+    """The (name, code) entries `macro(Name, code)` of one of the engine's
+    boundary tables, the one place the codes are written."""
+    entries = {}
+    with open(os.path.join(ENGINE_SRC, relative)) as table:
+        for line in table:
+            line = line.strip()
+            if line.startswith(macro + "(") and line.endswith(")"):
+                name, code = line[len(macro) + 1:-1].split(",")
+                entries[name.strip()] = int(code)
+    return entries
+
+
+MACRO_IDS = def_table("macros/macro_ids.def", "QUILLON_MACRO")
+WIRE_TAGS = def_table("boundary/wire.def", "QUILLON_WIRE_TAG")
+WIRE_DELIMITERS = def_table("boundary/wire.def", "QUILLON_WIRE_DELIMITER")
+WIRE_SPACING = def_table("boundary/wire.def", "QUILLON_WIRE_SPACING")
+
+# Engine macros for the wire inputs, with the argument tokens each gets.
 ENGINE_MACROS = {
-    "skip_serializing_none": (0, ""),
-    "serde_as": (1, ""),
-    "deserialize_fromstr": (2, None),
-    "serialize_display": (3, None),
-    "apply": (5, "Option => #[serde(default)], Vec<_> => #[serde(skip_serializing_if = \"Vec::is_empty\")]"),
+    "skip_serializing_none": (MACRO_IDS["SkipSerializingNone"], ""),
+    "serde_as": (MACRO_IDS["SerdeAs"], ""),
+    "deserialize_fromstr": (MACRO_IDS["DeserializeFromStr"], None),
+    "serialize_display": (MACRO_IDS["SerializeDisplay"], None),
+    "apply": (MACRO_IDS["Apply"], "Option => #[serde(default)], Vec<_> => #[serde(skip_serializing_if = \"Vec::is_empty\")]"),
 }
 
 # Ten fields: (annotation or "", declaration). Five carry a serde_as
@@ -168,7 +189,8 @@ def write_if_changed(path, text):
 # --- A lexer for the generated code and the engine's wire format. ---
 
 PUNCT = set("=<>!~+-*/%^&|@.,;:#$?'")
-OPEN = {"(": 0, "{": 1, "[": 2}
+OPEN = {"(": WIRE_DELIMITERS["Parenthesis"], "{": WIRE_DELIMITERS["Brace"],
+        "[": WIRE_DELIMITERS["Bracket"]}
 CLOSE = {")": "(", "}": "{", "]": "["}
 
 
@@ -244,22 +266,22 @@ def encode(records, spans):
 
     for r in records:
         if r[0] in ("ident", "literal"):
-            out.append(0 if r[0] == "ident" else 2)
+            out.append(WIRE_TAGS["Ident" if r[0] == "ident" else "Literal"])
             span()
             data = r[1].encode()
             out.extend(struct.pack("<I", len(data)))
             out.extend(data)
         elif r[0] == "punct":
-            out.append(1)
+            out.append(WIRE_TAGS["Punct"])
             span()
             out.append(ord(r[1]))
-            out.append(1 if r[2] else 0)
+            out.append(WIRE_SPACING["Joint" if r[2] else "Alone"])
         elif r[0] == "open":
-            out.append(3)
+            out.append(WIRE_TAGS["Open"])
             span()
             out.append(r[1])
         else:
-            out.append(4)
+            out.append(WIRE_TAGS["Close"])
     return bytes(out)
 
 
