@@ -36,6 +36,31 @@ class Box {
   ArenaVector<T> slot_;
 };
 
+// An optional value kept out of line, for parts of a node that are large
+// and rarely written (`<Q as Trait>` in front of a path): an empty one is
+// one empty arena vector. Reads like std::optional.
+template <class T>
+class BoxedOptional {
+ public:
+  BoxedOptional() = default;
+  BoxedOptional(T value) { slot_.push_back(std::move(value)); }  // NOLINT
+  BoxedOptional& operator=(T value) {
+    slot_.clear();
+    slot_.push_back(std::move(value));
+    return *this;
+  }
+  bool has_value() const { return !slot_.empty(); }
+  explicit operator bool() const { return !slot_.empty(); }
+  T& operator*() { return slot_.front(); }
+  const T& operator*() const { return slot_.front(); }
+  T* operator->() { return slot_.data(); }
+  const T* operator->() const { return slot_.data(); }
+  void reset() { slot_.clear(); }
+
+ private:
+  ArenaVector<T> slot_;
+};
+
 // ---------------------------------------------------------------------------
 // Expressions. The macros only need an expression's kind and its tokens.
 
@@ -166,6 +191,15 @@ struct GenericArgument {
   TokenStream tokens;           // every other kind: the argument as written
 };
 
+// `(inputs) -> output` after a path segment (`Fn(A) -> R`).
+struct ParenthesizedArguments {
+  TokenTree group;  // the parenthesis group (children empty)
+  ArenaVector<Type> inputs;
+  ArenaVector<TokenTree> input_commas;
+  TokenPair arrow;                  // `->` or empty
+  std::optional<Box<Type>> output;  // present iff arrow is
+};
+
 struct PathArguments {
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
   Kind kind = Kind::None;
@@ -177,12 +211,8 @@ struct PathArguments {
   ArenaVector<TokenTree> commas;  // args.size() - 1 or args.size()
   TokenTree gt;
 
-  // Parenthesized: `(inputs) -> output`.
-  TokenTree group;  // the parenthesis group (children empty)
-  ArenaVector<Type> inputs;
-  ArenaVector<TokenTree> input_commas;
-  TokenPair arrow;                  // `->` or empty
-  std::optional<Box<Type>> output;  // present iff arrow is
+  // Parenthesized only (rare, so kept out of line).
+  BoxedOptional<ParenthesizedArguments> parenthesized;
 };
 
 struct PathSegment {
@@ -232,7 +262,7 @@ struct Type {
   ArenaVector<TokenTree> commas;  // Tuple: the commas, trailing one included
   Expr len;                       // Array: the length expression
 
-  std::optional<QSelf> qself;  // Path
+  BoxedOptional<QSelf> qself;  // Path
   Path path;                   // Path
 
   // Reference helpers over `tokens`.

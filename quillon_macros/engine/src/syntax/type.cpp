@@ -207,9 +207,11 @@ bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
 }
 
 // At the parenthesis group of `Fn(A, B) -> R`.
-bool parse_paren_arguments(Cursor& cursor, PathArguments& out) {
+bool parse_paren_arguments(Cursor& cursor, PathArguments& arguments) {
   const TokenTree& group = cursor.next();
-  out.kind = PathArguments::Kind::Parenthesized;
+  arguments.kind = PathArguments::Kind::Parenthesized;
+  arguments.parenthesized = ParenthesizedArguments();
+  ParenthesizedArguments& out = *arguments.parenthesized;
   out.group = group_shell(group);
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
@@ -665,22 +667,24 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       }
       out.push_back(args.gt);
       return;
-    case PathArguments::Kind::Parenthesized:
-      append_group(out, args.group, [&] {
-        for (std::size_t i = 0; i < args.inputs.size(); ++i) {
-          print_type_node(args.inputs[i], out);
-          if (i < args.input_commas.size()) {
-            out.push_back(args.input_commas[i]);
-          } else if (i + 1 < args.inputs.size()) {
+    case PathArguments::Kind::Parenthesized: {
+      const ParenthesizedArguments& paren = *args.parenthesized;
+      append_group(out, paren.group, [&] {
+        for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
+          print_type_node(paren.inputs[i], out);
+          if (i < paren.input_commas.size()) {
+            out.push_back(paren.input_commas[i]);
+          } else if (i + 1 < paren.inputs.size()) {
             out.push_back(make_punct(','));
           }
         }
       });
-      if (args.output) {
-        args.arrow.append_to(out);
-        print_type_node(**args.output, out);
+      if (paren.output) {
+        paren.arrow.append_to(out);
+        print_type_node(**paren.output, out);
       }
       return;
+    }
   }
 }
 

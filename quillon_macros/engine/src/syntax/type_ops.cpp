@@ -24,11 +24,12 @@ void replace_infer_in_last_segment(Path& path, const Type& replacement,
       }
       return;
     case PathArguments::Kind::Parenthesized:
-      for (Type& input : args.inputs) {
+      for (Type& input : args.parenthesized->inputs) {
         replace_infer_in_place(input, replacement, depth + 1);
       }
-      if (args.output)
-        replace_infer_in_place(**args.output, replacement, depth + 1);
+      if (args.parenthesized->output)
+        replace_infer_in_place(**args.parenthesized->output, replacement,
+                               depth + 1);
       return;
   }
 }
@@ -83,10 +84,11 @@ bool path_mentions_type(const Path& path, const TokenTree& name, int depth) {
       }
       return false;
     case PathArguments::Kind::Parenthesized:
-      for (const Type& input : args.inputs) {
+      for (const Type& input : args.parenthesized->inputs) {
         if (type_mentions(input, name, depth + 1)) return true;
       }
-      return args.output && type_mentions(**args.output, name, depth + 1);
+      return args.parenthesized->output &&
+             type_mentions(**args.parenthesized->output, name, depth + 1);
   }
   return false;
 }

@@ -364,8 +364,8 @@ TEST(TypeTest, GenericArgumentKinds) {
 
 TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
   Type fn = type_of("F(A, B,) -> R");
-  const PathArguments& args = fn.path.segments[0].args;
-  ASSERT_EQ(args.kind, PathArguments::Kind::Parenthesized);
+  ASSERT_EQ(fn.path.segments[0].args.kind, PathArguments::Kind::Parenthesized);
+  const ParenthesizedArguments& args = *fn.path.segments[0].args.parenthesized;
   EXPECT_EQ(args.inputs.size(), 2u);
   EXPECT_EQ(args.input_commas.size(), 2u);
   EXPECT_EQ(text_of(args.arrow.stream()), "->");
@@ -373,8 +373,9 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
   EXPECT_EQ(text_of(type_tokens(**args.output)), "R");
 
   Type no_output = type_of("FnMut(u8)");
-  EXPECT_TRUE(no_output.path.segments[0].args.arrow.empty());
-  EXPECT_FALSE(no_output.path.segments[0].args.output.has_value());
+  EXPECT_TRUE(no_output.path.segments[0].args.parenthesized->arrow.empty());
+  EXPECT_FALSE(
+      no_output.path.segments[0].args.parenthesized->output.has_value());
 
   // The output of `Fn() -> R` does not take `+`; the bound list does.
   Type bounded = type_of("Box<dyn Fn() -> u8 + Send>");

@@ -71,6 +71,7 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
     free_ += padding + size;
     free_size_ -= padding + size;
   } else if (size > next_chunk_size_ / 4) {
+    static_assert(2 * kInlineSize / 4 >= kLargestSharedRoom);
     // A large request gets a block of its own; the current chunk keeps its
     // free room for what comes after it. Blocks are aligned for any type.
     room = allocate_block(size, true);
@@ -101,7 +102,7 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
     free_size_ += size;
     return;
   }
-  if (size <= 2 * kInlineSize / 4) return;  // never a block of its own
+  if (size <= kLargestSharedRoom) return;
   for (std::size_t i = blocks_.size(); i-- > 0;) {
     if (blocks_[i].dedicated() && blocks_[i].data() == start) {
       if (i + 1 != blocks_.size()) blocks_[i] = std::move(blocks_.back());

@@ -57,10 +57,13 @@ class TokenArena {
   // Uninitialised room for `size` bytes aligned to `alignment` (a power of
   // two, at most 16). `size` is not 0.
   void* allocate(std::size_t size, std::size_t alignment);
-  // Gives back room that `allocate` returned, where that is cheap: the last
-  // room taken from the current chunk, or a large room that got a block of
-  // its own (such as the old storage of a growing stream). Other room stays
-  // taken until the arena goes. Room of another arena is left alone.
+  // Rooms of at most this many bytes always share a chunk.
+  static constexpr std::size_t kLargestSharedRoom = 1024;
+  // Gives back a room of more than kLargestSharedRoom bytes that `allocate`
+  // returned, where that is cheap: a room that got a block of its own (such
+  // as the old storage of a growing stream), or the last room taken from
+  // the current chunk. Other room stays taken until the arena goes. Room of
+  // another arena is left alone.
   void release(void* room, std::size_t size) noexcept;
 
   // Whether `byte` lies in storage of this arena.
@@ -159,9 +162,11 @@ struct ArenaAllocator {
     return static_cast<T*>(
         current_token_arena().allocate(count * sizeof(T), alignof(T)));
   }
-  // Only an installed arena takes room back: the thread's default arena
-  // may be gone already when a static container is destroyed at exit.
+  // Small rooms are left to the arena's end. Only an installed arena takes
+  // room back: the thread's default arena may be gone already when a static
+  // container is destroyed at exit.
   void deallocate(T* room, std::size_t count) noexcept {
+    if (count * sizeof(T) <= TokenArena::kLargestSharedRoom) return;
     if (TokenArena* arena = installed_token_arena()) {
       arena->release(room, count * sizeof(T));
     }

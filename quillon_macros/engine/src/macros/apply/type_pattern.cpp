@@ -14,8 +14,8 @@ const Type& inner(const Type& type) { return type.elems.front(); }
 
 bool has_inner(const Type& type) { return !type.elems.empty(); }
 
-bool qselfs_equal(const std::optional<QSelf>& a,
-                  const std::optional<QSelf>& b) {
+bool qselfs_equal(const BoxedOptional<QSelf>& a,
+                  const BoxedOptional<QSelf>& b) {
   if (!a || !b) return !a && !b;
   if (!types_equal(*a->ty, *b->ty)) return false;
   if (a->trait_path.has_value() != b->trait_path.has_value()) return false;
