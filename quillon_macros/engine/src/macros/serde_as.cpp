@@ -190,12 +190,14 @@ void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
 }
 
 // The text of a path or type for a serde attribute string.
-std::string serde_as_attribute_text(TokenSlice tokens) {
+ArenaString serde_as_attribute_text(TokenSlice tokens) {
   TokenStream flat;
   flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
   join_serde_as_puncts(flat, 0);
-  return print_tokens_compact(flat);
+  ArenaString text;
+  print_tokens_compact(flat, text);
+  return text;
 }
 
 // `#[serde(<word>)]`.

@@ -267,7 +267,7 @@ class Lexer {
   SourceMap* map_;
   SpanId fixed_span_;
   LexError* error_;
-  std::vector<Frame> stack_;
+  ArenaVector<Frame> stack_;
   TokenStream pending_;
 };
 

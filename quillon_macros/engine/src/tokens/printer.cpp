@@ -19,7 +19,7 @@ struct Previous {
 
 class Printer {
  public:
-  Printer(std::string& out, bool compact) : out_(out), compact_(compact) {}
+  Printer(ArenaString& out, bool compact) : out_(out), compact_(compact) {}
 
   void print(TokenSlice tokens) {
     for (const TokenTree& t : tokens) print(t);
@@ -108,7 +108,7 @@ class Printer {
     prev_ = Previous{Previous::Close, nullptr};
   }
 
-  std::string& out_;
+  ArenaString& out_;
   bool compact_;
   Previous prev_;
 };
@@ -116,10 +116,12 @@ class Printer {
 }  // namespace printer_detail
 
 void print_tokens(TokenSlice tokens, std::string& out) {
-  printer_detail::Printer(out, false).print(tokens);
+  ArenaString text;
+  printer_detail::Printer(text, false).print(tokens);
+  out.append(text.data(), text.size());
 }
 
-void print_token_run(TokenSlice tokens, std::string& out) {
+void print_token_run(TokenSlice tokens, ArenaString& out) {
   printer_detail::Printer(out, false).print(tokens);
 }
 
@@ -129,10 +131,14 @@ std::string print_tokens(TokenSlice tokens) {
   return out;
 }
 
-std::string print_tokens_compact(TokenSlice tokens) {
-  std::string out;
+void print_tokens_compact(TokenSlice tokens, ArenaString& out) {
   printer_detail::Printer(out, true).print(tokens);
-  return out;
+}
+
+std::string print_tokens_compact(TokenSlice tokens) {
+  ArenaString text;
+  print_tokens_compact(tokens, text);
+  return std::string(text.data(), text.size());
 }
 
 }  // namespace quillon

@@ -13,11 +13,13 @@ namespace quillon {
 std::string print_tokens(TokenSlice tokens);
 void print_tokens(TokenSlice tokens, std::string& out);
 // Appends a run of a stream, printed as the stream of those tokens alone.
-void print_token_run(TokenSlice tokens, std::string& out);
+// The text goes to the current arena, as printing for the compiler does.
+void print_token_run(TokenSlice tokens, ArenaString& out);
 
 // As print_tokens, but without the spaces that are not needed to lex the text
 // back: `::quillon::As::<Vec<::quillon::Same>>`. Used for types and paths
 // written into string literals.
 std::string print_tokens_compact(TokenSlice tokens);
+void print_tokens_compact(TokenSlice tokens, ArenaString& out);
 
 }  // namespace quillon

@@ -192,9 +192,10 @@ TEST(Printer, RunsPrintAsStreamsOfTheirOwn) {
     for (std::size_t end = begin; end <= tokens.size(); ++end) {
       TokenStream copy(tokens.begin() + static_cast<std::ptrdiff_t>(begin),
                        tokens.begin() + static_cast<std::ptrdiff_t>(end));
-      std::string run = "=";
+      ArenaString run = "=";
       print_token_run(TokenSlice(tokens).sub(begin, end), run);
-      EXPECT_EQ(run, "=" + print_tokens(copy)) << begin << ".." << end;
+      EXPECT_EQ(std::string(run.data(), run.size()), "=" + print_tokens(copy))
+          << begin << ".." << end;
     }
   }
 }

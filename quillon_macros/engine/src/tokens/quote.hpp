@@ -15,8 +15,9 @@
 // once), and copies the lexed tokens on every call. Their texts and groups
 // live in the permanent token arena, never in the arena of the call that
 // happened to run first; a group without a placeholder inside is shared by
-// every call rather than copied. `quote("...")` lexes the text on every call, into the current
-// arena; it is for templates that are not known at compile time.
+// every call rather than copied. `quote("...")` lexes the text on every call,
+// into the current arena; it is for templates that are not known at compile
+// time.
 #pragma once
 
 #include <cstddef>

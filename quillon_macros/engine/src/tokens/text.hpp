@@ -179,6 +179,8 @@ struct ArenaAllocator {
 
 template <class T>
 using ArenaVector = std::vector<T, ArenaAllocator<T>>;
+using ArenaString =
+    std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
 
 // Makes the process's permanent arena current on this thread, holding a lock
 // on it for the scope's lifetime (the compiler may expand macros on several

@@ -234,7 +234,7 @@ TokenTree make_stored_group(Delimiter delimiter, TokenSlice stored_children,
 }
 
 TokenTree make_string_literal(std::string_view value, SpanId span) {
-  std::string text;
+  ArenaString text;
   text.reserve(value.size() + 2);
   text.push_back('"');
   // Characters that need no escape are copied a run at a time.
@@ -279,7 +279,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
-  t.text = text;
+  t.text = std::string_view(text);
   return t;
 }
 
