@@ -75,6 +75,7 @@ class TokenSlice {
   // temporary stream converts only for the call it is passed to; assigning
   // one does not compile (store it with `store_tokens` instead).
   TokenSlice(const TokenStream& stream) noexcept;  // NOLINT: implicit
+  TokenSlice(const TokenSlice&) noexcept = default;
   TokenSlice& operator=(const TokenSlice&) noexcept = default;
   TokenSlice& operator=(TokenStream&&) = delete;
 
