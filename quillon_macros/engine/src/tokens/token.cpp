@@ -214,23 +214,18 @@ TokenSlice store_tokens(TokenSlice tokens) {
 }
 
 TokenTree make_group(Delimiter delimiter, TokenSlice children, SpanId span) {
-  return make_stored_group(delimiter, store_tokens(children), span);
+  TokenTree t;
+  t.kind = TokenKind::Group;
+  t.delimiter = delimiter;
+  t.span = span;
+  t.children = store_tokens(children);
+  return t;
 }
 
 TokenTree make_group(Delimiter delimiter,
                      std::initializer_list<TokenTree> children, SpanId span) {
   return make_group(delimiter, TokenSlice(children.begin(), children.size()),
                     span);
-}
-
-TokenTree make_stored_group(Delimiter delimiter, TokenSlice stored_children,
-                            SpanId span) {
-  TokenTree t;
-  t.kind = TokenKind::Group;
-  t.delimiter = delimiter;
-  t.span = span;
-  t.children = stored_children;
-  return t;
 }
 
 TokenTree make_string_literal(std::string_view value, SpanId span) {

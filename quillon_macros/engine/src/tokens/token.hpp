@@ -168,9 +168,6 @@ TokenTree make_group(Delimiter delimiter, TokenSlice children,
 TokenTree make_group(Delimiter delimiter,
                      std::initializer_list<TokenTree> children,
                      SpanId span = kCallSite);
-// A group over children already stored, without a copy.
-TokenTree make_stored_group(Delimiter delimiter, TokenSlice stored_children,
-                            SpanId span = kCallSite);
 // A string literal token whose value is `value`, escaped as Rust requires.
 TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
 // Appends a multi-character operator such as "::" or "=>" as joint puncts
