@@ -146,6 +146,8 @@ TokenArena::SpareChunks& TokenArena::spare_chunks() {
   return spare;
 }
 
+std::size_t TokenArena::spare_bytes() { return spare_chunks().bytes; }
+
 // Reaching the spare chunks here constructs them before the arena, so they
 // are destroyed after it on this thread.
 TokenArena::TokenArena() { spare_chunks(); }

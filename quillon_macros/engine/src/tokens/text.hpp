@@ -74,6 +74,8 @@ class TokenArena {
   // Blocks allocated from the heap so far (the first chunk is part of the
   // arena itself).
   std::size_t heap_blocks() const { return blocks_.size(); }
+  // Bytes of chunks that arenas of this thread left for the next ones.
+  static std::size_t spare_bytes();
 
  private:
   static constexpr std::size_t kInlineSize = 2048;

@@ -18,8 +18,9 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<Text>);
 static_assert(sizeof(Text) <= 16);
-// The span fills the text's padding.
-static_assert(sizeof(TokenTree) <= 48);
+// The span and the origin fill the padding of the text and the children.
+static_assert(sizeof(TokenTree) <= 40);
+static_assert(std::is_trivially_copyable_v<TokenTree>);
 
 // Text::lasting takes views, never a string about to die.
 template <typename String>
@@ -97,6 +98,74 @@ TEST(TokenArena, StoredTextsNeverMoveAndShareFewBlocks) {
   // 32 KB, and the large text's block.
   EXPECT_LE(arena.heap_blocks(), 6u);
   EXPECT_EQ(arena.store(""), std::string_view());
+}
+
+TEST(TokenArena, LargeRoomsAndTheLastRoomGoBack) {
+  TokenArena arena;
+  TokenArena other;
+  // A large room gets a block of its own, which release frees at once.
+  void* large = arena.allocate(3000, 16);
+  EXPECT_EQ(arena.heap_blocks(), 1u);
+  other.release(large, 3000);  // not the other arena's: left alone
+  EXPECT_EQ(arena.heap_blocks(), 1u);
+  arena.release(large, 3000);
+  EXPECT_EQ(arena.heap_blocks(), 0u);
+  // The last room of the current chunk is taken again by the next request;
+  // an earlier one stays taken.
+  void* first = arena.allocate(64, 8);
+  void* last = arena.allocate(64, 8);
+  arena.release(first, 64);
+  arena.release(last, 64);
+  EXPECT_EQ(arena.allocate(64, 8), last);
+  EXPECT_NE(arena.allocate(64, 8), first);
+}
+
+TEST(TokenArena, ChunksGoToTheThreadsNextArena) {
+  // A thread of its own, so that no other test's chunks are spare.
+  std::vector<std::size_t> spare;
+  bool reused = false;
+  std::thread([&] {
+    const void* chunk = nullptr;
+    {
+      TokenArena first;
+      first.allocate(2000, 8);         // fills the inline chunk
+      chunk = first.allocate(500, 8);  // the first heap chunk
+      spare.push_back(TokenArena::spare_bytes());
+    }
+    spare.push_back(TokenArena::spare_bytes());
+    {
+      TokenArena second;
+      second.allocate(2000, 8);
+      reused = second.allocate(500, 8) == chunk;
+      spare.push_back(TokenArena::spare_bytes());
+    }
+    // An arena made not to recycle frees its chunks.
+    {
+      TokenArena keeper{TokenArena::NoRecycling{}};
+      keeper.allocate(2000, 8);
+      keeper.allocate(500, 8);
+      spare.push_back(TokenArena::spare_bytes());
+    }
+    spare.push_back(TokenArena::spare_bytes());
+  }).join();
+  EXPECT_TRUE(reused);
+  EXPECT_EQ(spare, (std::vector<std::size_t>{0, 4096, 0, 4096, 4096}));
+}
+
+TEST(TokenArena, ContainersTakeTheirStorageFromTheCurrentArena) {
+  TokenArena arena;
+  TokenArenaScope scope(arena);
+  TokenStream tokens;
+  for (int i = 0; i < 100; ++i) tokens.push_back(make_punct(','));
+  EXPECT_TRUE(arena.holds(reinterpret_cast<const char*>(tokens.data())));
+  TokenTree group = make_group(Delimiter::Parenthesis, tokens);
+  EXPECT_TRUE(
+      arena.holds(reinterpret_cast<const char*>(group.children.data())));
+  EXPECT_NE(group.children.data(), tokens.data());
+  // Copying a group copies no children.
+  TokenTree copy = group;
+  EXPECT_TRUE(copy.children.same_as(group.children));
+  EXPECT_EQ(print_tokens(TokenStream{copy}), print_tokens(TokenStream{group}));
 }
 
 TEST(TokenArena, ScopesNestAndRestoreTheThreadsArena) {
