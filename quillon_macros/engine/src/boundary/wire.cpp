@@ -372,10 +372,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree group = open.back().group;
         std::size_t first = open.back().first_child;
         open.pop_back();
-        group.children = store_tokens(
-            TokenSlice(pending.data() + first, pending.size() - first));
-        pending.resize(first);
-        pending.push_back(group);
+        fold_into_group(pending, first, group);
         continue;
       }
       case WireTag::Source: {

@@ -175,14 +175,10 @@ void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
         flatten_serde_as_text(token.children, out, depth + 1);
         continue;
       }
-      TokenTree group = token;
       std::size_t first = out.size();
       flatten_serde_as_text(token.children, out, depth + 1);
       join_serde_as_puncts(out, first);
-      group.children =
-          store_tokens(TokenSlice(out.data() + first, out.size() - first));
-      out.resize(first);
-      out.push_back(group);
+      fold_into_group(out, first, token);
       continue;
     }
     out.push_back(token);

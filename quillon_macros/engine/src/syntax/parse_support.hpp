@@ -14,8 +14,6 @@ namespace quillon::syntax_detail {
 
 // A copy of a group token without its children, as nodes store groups.
 TokenTree group_shell(const TokenTree& group);
-// The group `shell` with `children` as its contents.
-TokenTree group_filled(const TokenTree& shell, TokenSlice children);
 
 // `=` that does not start `==` or `=>`.
 bool peek_eq(const Cursor& cursor);
@@ -45,10 +43,7 @@ void append_group(TokenStream& out, const TokenTree& shell,
                   PrintChildren&& print_children) {
   std::size_t first = out.size();
   print_children();
-  TokenTree group =
-      group_filled(shell, TokenSlice(out.data() + first, out.size() - first));
-  out.resize(first);
-  out.push_back(group);
+  fold_into_group(out, first, shell);
 }
 
 // An identifier that is not a keyword (raw identifiers are fine).

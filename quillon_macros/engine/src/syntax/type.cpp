@@ -29,12 +29,6 @@ TokenTree group_shell(const TokenTree& group) {
   return shell;
 }
 
-TokenTree group_filled(const TokenTree& shell, TokenSlice children) {
-  TokenTree group = group_shell(shell);
-  group.children = store_tokens(children);
-  return group;
-}
-
 bool peek_eq(const Cursor& cursor) {
   return cursor.peek_punct('=') && !cursor.peek_op("==") &&
          !cursor.peek_op("=>");

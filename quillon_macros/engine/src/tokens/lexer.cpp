@@ -818,10 +818,7 @@ bool Lexer::close_group(char c) {
   std::size_t first = stack_.back().first_child;
   stack_.pop_back();
   if (map_) map_->set_end(group.span, here());
-  group.children = store_tokens(
-      TokenSlice(pending_.data() + first, pending_.size() - first));
-  pending_.resize(first);
-  pending_.push_back(group);
+  fold_into_group(pending_, first, group);
   return true;
 }
 

@@ -77,14 +77,13 @@ void substitute(TokenSlice in, TokenStream& out,
     if (t.is_group()) {
       TokenTree group = t;
       group.span = span;
-      if (span != kCallSite || has_placeholder(t.children)) {
+      if (span == kCallSite && !has_placeholder(t.children)) {
+        out.push_back(group);
+      } else {
         std::size_t first = out.size();
         substitute(t.children, out, bindings, span);
-        group.children =
-            store_tokens(TokenSlice(out.data() + first, out.size() - first));
-        out.resize(first);
+        fold_into_group(out, first, group);
       }
-      out.push_back(group);
       continue;
     }
     out.push_back(t);

@@ -213,6 +213,13 @@ TokenSlice store_tokens(TokenSlice tokens) {
   return TokenSlice(static_cast<const TokenTree*>(room), tokens.size());
 }
 
+void fold_into_group(TokenStream& stream, std::size_t first, TokenTree group) {
+  group.children =
+      store_tokens(TokenSlice(stream.data() + first, stream.size() - first));
+  stream.resize(first);
+  stream.push_back(group);
+}
+
 TokenTree make_group(Delimiter delimiter, TokenSlice children, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Group;

@@ -157,6 +157,11 @@ static_assert(sizeof(TokenTree) <= 40);
 // nothing.
 TokenSlice store_tokens(TokenSlice tokens);
 
+// Builders append a group's children at the end of the stream they are
+// writing, then call this: the tokens from `first` on become the stored
+// children of `group` (its other fields kept), which takes their place.
+void fold_into_group(TokenStream& stream, std::size_t first, TokenTree group);
+
 // Constructors. Generated tokens default to the call-site span.
 TokenTree make_ident(Text text, SpanId span = kCallSite);
 TokenTree make_punct(char c, Spacing spacing = Spacing::Alone,
