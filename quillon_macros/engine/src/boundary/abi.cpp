@@ -12,8 +12,8 @@
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
 #include "diagnostics/diagnostic.hpp"
-#include "syntax/cursor.hpp"
 #include "tokens/text.hpp"
+#include "utils/messages.hpp"
 
 namespace quillon {
 namespace {
@@ -30,8 +30,8 @@ std::int32_t report_fault(quillon_sink sink, void* context,
 // Input nested deeper than the engine reads is a user error, reported at the
 // offending group.
 TokenStream too_deep_error(SpanId span) {
-  return render_diagnostic(
-      Diagnostic::single(std::string(kTooDeepMessage), SpanRange::of(span)));
+  return render_diagnostic(Diagnostic::single(
+      format_message<MessageId::TooDeep>(), SpanRange::of(span)));
 }
 
 std::int32_t decode_expand_encode(
@@ -39,7 +39,7 @@ std::int32_t decode_expand_encode(
     const std::uint8_t* args, std::size_t args_size, const std::uint8_t* item,
     std::size_t item_size, quillon_sink sink, void* context) {
   if (macro_id >= kMacroCount) {
-    return report_fault(sink, context, "unknown macro id");
+    return report_fault(sink, context, message_text(MessageId::UnknownMacroId));
   }
   // Every text made during the call goes here; the input tokens view their
   // texts in the host's buffers, which live for the whole call. Declared
@@ -100,9 +100,10 @@ std::int32_t expand_at_boundary(ExpandFunction expand_function,
     return report_fault(sink, context,
                         what != nullptr && *what != '\0'
                             ? std::string_view(what, std::strlen(what))
-                            : std::string_view("internal error"));
+                            : message_text(MessageId::InternalError));
   } catch (...) {
-    return report_fault(sink, context, "unknown internal error");
+    return report_fault(sink, context,
+                        message_text(MessageId::UnknownInternalError));
   }
 }
 

@@ -236,7 +236,7 @@ TEST(Abi, DeepNestingIsACompileErrorAtTheOffendingGroup) {
     ASSERT_EQ(out.status, 0) << id;
     auto errors = compile_errors_in(decode(out));
     ASSERT_EQ(errors.size(), 1u) << id;
-    EXPECT_EQ(errors[0].text, kTooDeepMessage);
+    EXPECT_EQ(errors[0].text, message_text(MessageId::TooDeep));
     EXPECT_NE(errors[0].span.start, kCallSite);
   }
 }

@@ -31,7 +31,7 @@ std::string read_seed(const std::string& relative) {
 
 bool reports_too_deep(TokenSlice output) {
   for (const DiagnosticMessage& error : compile_errors_in(output)) {
-    if (error.text == kTooDeepMessage) return true;
+    if (error.text == message_text(MessageId::TooDeep)) return true;
   }
   return false;
 }
@@ -169,8 +169,9 @@ TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
     // resolve; the message is looked for in the bytes.
     std::string_view bytes(reinterpret_cast<const char*>(answer.bytes.data()),
                            answer.bytes.size());
-    EXPECT_EQ(bytes.find(kTooDeepMessage) != std::string_view::npos,
-              c.answer_too_deep);
+    EXPECT_EQ(
+        bytes.find(message_text(MessageId::TooDeep)) != std::string_view::npos,
+        c.answer_too_deep);
   }
 }
 

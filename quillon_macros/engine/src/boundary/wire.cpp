@@ -5,6 +5,7 @@
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/messages.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {
@@ -106,11 +107,11 @@ bool spacing_of_wire(std::uint8_t code, Spacing& spacing) {
   return false;
 }
 
-DecodeResult malformed(const char* what, std::size_t offset) {
+template <MessageId id>
+DecodeResult malformed(std::size_t offset) {
   DecodeResult r;
   r.ok = false;
-  r.message = std::string("malformed token buffer: ") + what + " at byte " +
-              std::to_string(offset);
+  r.message = format_message<id>(std::to_string(offset));
   return r;
 }
 
@@ -319,10 +320,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
                      : TokenKind::Literal;
         std::string_view text;
         if (!in.u32(t.span) || !in.text(text)) {
-          return malformed("truncated record", at);
+          return malformed<MessageId::WireTruncatedRecord>(at);
         }
-        if (text.empty()) return malformed("empty token text", at);
-        if (!is_utf8(text)) return malformed("token text is not UTF-8", at);
+        if (text.empty()) return malformed<MessageId::WireEmptyText>(at);
+        if (!is_utf8(text)) return malformed<MessageId::WireTextNotUtf8>(at);
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
         ++token_count;
@@ -332,11 +333,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree& t = pending.emplace_back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return malformed("truncated record", at);
+          return malformed<MessageId::WireTruncatedRecord>(at);
         }
-        if (!valid_punct(c)) return malformed("bad punctuation", at);
+        if (!valid_punct(c))
+          return malformed<MessageId::WireBadPunctuation>(at);
         if (!spacing_of_wire(spacing, t.spacing)) {
-          return malformed("bad spacing", at);
+          return malformed<MessageId::WireBadSpacing>(at);
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
@@ -347,18 +349,18 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree t;
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return malformed("truncated record", at);
+          return malformed<MessageId::WireTruncatedRecord>(at);
         }
         if (!delimiter_of_wire(delimiter, t.delimiter)) {
-          return malformed("bad delimiter", at);
+          return malformed<MessageId::WireBadDelimiter>(at);
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
           DecodeResult r;
           r.ok = false;
           r.too_deep = true;
           r.deep_span = t.span;
-          r.message = "token groups nest more than " +
-                      std::to_string(kMaxNesting) + " levels deep";
+          r.message = format_message<MessageId::WireGroupsTooDeep>(
+              std::to_string(kMaxNesting));
           return r;
         }
         t.kind = TokenKind::Group;
@@ -368,7 +370,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (open.empty()) return malformed("unbalanced close", at);
+        if (open.empty()) return malformed<MessageId::WireUnbalancedClose>(at);
         TokenTree group = open.back().group;
         std::size_t first = open.back().first_child;
         open.pop_back();
@@ -376,12 +378,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Source: {
-        if (!inputs) return malformed("source text in input", at);
+        if (!inputs) return malformed<MessageId::WireSourceInInput>(at);
         std::string_view text;
         TokenStream lexed;
-        if (!in.text(text)) return malformed("truncated record", at);
+        if (!in.text(text))
+          return malformed<MessageId::WireTruncatedRecord>(at);
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
-          return malformed("source text does not lex", at);
+          return malformed<MessageId::WireSourceDoesNotLex>(at);
         }
         pending.insert(pending.end(), lexed.begin(), lexed.end());
         continue;
@@ -390,47 +393,47 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       case WireTag::TokenRef: {
         std::uint32_t index = 0;
         if (!inputs) {
-          return malformed(tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                               ? "group reference in input"
-                               : "token reference in input",
-                           at);
+          return tag == static_cast<std::uint8_t>(WireTag::GroupRef)
+                     ? malformed<MessageId::WireGroupRefInInput>(at)
+                     : malformed<MessageId::WireTokenRefInInput>(at);
         }
-        if (!in.u32(index)) return malformed("truncated record", at);
+        if (!in.u32(index))
+          return malformed<MessageId::WireTruncatedRecord>(at);
         const std::vector<const TokenTree*>& named =
             tag == static_cast<std::uint8_t>(WireTag::GroupRef)
                 ? inputs->by_index
                 : inputs->leaves_by_span;
         if (index >= named.size() || !named[index] ||
             named[index] == &kSharedSpan) {
-          return malformed("reference to no input token", at);
+          return malformed<MessageId::WireNoSuchInputToken>(at);
         }
         pending.push_back(*named[index]);
         continue;
       }
       case WireTag::TokenRun: {
         std::uint32_t first = 0, count = 0;
-        if (!inputs) return malformed("token run in input", at);
+        if (!inputs) return malformed<MessageId::WireTokenRunInInput>(at);
         if (!in.u32(first) || !in.u32(count)) {
-          return malformed("truncated record", at);
+          return malformed<MessageId::WireTruncatedRecord>(at);
         }
         const std::vector<const TokenTree*>& named = inputs->leaves_by_span;
         if (count == 0 || first > named.size() ||
             count > named.size() - first) {
-          return malformed("token run past the input tokens", at);
+          return malformed<MessageId::WireRunPastInputs>(at);
         }
         for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
           if (!named[k] || named[k] == &kSharedSpan) {
-            return malformed("reference to no input token", at);
+            return malformed<MessageId::WireNoSuchInputToken>(at);
           }
           pending.push_back(*named[k]);
         }
         continue;
       }
       default:
-        return malformed("unknown record tag", at);
+        return malformed<MessageId::WireUnknownTag>(at);
     }
   }
-  if (!open.empty()) return malformed("unclosed group", size);
+  if (!open.empty()) return malformed<MessageId::WireUnclosedGroup>(size);
   out = std::move(pending);
   DecodeResult done;
   done.token_count = token_count;

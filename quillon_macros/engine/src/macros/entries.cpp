@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "utils/messages.hpp"
+
 namespace quillon {
 
 TokenStream private_consume_serde_as_attributes(TokenSlice /*item*/) {
@@ -23,7 +25,7 @@ TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item) {
     case MacroId::Apply:
       return apply(args, item);
   }
-  throw std::logic_error("unknown macro id");
+  throw std::logic_error(format_message<MessageId::UnknownMacroId>());
 }
 
 }  // namespace quillon

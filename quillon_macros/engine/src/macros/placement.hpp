@@ -23,13 +23,6 @@
 
 namespace quillon {
 
-inline constexpr std::string_view kSerdeAsBelowDeriveMessage =
-    "`#[serde_as]` must be placed above `#[derive(...)]`: the derive has "
-    "already run and does not see the conversion";
-inline constexpr std::string_view kApplyBelowDeriveMessage =
-    "`#[apply]` must be placed above `#[derive(...)]`: the derive has already "
-    "run and does not see the added attributes";
-
 // Whether the item's remaining attributes show that its derives have already
 // run: no `derive` attribute (other than quillon's consume derive), and
 // nothing that may still bring one: only doc comments, lint levels, `repr`,

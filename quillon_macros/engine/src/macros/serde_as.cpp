@@ -112,19 +112,20 @@ std::optional<OptionError> serde_as_conflicts(
     const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
   std::vector<OptionError> errors;
   if (!serde_as_options.has_any_set()) {
-    errors.push_back(OptionError::custom(std::string(kEmptySerdeAsMessage)));
+    errors.push_back(
+        OptionError::custom(format_message<MessageId::EmptySerdeAs>()));
   }
   if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
     errors.push_back(
-        OptionError::custom(std::string(kSerdeWithConflictMessage)));
+        OptionError::custom(format_message<MessageId::SerdeAsWithSerdeWith>()));
   }
   bool has_as = serde_as_options.as.has_value();
   if (has_as && serde_as_options.deserialize_as) {
     errors.push_back(
-        OptionError::custom(std::string(kAsWithDeserializeAsMessage)));
+        OptionError::custom(format_message<MessageId::AsWithDeserializeAs>()));
   } else if (has_as && serde_as_options.serialize_as) {
     errors.push_back(
-        OptionError::custom(std::string(kAsWithSerializeAsMessage)));
+        OptionError::custom(format_message<MessageId::AsWithSerializeAs>()));
   }
   if (errors.empty()) return std::nullopt;
   return OptionError::combine(std::move(errors));
@@ -483,7 +484,7 @@ TokenStream serde_as(TokenSlice args, TokenSlice item) {
   if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
   if (step.derives_already_ran() && step.rewrote_a_field()) {
     append_placement_warning(result.tokens, "serde_as",
-                             kSerdeAsBelowDeriveMessage);
+                             message_text(MessageId::SerdeAsBelowDerive));
   }
   return std::move(result.tokens);
 }

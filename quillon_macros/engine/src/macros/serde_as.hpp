@@ -16,19 +16,6 @@
 
 namespace quillon {
 
-inline constexpr std::string_view kEmptySerdeAsMessage =
-    "An empty `serde_as` attribute on a field has no effect. You are missing "
-    "an `as`, `serialize_as`, or `deserialize_as` parameter.";
-inline constexpr std::string_view kSerdeWithConflictMessage =
-    "Cannot combine `serde_as` with serde's `with`, `deserialize_with`, or "
-    "`serialize_with`.";
-inline constexpr std::string_view kAsWithDeserializeAsMessage =
-    "Cannot combine `as` with `deserialize_as`. Use `serialize_as` to specify "
-    "different serialization code.";
-inline constexpr std::string_view kAsWithSerializeAsMessage =
-    "Cannot combine `as` with `serialize_as`. Use `deserialize_as` to specify "
-    "different deserialization code.";
-
 namespace serde_as_macro {
 
 // The arguments of the container attribute `#[serde_as(...)]`. `apply` has

@@ -25,8 +25,8 @@ constexpr const char* kConsume = testing::kConsumeDerive;
 // What follows a rewritten item that carries no derive, as if its derives
 // had already run.
 std::string placement_warning() {
-  return testing::placement_warning_text(kSerdeAsBelowDeriveMessage,
-                                         "serde_as");
+  return testing::placement_warning_text(
+      message_text(MessageId::SerdeAsBelowDerive), "serde_as");
 }
 
 std::string expand(const std::string& args, const std::string& item) {
@@ -331,10 +331,10 @@ TEST_P(FieldErrorTest, ReportsEveryErrorInOrder) {
   expect_errors("", GetParam().item, GetParam().errors);
 }
 
-const std::string kEmpty(kEmptySerdeAsMessage);
-const std::string kWith(kSerdeWithConflictMessage);
-const std::string kAsDe(kAsWithDeserializeAsMessage);
-const std::string kAsSer(kAsWithSerializeAsMessage);
+const std::string kEmpty(message_text(MessageId::EmptySerdeAs));
+const std::string kWith(message_text(MessageId::SerdeAsWithSerdeWith));
+const std::string kAsDe(message_text(MessageId::AsWithDeserializeAs));
+const std::string kAsSer(message_text(MessageId::AsWithSerializeAs));
 
 INSTANTIATE_TEST_SUITE_P(
     Reader, FieldErrorTest,
@@ -530,7 +530,7 @@ TEST(SerdeAsPlacement, WarnsWhenTheDeriveHasAlreadyRun) {
     TokenStream out = serde_as({}, tokens_of(std::string(attrs) + fields));
     std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);
     ASSERT_EQ(warnings.size(), 1u) << attrs;
-    EXPECT_EQ(warnings[0].text, kSerdeAsBelowDeriveMessage);
+    EXPECT_EQ(warnings[0].text, message_text(MessageId::SerdeAsBelowDerive));
     EXPECT_EQ(warnings[0].span.start, kCallSite);
   }
 }
@@ -686,9 +686,9 @@ TEST(SerdeAsContainer, RejectsSerdeAsOnVariantsBeforeFieldErrors) {
   auto errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), 3u);
   EXPECT_EQ(out.size(), 24u);
-  EXPECT_EQ(errors[0].text, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::SerdeAsOnVariant));
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:1");
-  EXPECT_EQ(errors[1].text, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[1].text, message_text(MessageId::SerdeAsOnVariant));
   EXPECT_EQ(location_of(spans, errors[1].span.start), "3:14");
   EXPECT_EQ(errors[2].text, kEmpty);
   EXPECT_EQ(location_of(spans, errors[2].span.start), "2:25");
@@ -702,13 +702,14 @@ TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
       &spans);
   auto errors = compile_errors_in(serde_as({}, item));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, kSerdeAsOnVariantMessage);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::SerdeAsOnVariant));
   EXPECT_EQ(location_of(spans, errors[0].span.start), "3:1");
 }
 
 TEST(SerdeAsContainer, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "type T = u8;"}) {
-    expect_errors("", item, {{std::string(kNotStructOrEnumMessage), ""}});
+    expect_errors("", item,
+                  {{format_message<MessageId::NotStructOrEnum>(), ""}});
   }
 }
 

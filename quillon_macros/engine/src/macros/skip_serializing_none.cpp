@@ -51,14 +51,11 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
     bool had_marker = std::erase_if(field.attrs, is_serialize_always) != 0;
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
-      std::string message(kSerializeAlwaysConflictMessage);
       if (field.ident) {
-        message += ": `";
-        message += field.ident->text;
-        message += "`";
+        return format_message<MessageId::SerializeAlwaysWithSkip>(
+            field.ident->text);
       }
-      message += ".";
-      return message;
+      return format_message<MessageId::SerializeAlwaysWithSkipUnnamed>();
     }
     if (has_skip || had_marker) return std::nullopt;
     Attribute skip = make_attribute(
@@ -74,7 +71,7 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
   if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                   is_serialize_always) ||
       !conditional_markers(field).empty()) {
-    return std::string(kSerializeAlwaysNotOptionMessage);
+    return format_message<MessageId::SerializeAlwaysNotOption>();
   }
   return std::nullopt;
 }

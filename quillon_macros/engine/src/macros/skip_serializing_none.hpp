@@ -11,12 +11,6 @@
 
 namespace quillon {
 
-inline constexpr std::string_view kSerializeAlwaysNotOptionMessage =
-    "`serialize_always` may only be used on fields of type `Option`.";
-inline constexpr std::string_view kSerializeAlwaysConflictMessage =
-    "The attributes `serialize_always` and `serde(skip_serializing_if = "
-    "\"...\")` cannot be used on the same field";
-
 // The per-field step: success, or a message for the walker to place at the
 // field. A marker held in `#[cfg_attr(PRED, ...)]` is removed like a written
 // one (a `cfg_attr` left empty goes too), and the generated attribute is then

@@ -124,12 +124,12 @@ TEST(SkipSerializingNone, ChecksMarkersHeldInCfgAttr) {
       &spans);
   auto errors = compile_errors_in(skip_serializing_none({}, item));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].text, kSerializeAlwaysNotOptionMessage);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::SerializeAlwaysNotOption));
   // Nothing is removed from a field that is not an `Option`.
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:5");
   // Where the marker holds, the field has both: the conflict is reported.
   EXPECT_EQ(errors[1].text,
-            std::string(kSerializeAlwaysConflictMessage) + ": `b`.");
+            format_message<MessageId::SerializeAlwaysWithSkip>("b"));
   EXPECT_EQ(location_of(spans, errors[1].span.start), "4:5");
 }
 
@@ -182,7 +182,9 @@ TEST(SkipSerializingNone, ReportsMisplacedMarkersAtTheirFields) {
 }
 
 TEST(SkipSerializingNone, ConflictMessageNamesNamedFields) {
-  std::string fixed(kSerializeAlwaysConflictMessage);
+  const std::string fixed =
+      "The attributes `serialize_always` and `serde(skip_serializing_if = "
+      "\"...\")` cannot be used on the same field";
   EXPECT_EQ(fixed.size(), 107u);
   SourceMap spans;
   TokenStream named = tokens_of(
@@ -225,7 +227,7 @@ TEST(SkipSerializingNone, HostileNestingGivesAClearError) {
   deep += " }";
   auto errors = compile_errors_in(skip_serializing_none({}, tokens_of(deep)));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, kTooDeepMessage);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::TooDeep));
   EXPECT_NE(errors[0].span.start, kCallSite);
 }
 

@@ -40,16 +40,6 @@ std::string_view literal_kind_word(const TokenTree& literal) {
   return "verbatim";
 }
 
-std::string backticked(std::string_view prefix, std::string_view text) {
-  std::string out;
-  out.reserve(prefix.size() + text.size() + 2);
-  out.append(prefix);
-  out.push_back('`');
-  out.append(text);
-  out.push_back('`');
-  return out;
-}
-
 }  // namespace option_error_detail
 
 OptionError OptionError::custom(std::string message) {
@@ -135,23 +125,19 @@ std::string OptionError::message() const {
     case Kind::Custom:
       return text;
     case Kind::DuplicateField:
-      return option_error_detail::backticked("Duplicate field ", text);
-    case Kind::UnknownField: {
-      std::string out =
-          option_error_detail::backticked("Unknown field: ", text);
-      if (!suggestion.empty()) {
-        out += option_error_detail::backticked(". Did you mean ", suggestion);
-        out.push_back('?');
+      return format_message<MessageId::DuplicateField>(text);
+    case Kind::UnknownField:
+      if (suggestion.empty()) {
+        return format_message<MessageId::UnknownField>(text);
       }
-      return out;
-    }
+      return format_message<MessageId::UnknownFieldDidYouMean>(text,
+                                                               suggestion);
     case Kind::UnsupportedFormat:
-      return option_error_detail::backticked("Unexpected meta-item format ",
-                                             text);
+      return format_message<MessageId::UnsupportedFormat>(text);
     case Kind::UnexpectedType:
-      return option_error_detail::backticked("Unexpected type ", text);
+      return format_message<MessageId::UnexpectedType>(text);
     case Kind::UnknownValue:
-      return option_error_detail::backticked("Unknown literal value ", text);
+      return format_message<MessageId::UnknownLiteralValue>(text);
     case Kind::Multiple:
       break;
   }
@@ -195,11 +181,12 @@ Diagnostic OptionError::to_diagnostic() const {
     }
     std::string text = error.message();
     if (!locations.empty()) {
-      text += " at ";
+      std::string path;
       for (std::size_t i = 0; i < locations.size(); ++i) {
-        if (i > 0) text.push_back('/');
-        text += locations[i];
+        if (i > 0) path.push_back('/');
+        path += locations[i];
       }
+      text = format_message<MessageId::AtLocation>(text, path);
     }
     out.messages.push_back({std::move(text), SpanRange::of(kCallSite)});
   }

@@ -44,7 +44,7 @@ MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
     return OptionError::from_parse_error(context.error);
   }
   if (!cursor.at_end()) {
-    cursor.fail("unexpected token");
+    cursor.fail<MessageId::UnexpectedToken>();
     return OptionError::from_parse_error(context.error);
   }
   return std::nullopt;
@@ -170,11 +170,10 @@ bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
     case Attribute::Shape::Path:
       return true;
     case Attribute::Shape::NameValue: {
-      std::string message = "Name-value arguments are not supported. Use #[";
-      message += print_tokens_compact(path_tokens(attr.path));
-      message += "(...)]";
-      errors.record(OptionError::custom(std::move(message))
-                        .with_span(attr.contents_span()));
+      errors.record(
+          OptionError::custom(format_message<MessageId::NameValueNotSupported>(
+                                  print_tokens_compact(path_tokens(attr.path))))
+              .with_span(attr.contents_span()));
       return false;
     }
     case Attribute::Shape::List:

@@ -1,5 +1,7 @@
 #include "syntax/cursor.hpp"
 
+#include <utility>
+
 namespace quillon {
 
 bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
@@ -87,29 +89,16 @@ SpanRange Cursor::current_span() const {
   return SpanRange::of(tokens_[pos_].span);
 }
 
-bool Cursor::fail(std::string_view message) const {
-  return fail_at(message, current_span());
-}
-
-bool Cursor::fail_at(std::string_view message, SpanRange span) const {
-  if (!context_->failed) {
-    context_->failed = true;
-    context_->error.message = std::string(message);
-    context_->error.span = span;
-    context_->error.too_deep = false;
-  }
-  return false;
+void Cursor::record(std::string message, SpanRange span) const {
+  context_->failed = true;
+  context_->error.message = std::move(message);
+  context_->error.span = span;
+  context_->error.too_deep = false;
 }
 
 bool Cursor::fail_expected(std::string_view what) const {
-  std::string message;
-  if (at_end()) {
-    message = "unexpected end of input, expected ";
-  } else {
-    message = "expected ";
-  }
-  message += what;
-  return fail(message);
+  if (at_end()) return fail<MessageId::ExpectedAtEnd>(what);
+  return fail<MessageId::Expected>(what);
 }
 
 DepthGuard::DepthGuard(const Cursor& cursor)
@@ -117,7 +106,7 @@ DepthGuard::DepthGuard(const Cursor& cursor)
   if (++context_->depth > kMaxNesting) {
     ok_ = false;
     if (!context_->failed) {
-      cursor.fail(kTooDeepMessage);
+      cursor.fail<MessageId::TooDeep>();
       context_->error.too_deep = true;
     }
   }

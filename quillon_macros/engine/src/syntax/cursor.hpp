@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "tokens/token.hpp"
+#include "utils/messages.hpp"
 
 namespace quillon {
 
@@ -104,16 +105,26 @@ class Cursor {
   // The span of the current token, or the end span when at the end.
   SpanRange current_span() const;
 
-  // Records `message` at the current token ("unexpected end of input, ..."
-  // forms are the caller's choice) and returns false. Only the first error
-  // of a parse is kept.
-  bool fail(std::string_view message) const;
-  bool fail_at(std::string_view message, SpanRange span) const;
-  // Fails with "expected `op`" at the current token, or with
-  // "unexpected end of input, expected `op`" at the end.
+  // Records message `id`, its holes filled by `arguments`, at the current
+  // token (or at `span`) and returns false. Only the first error of a parse
+  // is kept; later ones are not formatted.
+  template <MessageId id, class... Arguments>
+  bool fail(const Arguments&... arguments) const {
+    return fail_at<id>(current_span(), arguments...);
+  }
+  template <MessageId id, class... Arguments>
+  bool fail_at(SpanRange span, const Arguments&... arguments) const {
+    if (!context_->failed) record(format_message<id>(arguments...), span);
+    return false;
+  }
+  // Fails with "expected <what>" at the current token, or with
+  // "unexpected end of input, expected <what>" at the end; `what` names the
+  // token or the construct, such as "`,`" or "type".
   bool fail_expected(std::string_view what) const;
 
  private:
+  void record(std::string message, SpanRange span) const;
+
   TokenSlice tokens_;
   ParseContext* context_;
   SpanId end_span_;
@@ -135,9 +146,5 @@ class DepthGuard {
   ParseContext* context_;
   bool ok_;
 };
-
-// The message of the too-deep error.
-inline constexpr std::string_view kTooDeepMessage =
-    "this input nests too deeply for the macro to read";
 
 }  // namespace quillon

@@ -448,7 +448,7 @@ TEST(ParseExpr, Errors) {
 void expect_too_deep(const Outcome& out) {
   EXPECT_FALSE(out.ok);
   EXPECT_TRUE(out.error.too_deep);
-  EXPECT_EQ(out.error.message, kTooDeepMessage);
+  EXPECT_EQ(out.error.message, message_text(MessageId::TooDeep));
 }
 
 TEST(ParseExpr, HostileNestingIsReportedNotRecursedInto) {

@@ -548,7 +548,7 @@ TEST(TypeTest, HostileNestingFailsAsTooDeep) {
     ParseError error;
     ASSERT_FALSE(parse_type_from(tokens, type, &error));
     EXPECT_TRUE(error.too_deep);
-    EXPECT_EQ(error.message, kTooDeepMessage);
+    EXPECT_EQ(error.message, message_text(MessageId::TooDeep));
   }
 
   // Generic arguments forwarded in invisible groups, each inside the last:

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "utils/messages.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {
@@ -54,7 +55,7 @@ Text Text::of_char(char c) noexcept {
 std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
-    throw std::length_error("token text longer than 4 GiB");
+    throw std::length_error(format_message<MessageId::TokenTextTooLong>());
   }
   char* copy = static_cast<char*>(allocate(bytes.size(), 1));
   std::memcpy(copy, bytes.data(), bytes.size());

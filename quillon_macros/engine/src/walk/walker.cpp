@@ -19,7 +19,7 @@ DiagnosticMessage not_struct_or_enum(const ParseError& struct_error,
                                      const ParseError& enum_error) {
   if (struct_error.too_deep) return message_of(struct_error);
   if (enum_error.too_deep) return message_of(enum_error);
-  return {std::string(kNotStructOrEnumMessage), SpanRange{}};
+  return {format_message<MessageId::NotStructOrEnum>(), SpanRange{}};
 }
 
 std::optional<Diagnostic> walk_fields(Fields& fields, FieldStep& step) {
@@ -141,7 +141,7 @@ OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
       for (const Attribute& attr : variant.attrs) {
         if (attr.path_is("serde_as") || holds_serde_as(attr)) {
           errors.push_back(
-              OptionError::custom(std::string(kSerdeAsOnVariantMessage))
+              OptionError::custom(format_message<MessageId::SerdeAsOnVariant>())
                   .with_span(attr.span()));
         }
       }

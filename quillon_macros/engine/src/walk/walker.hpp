@@ -13,11 +13,6 @@
 
 namespace quillon {
 
-inline constexpr std::string_view kNotStructOrEnumMessage =
-    "The attribute can only be applied to struct or enum definitions.";
-inline constexpr std::string_view kSerdeAsOnVariantMessage =
-    "serde_as attribute is not allowed on enum variants";
-
 // A per-field step of the plain walker: success (nullopt) or a message that
 // the walker places at the field.
 class FieldStep {

@@ -2,12 +2,15 @@
 """Lists the engine's diagnostic messages and whether the golden corpus
 records each one.
 
-Messages are read from the engine's sources (tests, fuzz targets and tools
-left out): the literal pieces of `fail(...)`, `fail_at(...)` and
-`fail_expected(...)` calls, the `k...Message` constants, the option error
-templates with every kind word they can name, and the wire decoder's
-complaints. A message counts as recorded when some error or warning line of
-a `.out` file contains its literal pieces in order.
+Messages are read from the engine's message table (src/utils/messages.def).
+A text without holes is one message. A text with `{}` holes forms one
+message for each filling that FILLS lists; the words that `expected {}`
+names are read from the `fail_expected(...)` call sites, and the kinds that
+`Unexpected type {}` and `Unexpected meta-item format {}` name from the
+functions that choose them. Any other text with holes counts by its literal
+pieces. The boundary's messages are left out: neither input form reaches
+them. A message counts as recorded when some error or warning line of a
+`.out` file contains its literal pieces in order.
 
     testdata/golden/message_coverage.py [--all]
 
@@ -22,6 +25,7 @@ import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 SRC = HERE.parent.parent / "src"
+TABLE = SRC / "utils" / "messages.def"
 
 
 def sources():
@@ -37,6 +41,15 @@ def unescape(text):
 
 
 STRING = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
+ENTRY = re.compile(r'^QUILLON_MESSAGE\((\w+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\)', re.M)
+
+
+def table():
+    """The (id, text) entries of the message table before the boundary's."""
+    text = TABLE.read_text(encoding="utf-8")
+    text = text[:text.index("// --- the boundary")]
+    return [(m.group(1), "".join(unescape(s) for s in STRING.findall(m.group(2))))
+            for m in ENTRY.finditer(text)]
 
 
 def call_arguments(text, name):
@@ -78,29 +91,29 @@ def body_of(text, signature):
             return text[start:i]
 
 
-# Call sites whose message is put together from several choices; each
-# entry lists the messages the choices make.
-QUOTED = ["string", "character", "byte", "byte string", "C string"]
+# The fillings of texts whose holes take a few fixed words.
+QUOTED = ["string", "byte string", "C string"]
+FILLS = {
+    "FloatBaseNotSupported": ["hexadecimal", "octal", "binary"],
+    "UnterminatedQuote": ["character", "byte"],
+    "UnterminatedDoubleQuote": QUOTED,
+    "EmptyQuote": ["character", "byte"],
+    "MoreThanOneCodepoint": ["character", "byte"],
+    "BareCarriageReturn": QUOTED + ["raw string"],
+    "NonAsciiInBytes": ["byte", "byte string"],
+    "MustBeEscaped": ["character", "byte"],
+    "UnicodeEscapeInBytes": ["byte", "byte string"],
+}
+
+# `fail_expected(...)` arguments put together from several choices; each
+# entry lists the words the choices make.
 COMPOSED = {
-    ("struct", "`struct`", "`enum`"): [("error: expected `struct`",), ("error: expected `enum`",),
-                                       ("unexpected end of input, expected `struct`",),
-                                       ("unexpected end of input, expected `enum`",)],
-    ("hexadecimal", "octal", "binary", " float literal is not supported"):
-        [(base + " float literal is not supported",) for base in ("hexadecimal", "octal", "binary")],
-    ("unterminated ", "double quote ", " literal"):
-        [("unterminated character literal",), ("unterminated byte literal",)]
-        + [("unterminated double quote " + q,) for q in ("string", "byte string", "C string")],
-    ("empty ", " literal", " literal may only contain one codepoint"):
-        [("empty byte literal",), ("byte literal may only contain one codepoint",)],
-    ("bare CR not allowed in ",): [("bare CR not allowed in " + q,) for q in ("string", "byte string", "C string")],
-    ("non-ASCII character in ", " literal"): [("non-ASCII character in " + q + " literal",) for q in ("byte", "byte string")],
-    (" constant must be escaped",): [(q + " constant must be escaped",) for q in ("character", "byte")],
-    ("unicode escape in ",): [("unicode escape in " + q,) for q in ("byte", "byte string")],
+    ("struct", "`struct`", "`enum`"): ["`struct`", "`enum`"],
     ("`",): [],  # fail_expected("`" + op + "`"): the operators are listed by their own call sites
 }
 
 
-# Messages the sources can form that no input reaches through the macro
+# Messages the table can form that no input reaches through the macro
 # entries, with the reason.
 UNREACHABLE = {
     ("error: expected `#`",): "an outer attribute is parsed only after a `#` was seen",
@@ -118,52 +131,39 @@ UNREACHABLE = {
     ("Unexpected type `group`",): "the option reader looks through invisible groups before naming the kind",
     ("Unexpected type `lit`",): "literals and `true`/`false` are named by their literal kind",
     ("Unexpected type `verbatim`",): "every literal token the lexer makes has a known kind",
+    ("token text longer than 4 GiB",): "token texts come from source text or macro input far below 4 GiB",
 }
+
+
+def fillings(texts):
+    """The arguments each text with holes is filled with, read from the
+    call sites and the kind-word functions."""
+    expected, kinds, formats = [], [], []
+    for path, text in sources():
+        for argument in call_arguments(text, "fail_expected"):
+            parts = tuple(pieces(argument))
+            expected.extend(COMPOSED.get(parts, parts))
+        for signature in ("std::string_view literal_kind_word(", "std::string_view expr_kind_word("):
+            kinds.extend(re.findall(r'return "([^"]+)"', body_of(text, signature)))
+        formats.extend(re.findall(r'unsupported_format\("(\w+)"\)', text))
+    return {"Expected": expected, "ExpectedAtEnd": expected,
+            "UnexpectedType": kinds, "UnsupportedFormat": formats, **FILLS}
 
 
 def messages():
     found = {}
-
-    def add(where, *parts):
-        parts = tuple(p for p in parts if p)
-        if parts in COMPOSED:
-            for message in COMPOSED[parts]:
-                found.setdefault(message, where)
-        elif parts:
-            found.setdefault(parts, where)
-
-    for path, text in sources():
-        where = path.relative_to(SRC).as_posix()
-        if where.startswith("boundary/"):
-            # Through the token buffer only; neither input form reaches it.
-            continue
-        for argument in call_arguments(text, "fail_expected"):
-            if tuple(pieces(argument)) in COMPOSED:
-                add(where, *pieces(argument))
-                continue
-            for what in pieces(argument):
-                add(where, "error: expected " + what)
-                add(where, "unexpected end of input, expected " + what)
-        for name in ("fail", "fail_at"):
-            for argument in call_arguments(text, name):
-                # `fail(message)` forwards; literal arguments are messages.
-                if pieces(argument):
-                    add(where, *pieces(argument))
-        for match in re.finditer(r"k\w*Message\s*=\s*((?:\s*\"(?:[^\"\\]|\\.)*\")+)", text):
-            add(where, "".join(unescape(s) for s in STRING.findall(match.group(1))))
-        if where == "options/option_error.cpp":
-            for word in re.findall(r'return "([^"]+)"', body_of(text, "literal_kind_word(")):
-                add(where, "Unexpected type `%s`" % word)
-            add(where, "Duplicate field `")
-            add(where, "Unknown field: `")
-            add(where, "Unknown field: `", "`. Did you mean `")
-            add(where, "Unknown literal value `")
-        if where == "syntax/expr.cpp":
-            for word in re.findall(r'return "([^"]+)"', body_of(text, "std::string_view expr_kind_word(")):
-                add("options/option_error.cpp", "Unexpected type `%s`" % word)
-        if where == "options/reader.cpp":
-            for word in re.findall(r'unsupported_format\("(\w+)"\)', text):
-                add(where, "Unexpected meta-item format `%s`" % word)
+    entries = table()
+    fills = fillings(entries)
+    for name, text in entries:
+        prefix = "error: " if name == "Expected" else ""
+        holes = text.split("{}")
+        if len(holes) == 1:
+            found.setdefault((prefix + text,), name)
+        elif name in fills:
+            for word in fills[name]:
+                found.setdefault((prefix + text.replace("{}", word),), name)
+        else:
+            found.setdefault(tuple(p for p in holes if p), name)
     return found
 
 

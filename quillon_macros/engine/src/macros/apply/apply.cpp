@@ -213,7 +213,8 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
     append_serde_as_use(result.tokens, *step.serde_as_attribute());
   }
   if (step.misplaced()) {
-    append_placement_warning(result.tokens, "apply", kApplyBelowDeriveMessage);
+    append_placement_warning(result.tokens, "apply",
+                             message_text(MessageId::ApplyBelowDerive));
   }
   return std::move(result.tokens);
 }

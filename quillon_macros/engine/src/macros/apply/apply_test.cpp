@@ -24,7 +24,8 @@ constexpr const char* kConsume = testing::kConsumeDerive;
 // What follows an item that carries no derive, as if its derives had already
 // run, when a rule added an attribute that a derive reads.
 std::string placement_warning() {
-  return testing::placement_warning_text(kApplyBelowDeriveMessage, "apply");
+  return testing::placement_warning_text(
+      message_text(MessageId::ApplyBelowDerive), "apply");
 }
 
 struct GrammarCase {
@@ -335,7 +336,7 @@ TEST(Apply, ReportsErrorsOfTheSerdeAsItRuns) {
   TokenStream out = quillon::apply(args, item);
   errors = compile_errors_in(out);
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0].text, kEmptySerdeAsMessage);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::EmptySerdeAs));
   EXPECT_EQ(location_of(spans, errors[0].span.start), "1:7");
   EXPECT_EQ(location_of(spans, errors[0].span.end), "3:5");
   EXPECT_EQ(out.size(), 8u);
@@ -383,7 +384,7 @@ TEST(ApplyPlacement, WarnsOnceWhenTheDeriveHasAlreadyRun) {
     std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);
     ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u) << c.args << " / " << c.item;
     if (c.warns) {
-      EXPECT_EQ(warnings[0].text, kApplyBelowDeriveMessage);
+      EXPECT_EQ(warnings[0].text, message_text(MessageId::ApplyBelowDerive));
     }
   }
 }
