@@ -108,27 +108,25 @@ std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
   return groups;
 }
 
-std::optional<OptionError> serde_as_conflicts(
+std::optional<Diagnostic> serde_as_conflicts(
     const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
-  std::vector<OptionError> errors;
+  DiagnosticCollector errors;
   if (!serde_as_options.has_any_set()) {
-    errors.push_back(
-        OptionError::custom(format_message<MessageId::EmptySerdeAs>()));
+    errors.add(Diagnostic::unplaced(format_message<MessageId::EmptySerdeAs>()));
   }
   if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
-    errors.push_back(
-        OptionError::custom(format_message<MessageId::SerdeAsWithSerdeWith>()));
+    errors.add(Diagnostic::unplaced(
+        format_message<MessageId::SerdeAsWithSerdeWith>()));
   }
   bool has_as = serde_as_options.as.has_value();
   if (has_as && serde_as_options.deserialize_as) {
-    errors.push_back(
-        OptionError::custom(format_message<MessageId::AsWithDeserializeAs>()));
+    errors.add(
+        Diagnostic::unplaced(format_message<MessageId::AsWithDeserializeAs>()));
   } else if (has_as && serde_as_options.serialize_as) {
-    errors.push_back(
-        OptionError::custom(format_message<MessageId::AsWithSerializeAs>()));
+    errors.add(
+        Diagnostic::unplaced(format_message<MessageId::AsWithSerializeAs>()));
   }
-  if (errors.empty()) return std::nullopt;
-  return OptionError::combine(std::move(errors));
+  return std::move(errors).finish();
 }
 
 // `<runtime path>::Same`, the type that stands in for `_`.
@@ -236,22 +234,22 @@ void append_serde_with_attribute(ArenaVector<Attribute>& out,
 // Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
 // pick the attributes of their name) for a field of type `field_type`,
 // validates it and appends what it generates to `generated`.
-std::optional<OptionError> rewrite_serde_as_record(
+std::optional<Diagnostic> rewrite_serde_as_record(
     const ArenaVector<Attribute>& serde_as_attrs,
     const ArenaVector<Attribute>& serde_attrs, const Type& field_type,
     TokenSlice runtime_path, SerdeAsItemParts& parts,
     ArenaVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
-  if (std::optional<OptionError> error = SerdeAsOptions::from_attributes(
+  if (std::optional<Diagnostic> error = SerdeAsOptions::from_attributes(
           serde_as_attrs, field_type, serde_as_options)) {
     return error;
   }
   SerdeOptions serde_options;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           SerdeOptions::from_attributes(serde_attrs, serde_options)) {
     return error;
   }
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           serde_as_conflicts(serde_as_options, serde_options)) {
     return error;
   }
@@ -291,15 +289,15 @@ std::optional<OptionError> rewrite_serde_as_record(
 
 }  // namespace
 
-std::optional<OptionError> serde_as_macro::SerdeContainerOptions::read(
+std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
     const ArenaVector<MetaItem>& items, SerdeContainerOptions& out) {
   serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
                           bool_key("schemars", options.schemars)};
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   std::vector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
-  if (std::optional<OptionError> error = std::move(errors).finish()) {
+  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
@@ -310,22 +308,22 @@ bool SerdeAsOptions::has_any_set() const {
   return as || deserialize_as || serialize_as;
 }
 
-std::optional<OptionError> SerdeAsOptions::from_field(const Field& field,
-                                                      SerdeAsOptions& out) {
+std::optional<Diagnostic> SerdeAsOptions::from_field(const Field& field,
+                                                     SerdeAsOptions& out) {
   return from_attributes(field.attrs, field.ty, out);
 }
 
-std::optional<OptionError> SerdeAsOptions::from_attributes(
+std::optional<Diagnostic> SerdeAsOptions::from_attributes(
     const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
                           type_key("serialize_as", options.serialize_as),
                           flag_key("no_default", options.no_default)};
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   std::vector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (std::optional<OptionError> error = std::move(errors).finish()) {
+  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
   }
   options.ty = &ty;
@@ -337,12 +335,12 @@ bool SerdeOptions::has_any_set() const {
   return with || deserialize_with || serialize_with;
 }
 
-std::optional<OptionError> SerdeOptions::from_field(const Field& field,
-                                                    SerdeOptions& out) {
+std::optional<Diagnostic> SerdeOptions::from_field(const Field& field,
+                                                   SerdeOptions& out) {
   return from_attributes(field.attrs, out);
 }
 
-std::optional<OptionError> SerdeOptions::from_attributes(
+std::optional<Diagnostic> SerdeOptions::from_attributes(
     const ArenaVector<Attribute>& attrs, SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
@@ -351,10 +349,10 @@ std::optional<OptionError> SerdeOptions::from_attributes(
       string_key("serialize_with", options.serialize_with),
       word_or_string_key("borrow", options.borrow),
       word_or_string_key("default", options.default_value)};
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   std::vector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
-  if (std::optional<OptionError> error = std::move(errors).finish()) {
+  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
@@ -380,21 +378,21 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
   out.push_back(serde_word_attribute("default"));
 }
 
-std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
-                                                      TokenSlice runtime_path) {
+std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
+                                                     TokenSlice runtime_path) {
   SerdeAsItemParts parts;
   return serde_as_add_attr_to_field(field, runtime_path, parts);
 }
 
-std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
-                                                      TokenSlice runtime_path,
-                                                      SerdeAsItemParts& parts) {
+std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
+                                                     TokenSlice runtime_path,
+                                                     SerdeAsItemParts& parts) {
   if (!respell_as_keys(field)) return std::nullopt;
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
     ArenaVector<Attribute> generated;
-    if (std::optional<OptionError> error =
+    if (std::optional<Diagnostic> error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {
       return error;
@@ -406,10 +404,10 @@ std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
 
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
   ArenaVector<Attribute> generated;
-  std::vector<OptionError> errors;
+  std::vector<Diagnostic> errors;
   for (const SerdeAsGroup& group : groups) {
     ArenaVector<Attribute> scratch;
-    if (std::optional<OptionError> error =
+    if (std::optional<Diagnostic> error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
       errors.push_back(std::move(*error));
@@ -424,25 +422,28 @@ std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
   if (errors.size() == 1) return std::move(errors[0]);
   if (!errors.empty()) {
     // Each record's errors stand at the field, as a single record's would.
-    for (OptionError& error : errors) error.place(field_span(field));
-    return OptionError::combine(std::move(errors));
+    DiagnosticCollector placed;
+    for (Diagnostic& error : errors) {
+      placed.add(std::move(error).placed_at(field_span(field)));
+    }
+    return std::move(placed).finish();
   }
   for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
   return std::nullopt;
 }
 
-std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
-                                                 SpanId end_span,
-                                                 TokenStream& runtime_path) {
+std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
+                                                SpanId end_span,
+                                                TokenStream& runtime_path) {
   ArenaVector<MetaItem> items;
-  ErrorCollector parse_errors;
+  DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
-    if (std::optional<OptionError> error = std::move(parse_errors).finish()) {
+    if (std::optional<Diagnostic> error = std::move(parse_errors).finish()) {
       return error;
     }
   }
   serde_as_macro::SerdeContainerOptions options;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           serde_as_macro::SerdeContainerOptions::read(items, options)) {
     return error;
   }
@@ -451,15 +452,15 @@ std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
   return std::nullopt;
 }
 
-std::optional<OptionError> SerdeAsFieldStep::visit_item_attributes(
+std::optional<Diagnostic> SerdeAsFieldStep::visit_item_attributes(
     ArenaVector<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
   return std::nullopt;
 }
 
-std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
+std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
   std::size_t before = field.attrs.size();
-  std::optional<OptionError> error =
+  std::optional<Diagnostic> error =
       serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
@@ -473,20 +474,20 @@ std::optional<OptionError> SerdeAsFieldStep::run(Field& field) {
 
 TokenStream serde_as(TokenSlice args, TokenSlice item) {
   TokenStream runtime_path;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           serde_as_runtime_path(args, kCallSite, runtime_path)) {
-    return render_diagnostic(error->to_diagnostic());
+    return render_diagnostic(*error);
   }
   SerdeAsFieldStep step(runtime_path);
-  OptionWalkResult result =
+  Result<TokenStream> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step);
-  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (!result.ok()) return render_diagnostic(result.error());
   if (step.derives_already_ran() && step.rewrote_a_field()) {
-    append_placement_warning(result.tokens, "serde_as",
+    append_placement_warning(result.value(), "serde_as",
                              message_text(MessageId::SerdeAsBelowDerive));
   }
-  return std::move(result.tokens);
+  return std::move(result.value());
 }
 
 }  // namespace quillon

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_error.hpp"
+#include "options/option_diagnostics.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
 #include "walk/walker.hpp"
@@ -26,8 +26,8 @@ struct SerdeContainerOptions {
   std::optional<bool> schemars;    // read and validated, otherwise unused
 
   // Reads the items; nullopt on success, else every error found, in order.
-  static std::optional<OptionError> read(const ArenaVector<MetaItem>& items,
-                                         SerdeContainerOptions& out);
+  static std::optional<Diagnostic> read(const ArenaVector<MetaItem>& items,
+                                        SerdeContainerOptions& out);
 };
 
 }  // namespace serde_as_macro
@@ -47,10 +47,10 @@ struct SerdeAsOptions {
 
   // Reads every `#[serde_as(...)]` attribute of the field (the `as` keys
   // already respelled `r#as`). Leaves `out` alone on error.
-  static std::optional<OptionError> from_field(const Field& field,
-                                               SerdeAsOptions& out);
+  static std::optional<Diagnostic> from_field(const Field& field,
+                                              SerdeAsOptions& out);
   // The same over the given attributes, for a field of type `ty`.
-  static std::optional<OptionError> from_attributes(
+  static std::optional<Diagnostic> from_attributes(
       const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
 };
 
@@ -66,9 +66,9 @@ struct SerdeOptions {
   // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
   bool has_any_set() const;
 
-  static std::optional<OptionError> from_field(const Field& field,
-                                               SerdeOptions& out);
-  static std::optional<OptionError> from_attributes(
+  static std::optional<Diagnostic> from_field(const Field& field,
+                                              SerdeOptions& out);
+  static std::optional<Diagnostic> from_attributes(
       const ArenaVector<Attribute>& attrs, SerdeOptions& out);
 };
 
@@ -96,8 +96,8 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // together, as one record, with the field's plain `serde` attributes and
 // those under the same condition; records under different conditions are
 // independent of each other.
-std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
-                                                      TokenSlice runtime_path);
+std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
+                                                     TokenSlice runtime_path);
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
@@ -106,28 +106,28 @@ struct SerdeAsItemParts {
   std::optional<TokenStream> adapter_prefix;
 };
 // The same, for one field of an item whose fields share `parts`.
-std::optional<OptionError> serde_as_add_attr_to_field(Field& field,
-                                                      TokenSlice runtime_path,
-                                                      SerdeAsItemParts& parts);
+std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
+                                                     TokenSlice runtime_path,
+                                                     SerdeAsItemParts& parts);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
 // into the runtime path: the `crate` value, else `::quillon`.
-std::optional<OptionError> serde_as_runtime_path(TokenSlice args,
-                                                 SpanId end_span,
-                                                 TokenStream& runtime_path);
+std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
+                                                SpanId end_span,
+                                                TokenStream& runtime_path);
 
 // The per-field step of `serde_as` as the option-parsing walker runs it. It
 // also notes whether the item's derives have already run and whether any
 // field got an attribute for the derive that is not held under a condition:
 // both mean `#[serde_as]` stands below the derive.
-class SerdeAsFieldStep : public OptionFieldStep {
+class SerdeAsFieldStep : public FieldStep {
  public:
   explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
-  std::optional<OptionError> visit_item_attributes(
+  std::optional<Diagnostic> visit_item_attributes(
       ArenaVector<Attribute>& attrs) override;
-  std::optional<OptionError> run(Field& field) override;
+  std::optional<Diagnostic> run(Field& field) override;
 
   bool rewrote_a_field() const { return rewrote_a_field_; }
   bool derives_already_ran() const { return derives_already_ran_; }

@@ -59,10 +59,9 @@ TEST_P(RewriteTest, AppendsAttributesInOrder) {
   const RewriteCase& c = GetParam();
   Field field = field_of(c.field);
   std::size_t before = field.attrs.size();
-  std::optional<OptionError> error =
+  std::optional<Diagnostic> error =
       serde_as_add_attr_to_field(field, tokens_of("::quillon"));
-  ASSERT_FALSE(error) << c.field << ": "
-                      << error->to_diagnostic().messages[0].text;
+  ASSERT_FALSE(error) << c.field << ": " << error->messages[0].text;
   ArenaVector<Attribute> appended(field.attrs.begin() + before,
                                   field.attrs.end());
   Field only_appended;

@@ -36,14 +36,14 @@ void remove_conditional_markers(Field& field) {
 
 class SkipSerializingNoneStep : public FieldStep {
  public:
-  std::optional<std::string> run(Field& field) override {
+  std::optional<Diagnostic> run(Field& field) override {
     return skip_serializing_none_add_attr_to_field(field);
   }
 };
 
 }  // namespace
 
-std::optional<std::string> skip_serializing_none_add_attr_to_field(
+std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
     Field& field) {
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
@@ -52,10 +52,12 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
       if (field.ident) {
-        return format_message<MessageId::SerializeAlwaysWithSkip>(
-            field.ident->text);
+        return Diagnostic::unplaced(
+            format_message<MessageId::SerializeAlwaysWithSkip>(
+                field.ident->text));
       }
-      return format_message<MessageId::SerializeAlwaysWithSkipUnnamed>();
+      return Diagnostic::unplaced(
+          format_message<MessageId::SerializeAlwaysWithSkipUnnamed>());
     }
     if (has_skip || had_marker) return std::nullopt;
     Attribute skip = make_attribute(
@@ -71,16 +73,18 @@ std::optional<std::string> skip_serializing_none_add_attr_to_field(
   if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                   is_serialize_always) ||
       !conditional_markers(field).empty()) {
-    return format_message<MessageId::SerializeAlwaysNotOption>();
+    return Diagnostic::unplaced(
+        format_message<MessageId::SerializeAlwaysNotOption>());
   }
   return std::nullopt;
 }
 
 TokenStream skip_serializing_none(TokenSlice /*args*/, TokenSlice item) {
   SkipSerializingNoneStep step;
-  WalkResult result = apply_function_to_struct_and_enum_fields(item, step);
-  if (result.ok) return std::move(result.tokens);
-  return render_diagnostic(result.diagnostic);
+  Result<TokenStream> result =
+      apply_function_to_struct_and_enum_fields(item, step);
+  if (!result.ok()) return render_diagnostic(result.error());
+  return std::move(result.value());
 }
 
 }  // namespace quillon

@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 
 namespace quillon {
 
-// The per-field step: success, or a message for the walker to place at the
-// field. A marker held in `#[cfg_attr(PRED, ...)]` is removed like a written
-// one (a `cfg_attr` left empty goes too), and the generated attribute is then
-// written inside `#[cfg_attr(not(PRED), ...)]`, so `None` is written exactly
-// when PRED holds.
-std::optional<std::string> skip_serializing_none_add_attr_to_field(
-    Field& field);
+// The per-field step: success, or an unplaced message for the walker to
+// place at the field. A marker held in `#[cfg_attr(PRED, ...)]` is removed like
+// a written one (a `cfg_attr` left empty goes too), and the generated attribute
+// is then written inside `#[cfg_attr(not(PRED), ...)]`, so `None` is written
+// exactly when PRED holds.
+std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(Field& field);
 
 }  // namespace quillon

@@ -10,30 +10,30 @@ namespace quillon {
 
 namespace reader_detail {
 
-using MaybeError = std::optional<OptionError>;
+using MaybeError = std::optional<Diagnostic>;
 
 // The error of an item form that a value reader does not accept, for every
 // form other than name-value. A list's contents are parsed first so that a
 // malformed list is reported as such.
-OptionError rejected_form(const MetaItem& item) {
+Diagnostic rejected_form(const MetaItem& item) {
   switch (item.kind) {
     case MetaItem::Kind::Literal:
-      return OptionError::unsupported_format("literal").with_span(
+      return unsupported_format("literal").placed_at(
           SpanRange::of(item.literal.span));
     case MetaItem::Kind::List: {
       ArenaVector<MetaItem> inner;
       ParseError error;
       if (!parse_meta_list_from(item.list.children, inner, &error,
                                 item.list.span)) {
-        return OptionError::from_parse_error(error);
+        return diagnostic_of(error);
       }
-      return OptionError::unsupported_format("list");
+      return unsupported_format("list");
     }
     case MetaItem::Kind::Path:
     case MetaItem::Kind::NameValue:
       break;
   }
-  return OptionError::unsupported_format("word");
+  return unsupported_format("word");
 }
 
 // The contents of an invisible group as exactly one expression.
@@ -41,11 +41,11 @@ MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
   ParseContext context;
   Cursor cursor(group.children, context, group.span);
   if (!parse_expr(cursor, out)) {
-    return OptionError::from_parse_error(context.error);
+    return diagnostic_of(context.error);
   }
   if (!cursor.at_end()) {
     cursor.fail<MessageId::UnexpectedToken>();
-    return OptionError::from_parse_error(context.error);
+    return diagnostic_of(context.error);
   }
   return std::nullopt;
 }
@@ -92,7 +92,7 @@ MaybeError literal_value(const MetaItem& item, Expr& storage,
   const Expr* value = nullptr;
   if (MaybeError error = unwrapped_value(item, storage, value)) return error;
   literal = literal_of(*value);
-  if (!literal) return OptionError::unexpected_expr_type(*value);
+  if (!literal) return unexpected_expr_type(*value);
   return std::nullopt;
 }
 
@@ -103,7 +103,7 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
   if (item.kind != MetaItem::Kind::NameValue) return rejected_form(item);
   if (MaybeError error = literal_value(item, storage, literal)) return error;
   if (!is_string_literal(*literal)) {
-    return OptionError::unexpected_literal_type(*literal);
+    return unexpected_literal_type(*literal);
   }
   return std::nullopt;
 }
@@ -119,20 +119,19 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
   std::string contents;
   if (!string_literal_value(literal.text, contents)) {
-    return OptionError::unknown_value_from_string(literal);
+    return unknown_literal_value(literal);
   }
   TokenStream tokens;
   if (!lex_with_span(contents, literal.span, tokens)) {
-    return OptionError::unknown_value_from_string(literal);
+    return unknown_literal_value(literal);
   }
   ParseError error;
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {
     if (error.too_deep) {
-      return OptionError::from_parse_error(error).with_span(
-          SpanRange::of(literal.span));
+      return diagnostic_of(error).placed_at(SpanRange::of(literal.span));
     }
-    return OptionError::unknown_value_from_string(literal);
+    return unknown_literal_value(literal);
   }
   out = std::move(parsed);
   return std::nullopt;
@@ -152,28 +151,28 @@ MaybeError read_into(const MetaItem& item, void* out) {
 
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
                             ArenaVector<MetaItem>& items,
-                            ErrorCollector& errors) {
+                            DiagnosticCollector& errors) {
   items.clear();
   ParseError error;
   if (!parse_meta_list_from(tokens, items, &error, end_span)) {
     items.clear();
-    errors.record(OptionError::from_parse_error(error));
+    errors.add(diagnostic_of(error));
     return false;
   }
   return true;
 }
 
 bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
-                          ErrorCollector& errors) {
+                          DiagnosticCollector& errors) {
   items.clear();
   switch (attr.shape) {
     case Attribute::Shape::Path:
       return true;
     case Attribute::Shape::NameValue: {
-      errors.record(
-          OptionError::custom(format_message<MessageId::NameValueNotSupported>(
-                                  print_tokens_compact(path_tokens(attr.path))))
-              .with_span(attr.contents_span()));
+      errors.add(Diagnostic::unplaced(
+                     format_message<MessageId::NameValueNotSupported>(
+                         print_tokens_compact(path_tokens(attr.path))))
+                     .placed_at(attr.contents_span()));
       return false;
     }
     case Attribute::Shape::List:
@@ -187,34 +186,34 @@ bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
 // --- value readers
 // -------------------------------------------------------------
 
-std::optional<OptionError> read_type_value(const MetaItem& item, Type& out) {
+std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::string_value(item, storage, literal))
     return error;
   return reader_detail::parse_string_contents<Type>(*literal, out,
                                                     &parse_type_from);
 }
 
-std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
+std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const Expr* unwrapped = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::unwrapped_value(item, storage, unwrapped))
     return error;
   const Expr& value = *unwrapped;
   if (const TokenTree* literal = reader_detail::literal_of(value)) {
     if (!reader_detail::is_string_literal(*literal)) {
-      return OptionError::unexpected_literal_type(*literal);
+      return unexpected_literal_type(*literal);
     }
     return reader_detail::parse_string_contents<Path>(*literal, out,
                                                       &parse_path_from);
   }
   if (value.kind != ExprKind::Path) {
-    return OptionError::unexpected_expr_type(value);
+    return unexpected_expr_type(value);
   }
   // A path expression that is not a plain path (`<T as X>::q`) is not an
   // accepted form either.
@@ -222,15 +221,14 @@ std::optional<OptionError> read_path_value(const MetaItem& item, Path& out) {
   Path path;
   SpanRange at = span_range_of(value.tokens);
   if (!parse_path_from(value.tokens, path, &error, at.end)) {
-    if (error.too_deep)
-      return OptionError::from_parse_error(error).with_span(at);
-    return OptionError::unexpected_expr_type(value);
+    if (error.too_deep) return diagnostic_of(error).placed_at(at);
+    return unexpected_expr_type(value);
   }
   out = std::move(path);
   return std::nullopt;
 }
 
-std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
+std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = true;
     return std::nullopt;
@@ -239,7 +237,7 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::literal_value(item, storage, literal))
     return error;
   if (literal->is_ident()) {
@@ -247,7 +245,7 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
     return std::nullopt;
   }
   if (!reader_detail::is_string_literal(*literal)) {
-    return OptionError::unexpected_literal_type(*literal);
+    return unexpected_literal_type(*literal);
   }
   std::string contents;
   if (string_literal_value(literal->text, contents)) {
@@ -256,24 +254,24 @@ std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out) {
       return std::nullopt;
     }
   }
-  return OptionError::unknown_value_from_string(*literal);
+  return unknown_literal_value(*literal);
 }
 
-std::optional<OptionError> read_string_value(const MetaItem& item,
-                                             std::string& out) {
+std::optional<Diagnostic> read_string_value(const MetaItem& item,
+                                            std::string& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::string_value(item, storage, literal))
     return error;
   if (!string_literal_value(literal->text, out)) {
-    return OptionError::unknown_value_from_string(*literal);
+    return unknown_literal_value(*literal);
   }
   return std::nullopt;
 }
 
-std::optional<OptionError> read_flag_value(const MetaItem& item,
-                                           SpanRange& out) {
+std::optional<Diagnostic> read_flag_value(const MetaItem& item,
+                                          SpanRange& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = item.span;
     return std::nullopt;
@@ -282,14 +280,14 @@ std::optional<OptionError> read_flag_value(const MetaItem& item,
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::literal_value(item, storage, literal))
     return error;
-  return OptionError::unexpected_literal_type(*literal);
+  return unexpected_literal_type(*literal);
 }
 
-std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
-                                                     WordOrString& out) {
+std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
+                                                    WordOrString& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out.form = WordOrString::Form::Word;
     out.text.clear();
@@ -298,12 +296,12 @@ std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
   }
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           reader_detail::string_value(item, storage, literal))
     return error;
   std::string text;
   if (!string_literal_value(literal->text, text)) {
-    return OptionError::unknown_value_from_string(*literal);
+    return unknown_literal_value(*literal);
   }
   out.form = WordOrString::Form::String;
   out.text = std::move(text);
@@ -346,11 +344,11 @@ KeySpec word_or_string_key(std::string_view key,
 
 void read_record_items(const ArenaVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
-                       std::vector<bool>& seen, ErrorCollector& errors) {
+                       std::vector<bool>& seen, DiagnosticCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
-      errors.record(OptionError::unsupported_format("literal").with_span(
+      errors.add(unsupported_format("literal").placed_at(
           SpanRange::of(item.literal.span)));
       continue;
     }
@@ -362,21 +360,18 @@ void read_record_items(const ArenaVector<MetaItem>& items,
       std::vector<std::string_view> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
-      errors.record(OptionError::unknown_field_with_candidates(std::move(name),
-                                                               candidates)
-                        .with_span(item.span));
+      errors.add(unknown_field(name, candidates).placed_at(item.span));
       continue;
     }
     const KeySpec& spec = keys[index];
     if (seen[index]) {
-      errors.record(OptionError::duplicate_field(std::string(spec.key))
-                        .with_span(item.span));
+      errors.add(duplicate_field(spec.key).placed_at(item.span));
       continue;
     }
     seen[index] = true;
     if (!spec.read) continue;
-    if (std::optional<OptionError> error = spec.read(item, spec.out)) {
-      errors.record(std::move(*error).with_span(item.span).at_location(
+    if (std::optional<Diagnostic> error = spec.read(item, spec.out)) {
+      errors.add(std::move(*error).placed_at(item.span).at_location(
           std::string(spec.key)));
     }
   }
@@ -385,7 +380,8 @@ void read_record_items(const ArenaVector<MetaItem>& items,
 void read_record_attributes(const ArenaVector<Attribute>& attrs,
                             std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
-                            std::vector<bool>& seen, ErrorCollector& errors) {
+                            std::vector<bool>& seen,
+                            DiagnosticCollector& errors) {
   ArenaVector<MetaItem> items;
   for (const Attribute& attr : attrs) {
     if (!attr.path_is(name)) continue;

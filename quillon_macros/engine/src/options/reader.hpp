@@ -8,7 +8,7 @@
 //   std::optional<SpanRange> no_default;
 //   const KeySpec keys[] = {type_key("r#as", as),
 //                           flag_key("no_default", no_default)};
-//   ErrorCollector errors;
+//   DiagnosticCollector errors;
 //   std::vector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_error.hpp"
+#include "options/option_diagnostics.hpp"
 #include "syntax/ast.hpp"
 
 namespace quillon {
@@ -39,14 +39,14 @@ namespace quillon {
 // #[name(...)]" at the attribute's contents; contents that do not parse as
 // items record the parse error. Returns false after recording an error.
 bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
-                          ErrorCollector& errors);
+                          DiagnosticCollector& errors);
 
 // Parses the contents of a delimited group (or of macro arguments, with
 // `end_span` the call site) as items; a failure records the parse error and
 // returns false.
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
                             ArenaVector<MetaItem>& items,
-                            ErrorCollector& errors);
+                            DiagnosticCollector& errors);
 
 // --- value readers
 // -------------------------------------------------------------
@@ -54,18 +54,17 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
 // A string literal (plain or raw) whose contents parse as exactly one type.
 // The type's tokens carry the literal's span. Contents that do not parse give
 // "Unknown literal value `contents`" at the literal.
-std::optional<OptionError> read_type_value(const MetaItem& item, Type& out);
+std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out);
 // A string literal holding a path, or a bare path expression (kept with its
 // own tokens).
-std::optional<OptionError> read_path_value(const MetaItem& item, Path& out);
+std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out);
 // The bare word (true), `true`/`false`, or a string "true"/"false".
-std::optional<OptionError> read_bool_value(const MetaItem& item, bool& out);
+std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out);
 // A string literal's contents, escapes resolved.
-std::optional<OptionError> read_string_value(const MetaItem& item,
-                                             std::string& out);
+std::optional<Diagnostic> read_string_value(const MetaItem& item,
+                                            std::string& out);
 // The bare word only; `out` gets the word's span.
-std::optional<OptionError> read_flag_value(const MetaItem& item,
-                                           SpanRange& out);
+std::optional<Diagnostic> read_flag_value(const MetaItem& item, SpanRange& out);
 
 // The value of a key written either as a bare word or with a string.
 struct WordOrString {
@@ -76,15 +75,15 @@ struct WordOrString {
 
   bool is_word() const { return form == Form::Word; }
 };
-std::optional<OptionError> read_word_or_string_value(const MetaItem& item,
-                                                     WordOrString& out);
+std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
+                                                    WordOrString& out);
 
 // --- the common reading procedure
 // ----------------------------------------------
 
 // Reads one key's value from `item` into whatever `out` points at.
-using ValueReader = std::optional<OptionError> (*)(const MetaItem& item,
-                                                   void* out);
+using ValueReader = std::optional<Diagnostic> (*)(const MetaItem& item,
+                                                  void* out);
 
 struct KeySpec {
   std::string_view key;  // as compared with the item's name ("r#as")
@@ -111,7 +110,7 @@ KeySpec word_or_string_key(std::string_view key,
 // shorter) and can be shared by several calls for one record.
 void read_record_items(const ArenaVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
-                       std::vector<bool>& seen, ErrorCollector& errors);
+                       std::vector<bool>& seen, DiagnosticCollector& errors);
 
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
@@ -119,6 +118,7 @@ void read_record_items(const ArenaVector<MetaItem>& items,
 void read_record_attributes(const ArenaVector<Attribute>& attrs,
                             std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
-                            std::vector<bool>& seen, ErrorCollector& errors);
+                            std::vector<bool>& seen,
+                            DiagnosticCollector& errors);
 
 }  // namespace quillon

@@ -53,11 +53,11 @@ class Source {
 
   // "message @ covered text" for each rendered message.
   std::vector<std::string> report(
-      const std::optional<OptionError>& error) const {
+      const std::optional<Diagnostic>& error) const {
     std::vector<std::string> out;
     if (!error) return out;
-    for (const DiagnosticMessage& m : error->to_diagnostic().messages) {
-      out.push_back(m.text + " @ " + text_at(m.span));
+    for (const DiagnosticMessage& m : error->messages) {
+      out.push_back(m.rendered_text() + " @ " + text_at(m.span));
     }
     return out;
   }
@@ -73,12 +73,12 @@ struct AsRecord {
   std::optional<Type> as, deserialize_as, serialize_as;
   std::optional<SpanRange> no_default;
 
-  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {type_key("r#as", as),
                             type_key("deserialize_as", deserialize_as),
                             type_key("serialize_as", serialize_as),
                             flag_key("no_default", no_default)};
-    ErrorCollector errors;
+    DiagnosticCollector errors;
     std::vector<bool> seen;
     read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
     return std::move(errors).finish();
@@ -90,10 +90,10 @@ struct ContainerRecord {
   std::optional<Path> crate;
   std::optional<bool> schemars;
 
-  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {path_key("crate", crate),
                             bool_key("schemars", schemars)};
-    ErrorCollector errors;
+    DiagnosticCollector errors;
     std::vector<bool> seen;
     read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
     return std::move(errors).finish();
@@ -105,11 +105,11 @@ struct SerdeRecord {
   std::optional<std::string> with;
   std::optional<WordOrString> borrow, default_;
 
-  std::optional<OptionError> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
     const KeySpec keys[] = {string_key("with", with),
                             word_or_string_key("borrow", borrow),
                             word_or_string_key("default", default_)};
-    ErrorCollector errors;
+    DiagnosticCollector errors;
     std::vector<bool> seen;
     read_record_attributes(attrs, "serde", keys, true, seen, errors);
     return std::move(errors).finish();
@@ -244,11 +244,13 @@ TEST(ReadRecord, KeyWithABadValueStillCountsAsSeen) {
 TEST(ReadRecord, ValueErrorsCarryTheKeyAsLocation) {
   Source src("#[serde_as(deserialize_as)]");
   AsRecord record;
-  std::optional<OptionError> error = record.read(src.attributes());
+  std::optional<Diagnostic> error = record.read(src.attributes());
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->locations, std::vector<std::string>{"deserialize_as"});
-  ASSERT_TRUE(error->span.has_value());
-  EXPECT_EQ(src.text_at(*error->span), "deserialize_as");
+  ASSERT_EQ(error->messages.size(), 1u);
+  const DiagnosticMessage& message = error->messages[0];
+  EXPECT_EQ(message.locations, std::vector<std::string>{"deserialize_as"});
+  ASSERT_TRUE(message.placed);
+  EXPECT_EQ(src.text_at(message.span), "deserialize_as");
 }
 
 TEST(ReadPathAndBool, AcceptedForms) {
@@ -423,7 +425,7 @@ TEST(ReadValues, InvisibleGroupsAreUnwrapped) {
     list.push_back(make_group(Delimiter::None, {std::move(group)}));
   }
   ArenaVector<MetaItem> items;
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   ASSERT_TRUE(meta_items_from_tokens(list, kCallSite, items, errors));
   ASSERT_EQ(items.size(), 3u);
 
@@ -432,10 +434,11 @@ TEST(ReadValues, InvisibleGroupsAreUnwrapped) {
   EXPECT_EQ(text_of(type_tokens(type)), normalized("Vec<_>"));
 
   SpanRange flag;
-  std::optional<OptionError> error = read_flag_value(items[1], flag);
+  std::optional<Diagnostic> error = read_flag_value(items[1], flag);
   ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(error->message(), "Unexpected type `int`");
-  EXPECT_EQ(src.text_at(*error->span), "5");
+  ASSERT_EQ(error->messages.size(), 1u);
+  EXPECT_EQ(error->messages[0].text, "Unexpected type `int`");
+  EXPECT_EQ(src.text_at(error->messages[0].span), "5");
 
   Path path;
   EXPECT_FALSE(read_path_value(items[2], path).has_value());
@@ -463,7 +466,7 @@ TEST(ReadValues, HostileInputNeverCrashes) {
   TokenStream list = tokens_of("no_default =");
   list.insert(list.end(), value.begin(), value.end());
   ArenaVector<MetaItem> items;
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   if (meta_items_from_tokens(list, kCallSite, items, errors)) {
     SpanRange flag;
     EXPECT_TRUE(read_flag_value(items.at(0), flag).has_value());
@@ -515,7 +518,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     ParseContext context;
     Cursor cursor(attr_tokens, context);
     ArenaVector<Attribute> attrs;
-    ErrorCollector errors;
+    DiagnosticCollector errors;
     std::vector<bool> seen;
     if (parse_outer_attributes(cursor, attrs)) {
       read_record_attributes(attrs, "serde_as", keys, round % 2 == 0, seen,
@@ -526,14 +529,14 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     if (meta_items_from_tokens(contents, kCallSite, items, errors)) {
       for (const MetaItem& item : items) {
         for (const KeySpec& key : keys) {
-          if (std::optional<OptionError> error = key.read(item, key.out)) {
-            errors.record(std::move(*error));
+          if (std::optional<Diagnostic> error = key.read(item, key.out)) {
+            errors.add(std::move(*error));
           }
         }
       }
     }
-    if (std::optional<OptionError> error = std::move(errors).finish()) {
-      for (const DiagnosticMessage& m : error->to_diagnostic().messages) {
+    if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+      for (const DiagnosticMessage& m : error->messages) {
         ASSERT_FALSE(m.text.empty()) << print_tokens(contents);
       }
     }

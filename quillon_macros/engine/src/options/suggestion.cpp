@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_error.hpp"
+#include "options/option_diagnostics.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "options/option_error.hpp"
+#include "options/option_diagnostics.hpp"
 
 namespace quillon {
 namespace {

@@ -1,9 +1,9 @@
 #include "walk/walker.hpp"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "diagnostics/diagnostic_accumulator.hpp"
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
@@ -15,36 +15,20 @@ namespace {
 // What to report when the item is neither a struct nor an enum: the generic
 // message, unless a parse stopped because the input nests too deeply, which
 // is worth saying at the offending token.
-DiagnosticMessage not_struct_or_enum(const ParseError& struct_error,
-                                     const ParseError& enum_error) {
-  if (struct_error.too_deep) return message_of(struct_error);
-  if (enum_error.too_deep) return message_of(enum_error);
-  return {format_message<MessageId::NotStructOrEnum>(), SpanRange{}};
+Diagnostic not_struct_or_enum(const ParseError& struct_error,
+                              const ParseError& enum_error) {
+  if (struct_error.too_deep) return diagnostic_of(struct_error);
+  if (enum_error.too_deep) return diagnostic_of(enum_error);
+  return Diagnostic::single(format_message<MessageId::NotStructOrEnum>(),
+                            SpanRange::of(kCallSite));
 }
 
-std::optional<Diagnostic> walk_fields(Fields& fields, FieldStep& step) {
-  DiagnosticAccumulator results;
+void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
   for (Field& field : fields.fields) {
-    std::optional<std::string> message = step.run(field);
-    if (message) {
-      results.add(Diagnostic::single(std::move(*message), field_span(field)));
-    } else {
-      results.add(std::nullopt);
+    if (std::optional<Diagnostic> error = step.run(field)) {
+      errors.add(std::move(*error).placed_at(field_span(field)));
     }
   }
-  return std::move(results).finish();
-}
-
-std::optional<OptionError> walk_fields(Fields& fields, OptionFieldStep& step) {
-  std::vector<OptionError> errors;
-  for (Field& field : fields.fields) {
-    std::optional<OptionError> error = step.run(field);
-    if (!error) continue;
-    error->place(field_span(field));
-    errors.push_back(std::move(*error));
-  }
-  if (errors.empty()) return std::nullopt;
-  return OptionError::combine(std::move(errors));
 }
 
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
@@ -65,107 +49,76 @@ Attribute consume_attribute(TokenSlice runtime_path) {
                      {{"path", &runtime_path}})));
 }
 
-}  // namespace
+// What the option-reading walk adds to the plain one: the attribute the
+// changed item gets, and the check of its variants' attributes.
+struct OptionWalk {
+  Attribute consume;
+};
 
-WalkResult apply_function_to_struct_and_enum_fields(TokenSlice item,
-                                                    FieldStep& step) {
-  WalkResult result;
-  ParseError struct_error;
-  ItemStruct item_struct;
-  if (parse_item_struct(item, item_struct, &struct_error)) {
-    if (std::optional<Diagnostic> failed =
-            walk_fields(item_struct.fields, step)) {
-      result.diagnostic = std::move(*failed);
-      return result;
-    }
-    print_item_struct(std::move(item_struct), result.tokens);
-    result.ok = true;
-    return result;
+template <class Item>
+Result<TokenStream> walk_item(Item& item, FieldStep& step,
+                              std::optional<OptionWalk>& options) {
+  if (std::optional<Diagnostic> error =
+          step.visit_item_attributes(item.attrs)) {
+    return std::move(*error);
   }
-
-  ParseError enum_error;
-  ItemEnum item_enum;
-  if (parse_item_enum(item, item_enum, &enum_error)) {
-    DiagnosticAccumulator variants;
-    for (Variant& variant : item_enum.variants) {
-      variants.add(walk_fields(variant.fields, step));
-    }
-    if (std::optional<Diagnostic> failed = std::move(variants).finish()) {
-      result.diagnostic = std::move(*failed);
-      return result;
-    }
-    print_item_enum(std::move(item_enum), result.tokens);
-    result.ok = true;
-    return result;
-  }
-
-  result.diagnostic.messages.push_back(
-      not_struct_or_enum(struct_error, enum_error));
-  return result;
-}
-
-OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
-    TokenSlice item, TokenSlice runtime_path, OptionFieldStep& step) {
-  OptionWalkResult result;
-  Attribute consume = consume_attribute(runtime_path);
-
-  ParseError struct_error;
-  ItemStruct item_struct;
-  if (parse_item_struct(item, item_struct, &struct_error)) {
-    if (std::optional<OptionError> failed =
-            step.visit_item_attributes(item_struct.attrs)) {
-      result.error = std::move(*failed);
-      return result;
-    }
-    if (std::optional<OptionError> failed =
-            walk_fields(item_struct.fields, step)) {
-      result.error = std::move(*failed);
-      return result;
-    }
-    item_struct.attrs.push_back(std::move(consume));
-    print_item_struct(std::move(item_struct), result.tokens);
-    result.ok = true;
-    return result;
-  }
-
-  ParseError enum_error;
-  ItemEnum item_enum;
-  if (parse_item_enum(item, item_enum, &enum_error)) {
-    if (std::optional<OptionError> failed =
-            step.visit_item_attributes(item_enum.attrs)) {
-      result.error = std::move(*failed);
-      return result;
-    }
-    std::vector<OptionError> errors;
-    for (const Variant& variant : item_enum.variants) {
-      for (const Attribute& attr : variant.attrs) {
-        if (attr.path_is("serde_as") || holds_serde_as(attr)) {
-          errors.push_back(
-              OptionError::custom(format_message<MessageId::SerdeAsOnVariant>())
-                  .with_span(attr.span()));
+  DiagnosticCollector errors;
+  if constexpr (std::is_same_v<Item, ItemStruct>) {
+    walk_fields(item.fields, step, errors);
+  } else {
+    if (options) {
+      for (const Variant& variant : item.variants) {
+        for (const Attribute& attr : variant.attrs) {
+          if (attr.path_is("serde_as") || holds_serde_as(attr)) {
+            errors.add(Diagnostic::single(
+                format_message<MessageId::SerdeAsOnVariant>(), attr.span()));
+          }
         }
       }
     }
-    for (Variant& variant : item_enum.variants) {
-      if (std::optional<OptionError> failed =
-              walk_fields(variant.fields, step)) {
-        errors.push_back(std::move(*failed));
-      }
+    for (Variant& variant : item.variants) {
+      walk_fields(variant.fields, step, errors);
     }
-    if (!errors.empty()) {
-      result.error = OptionError::combine(std::move(errors));
-      return result;
-    }
-    item_enum.attrs.push_back(std::move(consume));
-    print_item_enum(std::move(item_enum), result.tokens);
-    result.ok = true;
-    return result;
   }
+  if (std::optional<Diagnostic> failed = std::move(errors).finish()) {
+    return std::move(*failed);
+  }
+  if (options) item.attrs.push_back(std::move(options->consume));
+  TokenStream tokens;
+  if constexpr (std::is_same_v<Item, ItemStruct>) {
+    print_item_struct(std::move(item), tokens);
+  } else {
+    print_item_enum(std::move(item), tokens);
+  }
+  return tokens;
+}
 
-  DiagnosticMessage message = not_struct_or_enum(struct_error, enum_error);
-  result.error =
-      OptionError::custom(std::move(message.text)).with_span(message.span);
-  return result;
+Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
+                                        std::optional<OptionWalk> options) {
+  ParseError struct_error;
+  ItemStruct item_struct;
+  if (parse_item_struct(tokens, item_struct, &struct_error)) {
+    return walk_item(item_struct, step, options);
+  }
+  ParseError enum_error;
+  ItemEnum item_enum;
+  if (parse_item_enum(tokens, item_enum, &enum_error)) {
+    return walk_item(item_enum, step, options);
+  }
+  return not_struct_or_enum(struct_error, enum_error);
+}
+
+}  // namespace
+
+Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
+                                                             FieldStep& step) {
+  return walk_struct_or_enum(item, step, std::nullopt);
+}
+
+Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(
+    TokenSlice item, TokenSlice runtime_path, FieldStep& step) {
+  return walk_struct_or_enum(item, step,
+                             OptionWalk{consume_attribute(runtime_path)});
 }
 
 }  // namespace quillon

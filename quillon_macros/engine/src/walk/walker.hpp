@@ -4,57 +4,40 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
-#include "options/option_error.hpp"
 #include "syntax/ast.hpp"
 
 namespace quillon {
 
-// A per-field step of the plain walker: success (nullopt) or a message that
-// the walker places at the field.
+// What a walker runs on the item.
 class FieldStep {
  public:
   virtual ~FieldStep() = default;
-  virtual std::optional<std::string> run(Field& field) = 0;
-};
-
-// A per-field step of the option-parsing walker.
-class OptionFieldStep {
- public:
-  virtual ~OptionFieldStep() = default;
   // Called once the item has parsed as a struct or an enum, before any
-  // field, with the item's outer attributes, which it may edit. An error
-  // ends the walk as the walker's result.
-  virtual std::optional<OptionError> visit_item_attributes(
+  // field, with the item's outer attributes, which it may edit. A diagnostic
+  // ends the walk as its result.
+  virtual std::optional<Diagnostic> visit_item_attributes(
       ArenaVector<Attribute>& /*attrs*/) {
     return std::nullopt;
   }
-  virtual std::optional<OptionError> run(Field& field) = 0;
+  // Nothing, or what is wrong with the field: the walker places a lone
+  // unplaced message at the field.
+  virtual std::optional<Diagnostic> run(Field& field) = 0;
 };
 
-struct WalkResult {
-  bool ok = false;
-  TokenStream tokens;     // ok: the changed item
-  Diagnostic diagnostic;  // !ok
-};
+// The changed item, or the diagnostics of every failed field in order. An
+// item that is neither a struct nor an enum is an error at the call site.
+Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
+                                                             FieldStep& step);
 
-WalkResult apply_function_to_struct_and_enum_fields(TokenSlice item,
-                                                    FieldStep& step);
-
-struct OptionWalkResult {
-  bool ok = false;
-  TokenStream tokens;  // ok: the changed item with the consume derive
-  OptionError error;   // !ok
-};
-
-// `runtime_path` is printed as it stands into
-// `#[derive(<runtime_path>::__private_consume_serde_as_attributes)]`. A
-// `serde_as` attribute on an enum variant, written or held in `cfg_attr`, is
-// an error at that attribute.
-OptionWalkResult apply_function_to_struct_and_enum_fields_with_options(
-    TokenSlice item, TokenSlice runtime_path, OptionFieldStep& step);
+// As apply_function_to_struct_and_enum_fields, for the macros that read
+// `serde_as` options: a `serde_as` attribute on an enum variant, written or
+// held in `cfg_attr`, is an error at that attribute, and the changed item
+// gets `#[derive(<runtime_path>::__private_consume_serde_as_attributes)]`
+// (`runtime_path` printed as it stands).
+Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(
+    TokenSlice item, TokenSlice runtime_path, FieldStep& step);
 
 }  // namespace quillon

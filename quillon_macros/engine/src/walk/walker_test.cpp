@@ -17,6 +17,7 @@
 namespace quillon {
 namespace {
 
+using testing::location_of;
 using testing::normalized;
 using testing::spliced;
 using testing::text_of;
@@ -247,6 +248,131 @@ TEST(WalkerFidelity, DocCommentsSurviveAsDocAttributes) {
                        "#[doc = \" field\"] "
                        "#[serde(skip_serializing_if = \"Option::is_none\")] "
                        "a: Option<u8>, b: u8 }"));
+}
+
+// --- the walk shared by both walkers
+// ------------------------------------------
+
+// Fails on fields named `bad` with one message, on fields named `worse` with
+// two, and on the item when it carries `#[stop]`.
+class FailingStep : public FieldStep {
+ public:
+  std::optional<Diagnostic> visit_item_attributes(
+      ArenaVector<Attribute>& attrs) override {
+    for (const Attribute& attr : attrs) {
+      if (attr.path_is("stop")) {
+        return Diagnostic::single("stopped", attr.span());
+      }
+    }
+    return std::nullopt;
+  }
+  std::optional<Diagnostic> run(Field& field) override {
+    ++fields_seen;
+    if (!field.ident) return std::nullopt;
+    if (field.ident->text == "bad") return Diagnostic::unplaced("bad field");
+    if (field.ident->text != "worse") return std::nullopt;
+    DiagnosticCollector both;
+    both.add(Diagnostic::unplaced("worse field"));
+    both.add(Diagnostic::unplaced("worse still"));
+    return std::move(both).finish();
+  }
+  int fields_seen = 0;
+};
+
+// Each message as "text @ line:column" of its start.
+std::vector<std::string> messages_at(const Result<TokenStream>& result,
+                                     const SourceMap& spans) {
+  std::vector<std::string> out;
+  if (result.ok()) return out;
+  for (const DiagnosticMessage& m : result.error().messages) {
+    out.push_back(m.rendered_text() + " @ " +
+                  (m.span.start == kCallSite
+                       ? std::string("call site")
+                       : location_of(spans, m.span.start)));
+  }
+  return out;
+}
+
+TEST(Walk, EveryFieldIsVisitedAndEveryFailureKeptInOrder) {
+  SourceMap spans;
+  TokenStream item = tokens_of(
+      "enum E {\n#[serde_as] A { bad: u8, ok: u8 },\nB { worse: u8 },\n"
+      "C(u8),\nD { bad: u8 } }",
+      &spans);
+  const TokenStream runtime_path = tokens_of("::quillon");
+  FailingStep plain_step;
+  Result<TokenStream> plain =
+      apply_function_to_struct_and_enum_fields(item, plain_step);
+  EXPECT_EQ(plain_step.fields_seen, 5);
+  // A lone message is placed at its field; a step's several messages keep
+  // their own places.
+  EXPECT_EQ(
+      messages_at(plain, spans),
+      (std::vector<std::string>{"bad field @ 2:17", "worse field @ call site",
+                                "worse still @ call site", "bad field @ 5:5"}));
+
+  FailingStep option_step;
+  Result<TokenStream> with_options =
+      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
+                                                            option_step);
+  EXPECT_EQ(option_step.fields_seen, 5);
+  // The variant's `serde_as` comes first, then the fields as before.
+  std::vector<std::string> expected = messages_at(plain, spans);
+  expected.insert(expected.begin(),
+                  "serde_as attribute is not allowed on enum variants @ 2:1");
+  EXPECT_EQ(messages_at(with_options, spans), expected);
+}
+
+TEST(Walk, ItemAttributesAreVisitedFirstAndMayEndTheWalk) {
+  SourceMap spans;
+  TokenStream item = tokens_of("#[stop]\nstruct S { bad: u8 }", &spans);
+  FailingStep step;
+  Result<TokenStream> result =
+      apply_function_to_struct_and_enum_fields_with_options(
+          item, tokens_of("::quillon"), step);
+  EXPECT_EQ(step.fields_seen, 0);
+  EXPECT_EQ(messages_at(result, spans),
+            std::vector<std::string>{"stopped @ 1:1"});
+}
+
+TEST(Walk, OnlyTheOptionWalkerAddsTheConsumeDerive) {
+  for (const char* source : {"struct S { a: u8 }", "enum E { A { a: u8 } }"}) {
+    SCOPED_TRACE(source);
+    TokenStream item = tokens_of(source);
+    FailingStep step;
+    Result<TokenStream> plain =
+        apply_function_to_struct_and_enum_fields(item, step);
+    ASSERT_TRUE(plain.ok());
+    EXPECT_TRUE(tokens_identical(plain.value(), item));
+    Result<TokenStream> with_options =
+        apply_function_to_struct_and_enum_fields_with_options(
+            item, tokens_of("::x"), step);
+    ASSERT_TRUE(with_options.ok());
+    EXPECT_EQ(
+        text_of(with_options.value()),
+        normalized("#[derive(::x::__private_consume_serde_as_attributes)] " +
+                   std::string(source)));
+  }
+}
+
+TEST(Walk, AnythingButAStructOrAnEnumIsAnErrorAtTheCallSite) {
+  for (const char* source : {"union U { a: u8 }", "fn f() {}", ""}) {
+    FailingStep step;
+    SourceMap spans;
+    TokenStream item = tokens_of(source, &spans);
+    const std::vector<std::string> expected{
+        "The attribute can only be applied to struct or enum definitions. @ "
+        "call site"};
+    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields(item, step),
+                          spans),
+              expected)
+        << source;
+    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields_with_options(
+                              item, tokens_of("::quillon"), step),
+                          spans),
+              expected)
+        << source;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,14 @@ def pieces(argument):
 
 
 def body_of(text, signature):
+    """The body of the function defined with `signature`; "" where it is
+    only declared."""
     start = text.find(signature)
+    while start >= 0:
+        brace, semicolon = text.find("{", start), text.find(";", start)
+        if brace >= 0 and (semicolon < 0 or brace < semicolon):
+            break
+        start = text.find(signature, start + 1)
     if start < 0:
         return ""
     start = text.index("{", start)

@@ -37,11 +37,11 @@ bool at_option_item(const Cursor& cursor) {
          !cursor.peek_op("==", 1);
 }
 
-std::optional<OptionError> read_container_options(
+std::optional<Diagnostic> read_container_options(
     const ArenaVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   std::vector<bool> seen;
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   read_record_items(items, keys, false, seen, errors);
   return std::move(errors).finish();
 }
@@ -99,7 +99,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
   return ok;
 }
 
-std::optional<OptionError> ApplyFieldStep::take_serde_as(
+std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
     const Attribute& serde_as) {
   TokenSlice args;
   SpanId end_span = serde_as.bracket.span;
@@ -108,7 +108,7 @@ std::optional<OptionError> ApplyFieldStep::take_serde_as(
     end_span = list->span;
   }
   TokenStream runtime_path;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           serde_as_runtime_path(args, end_span, runtime_path)) {
     return error;
   }
@@ -116,11 +116,11 @@ std::optional<OptionError> ApplyFieldStep::take_serde_as(
   return std::nullopt;
 }
 
-std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
+std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
     ArenaVector<Attribute>& attrs) {
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
-    if (std::optional<OptionError> error = take_serde_as(*written)) {
+    if (std::optional<Diagnostic> error = take_serde_as(*written)) {
       return error;
     }
     serde_as_attribute_ = std::move(*written);
@@ -137,7 +137,7 @@ std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
             return HeldEdit::Remove;
           });
       if (!held) continue;
-      if (std::optional<OptionError> error = take_serde_as(held->attr)) {
+      if (std::optional<Diagnostic> error = take_serde_as(held->attr)) {
         return error;
       }
       serde_as_condition_ = held->condition();
@@ -151,7 +151,7 @@ std::optional<OptionError> ApplyFieldStep::visit_item_attributes(
   return std::nullopt;
 }
 
-std::optional<OptionError> ApplyFieldStep::run(Field& field) {
+std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
     ArenaVector<TokenStream> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
@@ -170,7 +170,7 @@ std::optional<OptionError> ApplyFieldStep::run(Field& field) {
   }
   if (!serde_as_runtime_path_) return std::nullopt;
   std::size_t before = field.attrs.size();
-  std::optional<OptionError> error = serde_as_add_attr_to_field(
+  std::optional<Diagnostic> error = serde_as_add_attr_to_field(
       field, *serde_as_runtime_path_, serde_as_item_parts_);
   if (error) return error;
   if (serde_as_condition_) {
@@ -197,26 +197,26 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
     return render_diagnostic(diagnostic_of(parse_error));
   }
   apply_macro::ApplyOptions options;
-  if (std::optional<OptionError> error =
+  if (std::optional<Diagnostic> error =
           read_container_options(input.options, options)) {
-    return render_diagnostic(error->to_diagnostic());
+    return render_diagnostic(*error);
   }
   TokenStream runtime_path = options.crate_path
                                  ? path_tokens(*options.crate_path)
                                  : quote<"::quillon">();
   ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
-  OptionWalkResult result =
+  Result<TokenStream> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step);
-  if (!result.ok) return render_diagnostic(result.error.to_diagnostic());
+  if (!result.ok()) return render_diagnostic(result.error());
   if (step.serde_as_attribute()) {
-    append_serde_as_use(result.tokens, *step.serde_as_attribute());
+    append_serde_as_use(result.value(), *step.serde_as_attribute());
   }
   if (step.misplaced()) {
-    append_placement_warning(result.tokens, "apply",
+    append_placement_warning(result.value(), "apply",
                              message_text(MessageId::ApplyBelowDerive));
   }
-  return std::move(result.tokens);
+  return std::move(result.value());
 }
 
 }  // namespace quillon

@@ -46,13 +46,13 @@ bool path_pattern_matches_path(const Path& pattern, const Path& path);
 // held in an item's `#[cfg_attr(PRED, ...)]` (when no written one is there)
 // is taken out of it the same way, and what the rewrite adds to the fields
 // is then held in `#[cfg_attr(PRED, ...)]`.
-class ApplyFieldStep : public OptionFieldStep {
+class ApplyFieldStep : public FieldStep {
  public:
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
-  std::optional<OptionError> visit_item_attributes(
+  std::optional<Diagnostic> visit_item_attributes(
       ArenaVector<Attribute>& attrs) override;
-  std::optional<OptionError> run(Field& field) override;
+  std::optional<Diagnostic> run(Field& field) override;
 
   // Whether the item's derives have already run while the step changed what
   // they would read: `apply` then stands below the derive.
@@ -67,7 +67,7 @@ class ApplyFieldStep : public OptionFieldStep {
 
  private:
   // Reads the container options of the `serde_as` attribute to run.
-  std::optional<OptionError> take_serde_as(const Attribute& serde_as);
+  std::optional<Diagnostic> take_serde_as(const Attribute& serde_as);
 
   std::vector<AddAttributesRule> rules_;
   std::optional<Attribute> serde_as_attribute_;

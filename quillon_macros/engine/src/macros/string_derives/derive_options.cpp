@@ -72,30 +72,29 @@ Path default_quillon_path() {
 
 namespace dod = derive_options_detail;
 
-std::optional<OptionError> read_derive_options(
+std::optional<Diagnostic> read_derive_options(
     const ArenaVector<Attribute>& attrs, DeriveOptions& out) {
   std::optional<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
-  ErrorCollector errors;
+  DiagnosticCollector errors;
   std::vector<bool> seen;
   read_record_attributes(attrs, "quillon", keys, /*ignore_unknown=*/false, seen,
                          errors);
-  if (std::optional<OptionError> error = std::move(errors).finish()) {
+  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
   }
   out.crate_path = std::move(crate_path);
   return std::nullopt;
 }
 
-DeriveOptionsResult DeriveOptions::from_derive_input(const DeriveInput& input) {
-  DeriveOptionsResult result;
-  if (std::optional<OptionError> error =
-          read_derive_options(input.attrs, result.options)) {
-    result.errors = render_diagnostic(error->to_diagnostic());
-    return result;
+Result<DeriveOptions> DeriveOptions::from_derive_input(
+    const DeriveInput& input) {
+  DeriveOptions options;
+  if (std::optional<Diagnostic> error =
+          read_derive_options(input.attrs, options)) {
+    return std::move(*error);
   }
-  result.ok = true;
-  return result;
+  return options;
 }
 
 TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
@@ -104,9 +103,9 @@ TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
   if (!parse_derive_input(item, input, &error)) {
     return render_diagnostic(diagnostic_of(error));
   }
-  DeriveOptionsResult options = DeriveOptions::from_derive_input(input);
-  if (!options.ok) return std::move(options.errors);
-  const Path quillon_path = options.options.get_quillon_path();
+  Result<DeriveOptions> options = DeriveOptions::from_derive_input(input);
+  if (!options.ok()) return render_diagnostic(options.error());
+  const Path quillon_path = options.value().get_quillon_path();
   return generate(std::move(input), quillon_path);
 }
 

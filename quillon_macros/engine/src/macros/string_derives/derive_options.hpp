@@ -6,37 +6,28 @@
 #include <optional>
 #include <vector>
 
-#include "options/option_error.hpp"
+#include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
-
-struct DeriveOptionsResult;
 
 // The options a derived type carries in `#[quillon(...)]`.
 struct DeriveOptions {
   // `crate = ...`: where the runtime library is reachable.
   std::optional<Path> crate_path;
 
-  // Reads every `#[quillon(...)]` attribute of the input. On failure the
-  // result holds the rendered compile errors, which the derive returns as its
-  // whole output.
-  static DeriveOptionsResult from_derive_input(const DeriveInput& input);
+  // Reads every `#[quillon(...)]` attribute of the input: the options, or
+  // every error met, in source order.
+  static Result<DeriveOptions> from_derive_input(const DeriveInput& input);
 
   // The `crate` path as given, or `::quillon`.
   Path get_quillon_path() const;
 };
 
-struct DeriveOptionsResult {
-  bool ok = false;
-  DeriveOptions options;  // when ok
-  TokenStream errors;     // when !ok: compile-error invocations
-};
-
 // The reading behind from_derive_input, before rendering: nullopt and the
 // options filled in, or every error met, in source order.
-std::optional<OptionError> read_derive_options(
+std::optional<Diagnostic> read_derive_options(
     const ArenaVector<Attribute>& attrs, DeriveOptions& out);
 
 // The steps of a string-conversion derive: parse the item as a derive input

@@ -108,12 +108,23 @@ TEST(WhereClauseTest, TypeWithoutWhereClauseSplitsWithoutOne) {
 
 // --- options -----------------------------------------------------------------
 
+// The messages of a failed reading, one per line, for failure output.
+std::string errors_text(const Result<DeriveOptions>& result) {
+  std::string out;
+  if (result.ok()) return out;
+  for (const DiagnosticMessage& m : result.error().messages) {
+    out += m.rendered_text();
+    out.push_back('\n');
+  }
+  return out;
+}
+
 std::string quillon_path_of(const char* item) {
-  DeriveOptionsResult result =
+  Result<DeriveOptions> result =
       DeriveOptions::from_derive_input(derive_input_of(item));
-  EXPECT_TRUE(result.ok) << item << ": " << text_of(result.errors);
-  if (!result.ok) return "<error>";
-  return text_of(path_tokens(result.options.get_quillon_path()));
+  EXPECT_TRUE(result.ok()) << item << ": " << errors_text(result);
+  if (!result.ok()) return "<error>";
+  return text_of(path_tokens(result.value().get_quillon_path()));
 }
 
 TEST(DeriveOptionsTest, RuntimePathDefaultsToQuillon) {
@@ -130,7 +141,7 @@ TEST(DeriveOptionsTest, RuntimePathDefaultsToQuillon) {
   }
   DeriveInput input = derive_input_of("struct S;");
   EXPECT_FALSE(
-      DeriveOptions::from_derive_input(input).options.crate_path.has_value());
+      DeriveOptions::from_derive_input(input).value().crate_path.has_value());
 }
 
 TEST(DeriveOptionsTest, CratePathIsKeptAsWritten) {
@@ -164,10 +175,10 @@ TEST(DeriveOptionsTest, CratePathInInvisibleGroupIsUnwrapped) {
     DeriveInput input;
     ParseError error;
     ASSERT_TRUE(parse_derive_input(item, input, &error)) << error.message;
-    DeriveOptionsResult result = DeriveOptions::from_derive_input(input);
-    ASSERT_TRUE(result.ok) << inner << ": " << text_of(result.errors);
+    Result<DeriveOptions> result = DeriveOptions::from_derive_input(input);
+    ASSERT_TRUE(result.ok()) << inner << ": " << errors_text(result);
     std::string expected = inner[0] == '"' ? "::other::quillon" : inner;
-    EXPECT_EQ(text_of(path_tokens(result.options.get_quillon_path())),
+    EXPECT_EQ(text_of(path_tokens(result.value().get_quillon_path())),
               normalized(expected));
   }
 }
@@ -197,17 +208,22 @@ TEST_P(DeriveOptionErrorTest, ReportsEveryErrorAndNoOptions) {
   const ErrorCase& c = GetParam();
   SourceMap spans;
   DeriveInput input = derive_input_of(c.item, &spans);
-  DeriveOptionsResult result = DeriveOptions::from_derive_input(input);
-  ASSERT_FALSE(result.ok) << c.item;
+  Result<DeriveOptions> result = DeriveOptions::from_derive_input(input);
+  ASSERT_FALSE(result.ok()) << c.item;
 
-  std::vector<DiagnosticMessage> found = compile_errors_in(result.errors);
+  // The errors are the derive's whole output: eight token trees per
+  // invocation, nothing generated.
+  TokenStream output = expand_string_derive(
+      tokens_of(c.item, &spans),
+      [](DeriveInput, const Path&) { return tokens_of("generated"); });
+  std::vector<DiagnosticMessage> found = compile_errors_in(output);
   std::vector<std::string> got;
   for (const DiagnosticMessage& error : found) {
     got.push_back(error.text + " @ " + location_of(spans, error.span.start));
   }
   EXPECT_EQ(got, c.errors) << c.item;
-  // The errors are the whole output: eight token trees per invocation.
-  EXPECT_EQ(result.errors.size(), 8 * found.size()) << c.item;
+  EXPECT_EQ(output.size(), 8 * found.size()) << c.item;
+  EXPECT_EQ(result.error().messages.size(), found.size()) << c.item;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,76 @@
+#include "options/option_diagnostics.hpp"
+
+#include <string>
+#include <utility>
+
+#include "utils/messages.hpp"
+
+namespace quillon {
+
+Diagnostic duplicate_field(std::string_view key) {
+  return Diagnostic::unplaced(format_message<MessageId::DuplicateField>(key));
+}
+
+Diagnostic unknown_field(std::string_view name,
+                         const std::vector<std::string_view>& candidates) {
+  std::string_view suggestion = best_suggestion(name, candidates);
+  if (suggestion.empty()) {
+    return Diagnostic::unplaced(format_message<MessageId::UnknownField>(name));
+  }
+  return Diagnostic::unplaced(
+      format_message<MessageId::UnknownFieldDidYouMean>(name, suggestion));
+}
+
+Diagnostic unsupported_format(std::string_view form) {
+  return Diagnostic::unplaced(
+      format_message<MessageId::UnsupportedFormat>(form));
+}
+
+std::string_view literal_kind_word(const TokenTree& literal) {
+  if (literal.is_ident("true") || literal.is_ident("false")) return "bool";
+  if (!literal.is_literal()) return "verbatim";
+  switch (literal_kind(literal.text)) {
+    case LiteralKind::Str:
+    case LiteralKind::RawStr:
+      return "string";
+    case LiteralKind::ByteStr:
+    case LiteralKind::RawByteStr:
+      return "byte string";
+    case LiteralKind::CStr:
+    case LiteralKind::RawCStr:
+      return "unknown";
+    case LiteralKind::Byte:
+      return "byte";
+    case LiteralKind::Char:
+      return "char";
+    case LiteralKind::Int:
+      return "int";
+    case LiteralKind::Float:
+      return "float";
+    case LiteralKind::Unknown:
+      break;
+  }
+  return "verbatim";
+}
+
+Diagnostic unexpected_literal_type(const TokenTree& literal) {
+  return Diagnostic::single(
+      format_message<MessageId::UnexpectedType>(literal_kind_word(literal)),
+      SpanRange::of(literal.span));
+}
+
+Diagnostic unexpected_expr_type(const Expr& expr) {
+  return Diagnostic::single(
+      format_message<MessageId::UnexpectedType>(expr_kind_word(expr.kind)),
+      span_range_of(expr.tokens));
+}
+
+Diagnostic unknown_literal_value(const TokenTree& literal) {
+  std::string value;
+  if (!string_literal_value(literal.text, value)) value = literal.text;
+  return Diagnostic::single(
+      format_message<MessageId::UnknownLiteralValue>(value),
+      SpanRange::of(literal.span));
+}
+
+}  // namespace quillon
