@@ -9,16 +9,14 @@ mod engine;
 use std::env;
 use std::path::PathBuf;
 
-/// Optimisation level of the engine, as in `-O<level>`. `g` compiles as fast
-/// as `0` and expands several times faster; `1` expands faster still, but
-/// its extra compile time in every cold build outweighs what it saves per
-/// expansion for any realistic number of items (bench/README.md).
+/// Optimisation level of the engine, as in `-O<level>`: the level whose
+/// compile time in every cold build and expansion speed add up to the least
+/// (bench/README.md has the measurements).
 const OPT_LEVEL: &str = "g";
 
 /// Most unity files compiled at once (never more than Cargo's job count).
 /// More split the code generation finer but parse the headers once more
-/// each: beyond four the CPU time grows much faster than the wall time
-/// shrinks, and on a machine busy with other crates the wall time grows too.
+/// each; bench/README.md has the measurements behind the limit.
 const MAX_UNITS: usize = 4;
 
 fn main() {
