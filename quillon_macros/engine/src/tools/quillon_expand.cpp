@@ -24,6 +24,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
 #include "tokens/token.hpp"
+#include "utils/messages.hpp"
 
 namespace quillon {
 namespace {
@@ -264,20 +265,25 @@ bool read_all(std::FILE* file, std::string& out) {
   return !std::ferror(file);
 }
 
+// One line on standard error.
+void print_error(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // Reads the source named on the command line (`-` for standard input) into
 // `options`; reports a failure on stderr and returns false.
 bool read_source(const char* path, Options& options) {
   if (std::strcmp(path, "-") == 0) {
     if (read_all(stdin, options.source)) return true;
-    std::fprintf(stderr, "quillon-expand: cannot read standard input: %s\n",
-                 std::strerror(errno));
+    print_error(
+        format_message<MessageId::ExpandCannotReadInput>(std::strerror(errno)));
     return false;
   }
   options.file_name = path;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    std::fprintf(stderr, "quillon-expand: cannot open %s: %s\n", path,
-                 std::strerror(errno));
+    print_error(format_message<MessageId::ExpandCannotOpen>(
+        path, std::strerror(errno)));
     return false;
   }
   // Reading a directory fails here (opening it may succeed).
@@ -285,8 +291,8 @@ bool read_source(const char* path, Options& options) {
   int read_errno = errno;
   std::fclose(file);
   if (!read) {
-    std::fprintf(stderr, "quillon-expand: cannot read %s: %s\n", path,
-                 std::strerror(read_errno));
+    print_error(format_message<MessageId::ExpandCannotRead>(
+        path, std::strerror(read_errno)));
   }
   return read;
 }
@@ -294,7 +300,7 @@ bool read_source(const char* path, Options& options) {
 int run(int argc, char** argv, const quillon_expand_output& output) {
   Options options;
   if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-    std::fprintf(stderr, "usage: quillon-expand [FILE]\n");
+    print_error(format_message<MessageId::ExpandUsage>());
     return argc == 2 ? 0 : 2;
   }
   if (!read_source(argc == 2 ? argv[1] : "-", options)) return 2;
@@ -338,7 +344,13 @@ extern "C" int quillon_expand_command(int argc, char** argv,
   try {
     return quillon::run(argc, argv, output);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quillon-expand: internal error: %s\n", error.what());
+    // Printed without allocating: the fault may be running out of memory.
+    const std::string_view text =
+        quillon::message_text(quillon::MessageId::ExpandInternalError);
+    const std::size_t hole = text.find("{}");
+    std::fprintf(stderr, "%.*s%s%.*s\n", static_cast<int>(hole), text.data(),
+                 error.what(), static_cast<int>(text.size() - hole - 2),
+                 text.data() + hole + 2);
     return 3;
   }
 }
