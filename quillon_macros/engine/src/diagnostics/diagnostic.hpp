@@ -21,9 +21,8 @@ namespace quillon {
 
 struct DiagnosticMessage {
   DiagnosticMessage() = default;
-  DiagnosticMessage(std::string message_text, SpanRange message_span,
-                    bool is_placed = true)
-      : text(std::move(message_text)), span(message_span), placed(is_placed) {}
+  DiagnosticMessage(std::string message, SpanRange at, bool is_placed = true)
+      : text(std::move(message)), span(at), placed(is_placed) {}
 
   std::string text;
   // Where the message points: the call site while it is unplaced.
