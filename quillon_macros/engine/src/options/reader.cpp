@@ -129,7 +129,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {
     if (error.too_deep) {
-      return diagnostic_of(error).placed_at(SpanRange::of(literal.span));
+      return diagnostic_of(error);
     }
     return unknown_literal_value(literal);
   }
@@ -169,10 +169,10 @@ bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
     case Attribute::Shape::Path:
       return true;
     case Attribute::Shape::NameValue: {
-      errors.add(Diagnostic::unplaced(
-                     format_message<MessageId::NameValueNotSupported>(
-                         print_tokens_compact(path_tokens(attr.path))))
-                     .placed_at(attr.contents_span()));
+      errors.add(
+          Diagnostic::single(format_message<MessageId::NameValueNotSupported>(
+                                 print_tokens_compact(path_tokens(attr.path))),
+                             attr.contents_span()));
       return false;
     }
     case Attribute::Shape::List:
@@ -221,7 +221,7 @@ std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
   Path path;
   SpanRange at = span_range_of(value.tokens);
   if (!parse_path_from(value.tokens, path, &error, at.end)) {
-    if (error.too_deep) return diagnostic_of(error).placed_at(at);
+    if (error.too_deep) return diagnostic_of(error);
     return unexpected_expr_type(value);
   }
   out = std::move(path);
