@@ -52,20 +52,20 @@ std::int32_t decode_expand_encode(
   TokenStream output;
   DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
                                        InputText::ViewBuffer);
-  std::size_t input_tokens = decoded.token_count;
-  if (decoded.ok) {
+  std::size_t input_tokens = decoded.ok() ? decoded.value() : 0;
+  if (decoded.ok()) {
     decoded = decode_tokens(item, item_size, next_group, item_tokens,
                             InputText::ViewBuffer);
-    input_tokens += decoded.token_count;
+    if (decoded.ok()) input_tokens += decoded.value();
   }
-  if (!decoded.ok && !decoded.too_deep) {
-    return report_fault(sink, context, decoded.message);
+  if (!decoded.ok() && !decoded.error().too_deep()) {
+    return report_fault(sink, context, decoded.error().message);
   }
-  if (decoded.ok) {
+  if (decoded.ok()) {
     output = expand_function(static_cast<MacroId>(macro_id), args_tokens,
                              item_tokens);
   } else {
-    output = too_deep_error(decoded.deep_span);
+    output = too_deep_error(decoded.error().span);
   }
   // The decoders counted the tokens and groups, so both indexes are sized
   // once and filled in one walk of each input.

@@ -69,8 +69,8 @@ void check_output(const std::vector<std::uint8_t>& bytes,
   quillon::TokenStream output;
   quillon::DecodeResult decoded =
       quillon::decode_output_tokens(bytes.data(), bytes.size(), inputs, output);
-  if (!decoded.ok) {
-    std::fprintf(stderr, "abi_fuzz: %s\n", decoded.message.c_str());
+  if (!decoded.ok()) {
+    std::fprintf(stderr, "abi_fuzz: %s\n", decoded.error().message.c_str());
     fault("the host cannot decode the output");
   }
   std::set<std::uint32_t> spans;
@@ -102,8 +102,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quillon::TokenStream args_tokens, item_tokens;
   bool decodes =
       quillon::decode_tokens(args.data(), args.size(), groups, args_tokens)
-          .ok &&
-      quillon::decode_tokens(item.data(), item.size(), groups, item_tokens).ok;
+          .ok() &&
+      quillon::decode_tokens(item.data(), item.size(), groups, item_tokens)
+          .ok();
   if (id >= quillon::kMacroCount) {
     if (status != 1) fault("unknown macro id accepted");
     return 0;

@@ -58,8 +58,8 @@ Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
   out.status = quillon_expand(id, args.data(), args.size(), item.data(),
                               item.size(), collect, &out);
   std::uint32_t next_group = 0;
-  if (decode_tokens(args.data(), args.size(), next_group, out.args).ok &&
-      decode_tokens(item.data(), item.size(), next_group, out.item).ok) {
+  if (decode_tokens(args.data(), args.size(), next_group, out.args).ok() &&
+      decode_tokens(item.data(), item.size(), next_group, out.item).ok()) {
     for (const TokenStream* input : {&out.args, &out.item}) {
       index_input_groups(*input, out.inputs);
       index_input_leaves(*input, out.inputs);
@@ -72,7 +72,7 @@ TokenStream decode(const Output& out) {
   TokenStream tokens;
   DecodeResult result = decode_output_tokens(out.bytes.data(), out.bytes.size(),
                                              out.inputs, tokens);
-  EXPECT_TRUE(result.ok) << result.message;
+  EXPECT_TRUE(result.ok()) << result.error().message;
   return tokens;
 }
 
@@ -205,7 +205,7 @@ TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
     InputGroups no_inputs;
     ASSERT_TRUE(decode_output_tokens(out.bytes.data(), out.bytes.size(),
                                      no_inputs, back)
-                    .ok);
+                    .ok());
     EXPECT_EQ(testing::text_of(back),
               "impl OnlyInAbiTest for generated_input {} \"" +
                   std::string(300, 'm') + "\"")

@@ -155,9 +155,11 @@ TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
     TokenStream args_tokens, item_tokens;
     DecodeResult args_result =
         decode_tokens(args, args_size, groups, args_tokens);
-    EXPECT_EQ(args_result.too_deep, c.args_too_deep);
-    if (args_result.ok) {
-      EXPECT_EQ(decode_tokens(item, item_size, groups, item_tokens).too_deep,
+    EXPECT_EQ(args_result.error().too_deep(), c.args_too_deep);
+    if (args_result.ok()) {
+      EXPECT_EQ(decode_tokens(item, item_size, groups, item_tokens)
+                    .error()
+                    .too_deep(),
                 c.item_too_deep);
     }
 

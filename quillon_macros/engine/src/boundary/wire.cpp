@@ -109,10 +109,9 @@ bool spacing_of_wire(std::uint8_t code, Spacing& spacing) {
 
 template <MessageId id>
 DecodeResult malformed(std::size_t offset) {
-  DecodeResult r;
-  r.ok = false;
-  r.message = format_message<id>(std::to_string(offset));
-  return r;
+  DecodeError error;
+  error.message = format_message<id>(std::to_string(offset));
+  return error;
 }
 
 void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
@@ -355,13 +354,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed<MessageId::WireBadDelimiter>(at);
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
-          DecodeResult r;
-          r.ok = false;
-          r.too_deep = true;
-          r.deep_span = t.span;
-          r.message = format_message<MessageId::WireGroupsTooDeep>(
+          DecodeError error;
+          error.kind = DecodeError::Kind::TooDeep;
+          error.span = t.span;
+          error.message = format_message<MessageId::WireGroupsTooDeep>(
               std::to_string(kMaxNesting));
-          return r;
+          return error;
         }
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
@@ -435,9 +433,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   }
   if (!open.empty()) return malformed<MessageId::WireUnclosedGroup>(size);
   out = std::move(pending);
-  DecodeResult done;
-  done.token_count = token_count;
-  return done;
+  return token_count;
 }
 
 }  // namespace wire_detail

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -66,20 +67,26 @@ enum class InputText : std::uint8_t {
   ViewBuffer,
 };
 
-// Decodes one buffer. Groups are numbered from `first_group_index`; the
-// number of groups read is added to it. Fails (returning false with a
-// message) on a malformed buffer or on nesting deeper than kMaxNesting; in
-// the latter case `deep_span` is the span of the offending group.
-struct DecodeResult {
-  bool ok = true;
-  bool too_deep = false;
-  SpanId deep_span = kCallSite;
+// Why a buffer did not decode: it is malformed (a fault of whoever wrote
+// it, reported to the host as such), or its groups nest deeper than
+// kMaxNesting (a fault of the input, reported as a compile error at `span`,
+// the offending group).
+struct DecodeError {
+  enum class Kind : std::uint8_t { Malformed, TooDeep };
+  Kind kind = Kind::Malformed;
   std::string message;
-  // On success: the number of tokens decoded, groups and their contents
-  // included (for an input buffer, the number of span ids the host handed
-  // out for it, as count_input_tokens would give).
-  std::size_t token_count = 0;
+  SpanId span = kCallSite;  // TooDeep only
+
+  bool too_deep() const { return kind == Kind::TooDeep; }
 };
+
+// On success, the number of tokens decoded, groups and their contents
+// included (for an input buffer, the number of span ids the host handed out
+// for it, as count_input_tokens would give).
+using DecodeResult = Result<std::size_t, DecodeError>;
+
+// Decodes one buffer. Groups are numbered from `first_group_index`; the
+// number of groups read is added to it.
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
                            std::uint32_t& next_group_index, TokenStream& out,
                            InputText text_storage = InputText::Copy);

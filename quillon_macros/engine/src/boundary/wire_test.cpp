@@ -57,7 +57,7 @@ TEST(Wire, RoundTripKeepsEverything) {
   Bytes bytes = encoded(tokens);
   TokenStream back;
   DecodeResult r = decode(bytes, back);
-  ASSERT_TRUE(r.ok) << r.message;
+  ASSERT_TRUE(r.ok()) << r.error().message;
   ASSERT_EQ(back.size(), tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_TRUE(tokens_identical(tokens[i], back[i])) << i;
@@ -71,9 +71,9 @@ TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
   Bytes item = encoded(sample("{ (c) } d"));
   std::uint32_t next = 0;
   TokenStream a, i;
-  ASSERT_TRUE(decode_tokens(args.data(), args.size(), next, a).ok);
+  ASSERT_TRUE(decode_tokens(args.data(), args.size(), next, a).ok());
   EXPECT_EQ(next, 2u);
-  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, i).ok);
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, i).ok());
   EXPECT_EQ(next, 4u);
   EXPECT_EQ(a[0].origin, 0);
   EXPECT_EQ(a[1].origin, 1);
@@ -137,7 +137,7 @@ TEST(Wire, UnchangedInputGroupsAreSentBackByReference) {
   Bytes item = encoded(sample("struct S { a: (u8, [u16; 2]), b: (u32) }"));
   std::uint32_t next = 0;
   TokenStream input;
-  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok);
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok());
   InputGroups groups;
   index_input_groups(input, groups);
 
@@ -184,7 +184,7 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   Bytes item = encoded(sample("struct S { a: u8 } r#as x"));
   std::uint32_t next = 0;
   TokenStream input;
-  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok);
+  ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok());
   InputGroups groups;
   index_input_groups(input, groups);
   index_input_leaves(input, groups);
@@ -215,7 +215,7 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   out.clear();
   encode_tokens(changed, groups, out);
   TokenStream back;
-  ASSERT_TRUE(decode(out, back).ok);
+  ASSERT_TRUE(decode(out, back).ok());
   EXPECT_TRUE(tokens_identical(back, changed));
   EXPECT_EQ(references(out, 6), std::vector<std::uint32_t>{});
 
@@ -225,7 +225,7 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   next = 0;
   TokenStream colon_input;
   ASSERT_TRUE(
-      decode_tokens(colons.data(), colons.size(), next, colon_input).ok);
+      decode_tokens(colons.data(), colons.size(), next, colon_input).ok());
   ASSERT_EQ(colon_input.size(), 2u);
   InputGroups colon_groups;
   index_input_leaves(colon_input, colon_groups);
@@ -249,15 +249,15 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   Bytes input_ref;
   token_ref(input_ref, 1);
   TokenStream ignored;
-  EXPECT_FALSE(decode(input_ref, ignored).ok);
+  EXPECT_FALSE(decode(input_ref, ignored).ok());
   EXPECT_FALSE(decode_output_tokens(input_ref.data(), input_ref.size(),
                                     shared_groups, ignored)
-                   .ok);
+                   .ok());
   out.clear();
   encode_tokens(output, groups, out);
   TokenStream resolved;
   ASSERT_TRUE(
-      decode_output_tokens(out.data(), out.size(), groups, resolved).ok);
+      decode_output_tokens(out.data(), out.size(), groups, resolved).ok());
   EXPECT_TRUE(tokens_identical(resolved, output));
 }
 
@@ -279,7 +279,7 @@ TEST(Wire, TheLeafIndexIsBoundedByTheInputTokenCount) {
   encode_tokens(input, groups, out);
   EXPECT_EQ(references(out, 6), (std::vector<std::uint32_t>{1, 3}));
   TokenStream back;
-  ASSERT_TRUE(decode_output_tokens(out.data(), out.size(), groups, back).ok);
+  ASSERT_TRUE(decode_output_tokens(out.data(), out.size(), groups, back).ok());
   EXPECT_TRUE(tokens_identical(back, input));
 }
 
@@ -296,9 +296,9 @@ TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
     std::uint32_t next = 0;
     DecodeResult r =
         decode_tokens(bytes.data(), bytes.size(), next, out, storage);
-    ASSERT_TRUE(r.ok) << r.message;
-    EXPECT_EQ(r.token_count, count_input_tokens(out));
-    EXPECT_EQ(r.token_count, 11u);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r.value(), count_input_tokens(out));
+    EXPECT_EQ(r.value(), 11u);
     ASSERT_EQ(out.size(), 3u);
     TokenSlice body = out[2].children;
     // Identifiers and literals; punctuation never lives in the buffer.
@@ -312,7 +312,7 @@ TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
   TokenStream copied;
   {
     Bytes temporary = bytes;
-    ASSERT_TRUE(decode(temporary, copied).ok);
+    ASSERT_TRUE(decode(temporary, copied).ok());
     std::fill(temporary.begin(), temporary.end(), 0);
   }
   EXPECT_TRUE(tokens_equal(copied, sample(source)));
@@ -322,7 +322,7 @@ TEST(Wire, OneWalkIndexesGroupsAndLeavesAsTheTwoWalksDo) {
   TokenStream input;
   ASSERT_TRUE(
       decode(encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }")), input)
-          .ok);
+          .ok());
   // A span id two tokens carry refers to neither.
   input.push_back(make_ident("again", input[0].span));
   InputGroups separate;
@@ -384,7 +384,7 @@ TEST(Wire, RunsOfUnchangedInputTokensCrossAsOneRecord) {
   EXPECT_EQ(out, expected);
   TokenStream resolved;
   ASSERT_TRUE(
-      decode_output_tokens(out.data(), out.size(), groups, resolved).ok);
+      decode_output_tokens(out.data(), out.size(), groups, resolved).ok());
   EXPECT_TRUE(tokens_identical(resolved, output));
 
   // A run must name input leaves only, and never comes from the host.
@@ -396,13 +396,13 @@ TEST(Wire, RunsOfUnchangedInputTokensCrossAsOneRecord) {
     Bytes bad;
     run(bad, span, count);
     EXPECT_FALSE(
-        decode_output_tokens(bad.data(), bad.size(), groups, resolved).ok)
+        decode_output_tokens(bad.data(), bad.size(), groups, resolved).ok())
         << span << " " << count;
   }
   Bytes in_input;
   run(in_input, 1, 2);
   TokenStream ignored;
-  EXPECT_FALSE(decode(in_input, ignored).ok);
+  EXPECT_FALSE(decode(in_input, ignored).ok());
 }
 
 TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
@@ -424,7 +424,8 @@ TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
   ASSERT_EQ(out[source_at], 7);
   TokenStream resolved;
   ASSERT_TRUE(
-      decode_output_tokens(out.data(), out.size(), InputGroups{}, resolved).ok);
+      decode_output_tokens(out.data(), out.size(), InputGroups{}, resolved)
+          .ok());
   EXPECT_TRUE(tokens_identical(resolved, output));
   EXPECT_EQ(out[out.size() - 1], 4) << "the invisible group is not text";
 
@@ -443,9 +444,9 @@ TEST(Wire, MalformedBuffersAreRejected) {
     Bytes prefix(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
     TokenStream out;
     DecodeResult r = decode(prefix, out);
-    if (!r.ok) {
-      EXPECT_FALSE(r.message.empty());
-      EXPECT_FALSE(r.too_deep);
+    if (!r.ok()) {
+      EXPECT_FALSE(r.error().message.empty());
+      EXPECT_FALSE(r.error().too_deep());
     }
   }
 
@@ -471,14 +472,14 @@ TEST(Wire, MalformedBuffersAreRejected) {
   for (const Case& c : cases) {
     TokenStream out;
     DecodeResult r = decode(c.bytes, out);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_NE(r.message.find(c.what), std::string::npos)
-        << c.what << ": " << r.message;
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_NE(r.error().message.find(c.what), std::string::npos)
+        << c.what << ": " << r.error().message;
   }
 
   TokenStream out;
   std::uint32_t next = 0;
-  EXPECT_TRUE(decode_tokens(nullptr, 0, next, out).ok);
+  EXPECT_TRUE(decode_tokens(nullptr, 0, next, out).ok());
   EXPECT_TRUE(out.empty());
 }
 
@@ -489,17 +490,17 @@ TEST(Wire, DeepNestingFailsWithTheOffendingSpan) {
   for (int i = 0; i < kMaxNesting; ++i) close(ok);
   TokenStream out;
   DecodeResult r = decode(ok, out);
-  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_TRUE(r.ok()) << r.error().message;
 
   Bytes deep;
   for (int i = 0; i < 100000; ++i) open(deep, 10 + i);
   for (int i = 0; i < 100000; ++i) close(deep);
   out.clear();
   r = decode(deep, out);
-  EXPECT_FALSE(r.ok);
-  EXPECT_TRUE(r.too_deep);
-  EXPECT_EQ(r.deep_span, static_cast<SpanId>(10 + kMaxNesting));
-  EXPECT_FALSE(r.message.empty());
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().too_deep());
+  EXPECT_EQ(r.error().span, static_cast<SpanId>(10 + kMaxNesting));
+  EXPECT_FALSE(r.error().message.empty());
 }
 
 TEST(Wire, RandomBytesNeverCrashTheDecoder) {
@@ -524,10 +525,10 @@ TEST(Wire, RandomBytesNeverCrashTheDecoder) {
     TokenStream out;
     std::uint32_t next = 0;
     DecodeResult r = decode_tokens(bytes.data(), bytes.size(), next, out);
-    if (r.ok) {
+    if (r.ok()) {
       EXPECT_EQ(encoded(out), bytes);
     } else {
-      EXPECT_FALSE(r.message.empty());
+      EXPECT_FALSE(r.error().message.empty());
     }
   }
 }

@@ -88,23 +88,24 @@ class DiagnosticCollector {
   Diagnostic gathered_;
 };
 
-// A value, or the diagnostic that stopped it from being made.
-template <class T>
+// A value, or what stopped it from being made: a diagnostic, unless a
+// stage reports its failures otherwise (the wire decoder's DecodeError).
+template <class T, class Error = Diagnostic>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}           // NOLINT: implicit
-  Result(Diagnostic error) : error_(std::move(error)) {}  // NOLINT: implicit
+  Result(T value) : value_(std::move(value)) {}      // NOLINT: implicit
+  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit
 
   bool ok() const { return value_.has_value(); }
   // Call only when ok().
   T& value() { return *value_; }
   const T& value() const { return *value_; }
   // Call only when !ok().
-  const Diagnostic& error() const { return error_; }
+  const Error& error() const { return error_; }
 
  private:
   std::optional<T> value_;
-  Diagnostic error_;
+  Error error_;
 };
 
 // One `::core::compile_error! { "text" }` per message, in order: tokens 1 to
