@@ -82,6 +82,10 @@ void check_output(const std::vector<std::uint8_t>& bytes,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The harness's own decoding, outside the C entry, uses an arena of the
+  // run's own too: the thread's default arena would grow with every run.
+  quillon::TokenArena arena;
+  quillon::TokenArenaScope arena_scope(arena);
   if (size < 3) return 0;
   std::uint32_t id = data[0] % (quillon::kMacroCount + 1);
   std::size_t args_size = data[1] | static_cast<std::size_t>(data[2]) << 8;
