@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <iterator>
+#include <string_view>  // std::size, without <iterator>
 
 #include "tokens/token.hpp"
 

@@ -2,7 +2,6 @@
 // the syntax facility's interface.
 #pragma once
 
-#include <iterator>
 #include <string_view>
 #include <type_traits>
 #include <utility>

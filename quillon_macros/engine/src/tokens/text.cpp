@@ -2,10 +2,18 @@
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
+
+// The permanent arena needs only a lock: the POSIX one where there is one,
+// since <mutex> costs the unity unit that includes this file about a tenth
+// of a second of parsing (it brings <chrono> and <system_error>).
+#if __has_include(<pthread.h>)
+#include <pthread.h>
+#else
+#include <mutex>
+#endif
 
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
@@ -26,10 +34,19 @@ TokenArena& thread_default_arena() {
 
 // Permanent text is stored under this lock; the arena itself is only ever
 // reached through current_token_arena() while the lock is held.
+#if __has_include(<pthread.h>)
+// Statically initialised: the lock exists before any code runs.
+pthread_mutex_t permanent_arena_mutex = PTHREAD_MUTEX_INITIALIZER;
+void lock_permanent_arena() { pthread_mutex_lock(&permanent_arena_mutex); }
+void unlock_permanent_arena() { pthread_mutex_unlock(&permanent_arena_mutex); }
+#else
 std::mutex& permanent_arena_mutex() {
   static std::mutex mutex;
   return mutex;
 }
+void lock_permanent_arena() { permanent_arena_mutex().lock(); }
+void unlock_permanent_arena() { permanent_arena_mutex().unlock(); }
+#endif
 
 TokenArena& permanent_arena() {
   static TokenArena arena{TokenArena::NoRecycling{}};
@@ -223,14 +240,14 @@ TokenArenaScope::~TokenArenaScope() {
 }
 
 PermanentTokenArenaLock::PermanentTokenArenaLock() {
-  text_detail::permanent_arena_mutex().lock();
+  text_detail::lock_permanent_arena();
   previous_ = text_detail::installed_arena;
   text_detail::installed_arena = &text_detail::permanent_arena();
 }
 
 PermanentTokenArenaLock::~PermanentTokenArenaLock() {
   text_detail::installed_arena = previous_;
-  text_detail::permanent_arena_mutex().unlock();
+  text_detail::unlock_permanent_arena();
 }
 
 }  // namespace quillon
