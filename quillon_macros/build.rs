@@ -1,8 +1,8 @@
 //! Compiles the C++ engine into a static library linked into the macro crate
 //! (the build logic is in `build/engine.rs`, shared with `quillon-expand`).
+//! The Rust side of the engine's tables is kept in `src/tables/`, checked
+//! against the engine by `tests/tables.rs`.
 
-#[path = "build/boundary.rs"]
-mod boundary;
 #[path = "build/engine.rs"]
 mod engine;
 
@@ -24,15 +24,7 @@ fn main() {
         PathBuf::from(env::var_os("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=build/engine.rs");
-    println!("cargo:rerun-if-changed=build/boundary.rs");
-
-    // The macro ids and wire codes of the engine's tables, for src/.
     let src = manifest_dir.join("engine").join("src");
-    let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set by Cargo"));
-    if let Err(message) = boundary::write_rust_tables(&src, &out_dir) {
-        eprintln!("error: {message}");
-        std::process::exit(1);
-    }
 
     // A proc-macro library with a missing engine symbol would only fail when
     // the compiler loads it, with an unhelpful "can't find crate"; fail the

@@ -6,8 +6,8 @@ use proc_macro::TokenStream;
 
 use crate::wire::Encoder;
 
-// `enum MacroId`, from the engine's table of macros (build/boundary.rs).
-include!(concat!(env!("OUT_DIR"), "/macro_ids.rs"));
+// `enum MacroId`, from the engine's table of macros (tests/tables.rs).
+include!("tables/macro_ids.rs");
 
 type Sink = extern "C" fn(context: *mut c_void, data: *const u8, size: usize);
 

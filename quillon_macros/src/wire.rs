@@ -53,8 +53,8 @@ use proc_macro::{
 
 // The `TAG_*` constants, `delimiter_code`, `delimiter_of_code`,
 // `spacing_code`, `spacing_of_code` and `is_punct_char`, from the engine's
-// tables of the wire format (build/boundary.rs).
-include!(concat!(env!("OUT_DIR"), "/wire_codes.rs"));
+// tables of the wire format (tests/tables.rs).
+include!("tables/wire_codes.rs");
 
 /// Flattens the input streams of one macro call and rebuilds the engine's
 /// answer. Span ids and group numbers are shared by all buffers of the
