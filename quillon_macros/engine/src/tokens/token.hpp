@@ -104,7 +104,7 @@ class TokenSlice {
 struct TokenTree {
   // Identifier, punctuation character or literal as written. The span and
   // the origin are laid out in the padding of the text and of the children
-  // (no_unique_address), which makes a token 40 bytes instead of 48.
+  // (no_unique_address): a token is 40 bytes.
   [[no_unique_address]] Text text;
   SpanId span = kCallSite;
   [[no_unique_address]] TokenSlice children;  // Group only
