@@ -32,10 +32,12 @@
 
 namespace quillon {
 
-// Chunked storage for token texts and for the tokens inside groups (see
-// `TokenSlice` in tokens/token.hpp). Nothing stored moves or is freed before
-// the arena is destroyed; storing never allocates per string or slice (a
-// large one gets a block of its own).
+// Chunked storage for token texts, for the tokens inside groups (see
+// `TokenSlice` in tokens/token.hpp) and for the containers of a call
+// (`ArenaAllocator` below). Nothing stored moves, and nothing is freed
+// before the arena is destroyed except what `release` gives back; storing
+// never allocates per string or slice (a large one gets a block of its
+// own).
 class TokenArena {
  public:
   // An arena whose chunks go to this thread's spare chunks when it is
@@ -122,8 +124,10 @@ class TokenArena {
   std::vector<Block> blocks_;
 };
 
-// The arena that texts built from arbitrary strings go to on this thread:
-// the innermost installed one, else the thread's default arena.
+// The arena that texts built from arbitrary strings, stored children and
+// arena containers go to on this thread: the innermost installed one, else
+// the thread's default arena (which lives as long as the thread: code that
+// runs many calls outside any scope should install an arena per call).
 TokenArena& current_token_arena();
 // The arena of the innermost `TokenArenaScope` (or permanent lock) of this
 // thread, or null outside any.
