@@ -42,9 +42,8 @@ std::size_t Cursor::lifetime_size(std::size_t ahead) const {
 
 bool Cursor::eat_op(std::string_view op, TokenStream* out) {
   if (!peek_op(op)) return false;
-  // Nodes keep operators in streams of their own (a path's `::`): one
-  // allocation for such a stream rather than one per token. A stream that
-  // already holds tokens grows as it would.
+  // An empty stream (an operator a node keeps on its own) is sized once; a
+  // stream that already holds tokens grows as it would.
   if (out && out->empty()) out->reserve(op.size());
   for (std::size_t i = 0; i < op.size(); ++i) {
     const TokenTree& t = next();

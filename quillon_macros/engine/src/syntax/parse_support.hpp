@@ -2,9 +2,8 @@
 // the syntax facility's interface.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
-#include <type_traits>
-#include <utility>
 
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"

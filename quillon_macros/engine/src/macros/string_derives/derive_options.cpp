@@ -139,20 +139,26 @@ TokenStream type_generics_tokens(const Generics& generics) {
   return out;
 }
 
-ImplSplit split_for_impl(const Generics& generics) {
-  ImplSplit split;
+namespace derive_options_detail {
+
+// Both splits differ only in how they print the impl's parameters.
+template <class Split>
+Split split_of(const Generics& generics) {
+  Split split;
   split.impl_generics.generics = &generics;
   split.type_generics = type_generics_tokens(generics);
   if (generics.where_clause) split.where_clause = &*generics.where_clause;
   return split;
 }
 
+}  // namespace derive_options_detail
+
+ImplSplit split_for_impl(const Generics& generics) {
+  return dod::split_of<ImplSplit>(generics);
+}
+
 DeImplSplit split_with_de_lifetime(const Generics& generics) {
-  DeImplSplit split;
-  split.impl_generics.generics = &generics;
-  split.type_generics = type_generics_tokens(generics);
-  if (generics.where_clause) split.where_clause = &*generics.where_clause;
-  return split;
+  return dod::split_of<DeImplSplit>(generics);
 }
 
 void push_where_predicate(Generics& generics, TokenStream predicate) {
