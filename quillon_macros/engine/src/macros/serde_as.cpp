@@ -131,14 +131,16 @@ std::optional<Diagnostic> serde_as_conflicts(
 
 // `<runtime path>::Same`, the type that stands in for `_`.
 Type serde_as_identity_adapter(TokenSlice runtime_path) {
-  TokenStream tokens = quote<"#path::Same">({{"path", &runtime_path}});
+  // Stored, as the type views the tokens it is parsed from.
+  TokenSlice tokens =
+      store_tokens(quote<"#path::Same">({{"path", &runtime_path}}));
   Type type;
   if (!parse_type_from(tokens, type, nullptr)) {
     // Every path the option reader accepts extends to a type; keep the
     // tokens as they are should one ever not.
     type = Type{};
     type.kind = TypeKind::Verbatim;
-    type.tokens = std::move(tokens);
+    type.tokens = tokens;
   }
   return type;
 }

@@ -99,7 +99,7 @@ TEST(OptionDiagnostics, UnknownValueNamesTheResolvedContents) {
 TEST(OptionDiagnostics, UnexpectedExprTypeIsPlacedAtTheExpression) {
   Expr expr;
   expr.kind = ExprKind::MethodCall;
-  expr.tokens = tokens_of("a.b()");
+  expr.tokens = store_tokens(tokens_of("a.b()"));
   Diagnostic error = unexpected_expr_type(expr);
   EXPECT_EQ(error.messages[0].text, "Unexpected type `method_call`");
   EXPECT_EQ(error.messages[0].span.start, expr.tokens.front().span);

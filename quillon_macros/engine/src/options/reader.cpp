@@ -121,10 +121,12 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
   if (!string_literal_value(literal.text, contents)) {
     return unknown_literal_value(literal);
   }
-  TokenStream tokens;
-  if (!lex_with_span(contents, literal.span, tokens)) {
+  TokenStream lexed;
+  if (!lex_with_span(contents, literal.span, lexed)) {
     return unknown_literal_value(literal);
   }
+  // Stored, as the node views the tokens it is parsed from.
+  TokenSlice tokens = store_tokens(lexed);
   ParseError error;
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {

@@ -3,7 +3,10 @@
 //
 // Nodes keep the tokens they were parsed from (with spans and spacing), so
 // printing a node back gives the input tokens. Parts the macros never look
-// into are kept as verbatim token streams. Group tokens stored in nodes
+// into are kept verbatim, as slices that view the tokens the node was parsed
+// from: a node must not outlive those tokens (a group's stored children
+// live as long as the arena; a parser called on a stream of its own should
+// store it first, see `store_tokens`). Group tokens stored in nodes
 // (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
 // the written group; their `children` are left empty and the printer fills
 // them from the node's parts.
@@ -112,7 +115,7 @@ std::string_view expr_kind_word(ExprKind kind);
 
 struct Expr {
   ExprKind kind = ExprKind::Verbatim;
-  TokenStream tokens;  // the expression as written
+  TokenSlice tokens;  // the expression as written
 };
 
 // ---------------------------------------------------------------------------
@@ -188,7 +191,7 @@ struct GenericArgument {
   };
   Kind kind = Kind::Type;
   std::optional<Box<Type>> ty;  // Kind::Type only
-  TokenStream tokens;           // every other kind: the argument as written
+  TokenSlice tokens;            // every other kind: the argument as written
 };
 
 // `(inputs) -> output` after a path segment (`Fn(A) -> R`).
@@ -253,7 +256,7 @@ struct Type {
   // ident) if written, then `mut` if written. Ptr: `*` then `const` or `mut`.
   // Array: the `;`. BareFn, ImplTrait, TraitObject, Macro, Verbatim: every
   // token of the type as written.
-  TokenStream tokens;
+  TokenSlice tokens;
   // Array, Slice, Tuple, Paren, Group: the delimiting group.
   TokenTree delim;
   // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
@@ -311,15 +314,15 @@ struct Attribute {
 struct GenericParam {
   enum class Kind : std::uint8_t { Lifetime, Type, Const };
   Kind kind = Kind::Type;
-  TokenStream attrs;     // outer attributes as written
-  TokenStream const_kw;  // Const: `const`
-  TokenStream name;      // Lifetime: `'`, ident; Type and Const: the ident
-  TokenStream bounds;    // `: ...` with the colon (Const: `: Type`), or empty
-  TokenStream default_value;  // `= ...` with the `=`, or empty
+  TokenSlice attrs;     // outer attributes as written
+  TokenSlice const_kw;  // Const: `const`
+  TokenSlice name;      // Lifetime: `'`, ident; Type and Const: the ident
+  TokenSlice bounds;    // `: ...` with the colon (Const: `: Type`), or empty
+  TokenSlice default_value;  // `= ...` with the `=`, or empty
 };
 
 struct WherePredicate {
-  TokenStream tokens;
+  TokenSlice tokens;
 };
 
 struct WhereClause {
@@ -341,7 +344,7 @@ struct Generics {
 
 struct Field {
   ArenaVector<Attribute> attrs;
-  TokenStream vis;                 // visibility as written, or empty
+  TokenSlice vis;                  // visibility as written, or empty
   std::optional<TokenTree> ident;  // absent in tuple fields
   TokenTree colon;                 // named fields only
   Type ty;
@@ -359,12 +362,12 @@ struct Variant {
   ArenaVector<Attribute> attrs;
   TokenTree ident;
   Fields fields;
-  TokenStream discriminant;  // `= expr` with the `=`, or empty
+  TokenSlice discriminant;  // `= expr` with the `=`, or empty
 };
 
 struct ItemStruct {
   ArenaVector<Attribute> attrs;
-  TokenStream vis;
+  TokenSlice vis;
   TokenTree struct_kw;
   TokenTree ident;
   Generics generics;  // the where clause lives here
@@ -374,7 +377,7 @@ struct ItemStruct {
 
 struct ItemEnum {
   ArenaVector<Attribute> attrs;
-  TokenStream vis;
+  TokenSlice vis;
   TokenTree enum_kw;
   TokenTree ident;
   Generics generics;
@@ -388,11 +391,11 @@ struct ItemEnum {
 // the where clause itself is parsed into `generics`.
 struct DeriveInput {
   ArenaVector<Attribute> attrs;
-  TokenStream vis;
+  TokenSlice vis;
   TokenTree keyword;  // struct, enum or union
   TokenTree ident;
   Generics generics;
-  TokenStream body;  // every token after the parameter list, as written
+  TokenSlice body;  // every token after the parameter list, as written
 };
 
 // ---------------------------------------------------------------------------

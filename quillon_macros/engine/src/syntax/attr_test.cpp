@@ -29,7 +29,7 @@ AttrsOutcome parse_attrs(TokenSlice tokens) {
   Cursor cursor(tokens, context);
   AttrsOutcome out;
   out.ok = parse_outer_attributes(cursor, out.attrs);
-  out.rest = text_of(cursor.copy_range(cursor.position(), tokens.size()));
+  out.rest = text_of(cursor.range(cursor.position(), tokens.size()));
   out.error = context.error;
   return out;
 }

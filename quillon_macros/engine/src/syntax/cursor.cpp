@@ -76,13 +76,6 @@ bool Cursor::eat_ident(std::string_view name, TokenStream* out) {
   return true;
 }
 
-TokenStream Cursor::copy_range(std::size_t from, std::size_t to) const {
-  if (to > tokens_.size()) to = tokens_.size();
-  if (from >= to) return {};
-  return TokenStream(tokens_.begin() + static_cast<std::ptrdiff_t>(from),
-                     tokens_.begin() + static_cast<std::ptrdiff_t>(to));
-}
-
 SpanRange Cursor::current_span() const {
   if (at_end()) return SpanRange::of(end_span_);
   return SpanRange::of(tokens_[pos_].span);

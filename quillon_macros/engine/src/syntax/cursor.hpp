@@ -59,6 +59,12 @@ class Cursor {
   }
   // Consumes and returns the current token. Call only when !at_end().
   const TokenTree& next() { return tokens_[pos_++]; }
+  // Consumes the current token and returns it as a one-token view. Call
+  // only when !at_end().
+  TokenSlice take() {
+    ++pos_;
+    return tokens_.sub(pos_ - 1, pos_);
+  }
 
   bool peek_ident(std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
@@ -99,8 +105,13 @@ class Cursor {
   bool eat_ident(std::string_view name, TokenStream* out = nullptr);
   bool eat_lifetime(TokenStream* out = nullptr);
 
-  // Copies tokens [from, to) of this cursor's stream.
-  TokenStream copy_range(std::size_t from, std::size_t to) const;
+  // Tokens [from, to) of this cursor's stream, viewed where they are (`to`
+  // is clamped to the end).
+  TokenSlice range(std::size_t from, std::size_t to) const {
+    if (to > tokens_.size()) to = tokens_.size();
+    if (from >= to) return {};
+    return tokens_.sub(from, to);
+  }
 
   // The span of the current token, or the end span when at the end.
   SpanRange current_span() const;

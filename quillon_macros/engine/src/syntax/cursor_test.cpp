@@ -41,11 +41,11 @@ TEST(Cursor, OperatorsNeedJointSpacing) {
   EXPECT_TRUE(taken[1].is_joint());
   EXPECT_EQ(c.position(), 5u);
 
-  TokenStream copy = c.copy_range(1, 3);
-  ASSERT_EQ(copy.size(), 2u);
-  EXPECT_EQ(copy[0].span, tokens[1].span);
-  EXPECT_TRUE(c.copy_range(3, 1).empty());
-  EXPECT_EQ(c.copy_range(12, 99).size(), tokens.size() - 12);
+  // A range views the cursor's tokens where they are.
+  TokenSlice range = c.range(1, 3);
+  EXPECT_TRUE(range.same_as(TokenSlice(tokens).sub(1, 3)));
+  EXPECT_TRUE(c.range(3, 1).empty());
+  EXPECT_EQ(c.range(12, 99).size(), tokens.size() - 12);
 }
 
 // A `$l:lifetime` fragment reaches a macro as an invisible group holding the

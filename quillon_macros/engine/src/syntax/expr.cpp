@@ -815,7 +815,7 @@ bool parse_expr_as(Cursor& c, Expr& out, bool allow_struct) {
   ExprKind kind = ExprKind::Verbatim;
   if (!parse_full(c, allow_struct, kind)) return false;
   out.kind = kind;
-  out.tokens = c.copy_range(start, c.position());
+  out.tokens = c.range(start, c.position());
   return true;
 }
 

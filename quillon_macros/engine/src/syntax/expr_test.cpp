@@ -32,7 +32,7 @@ Outcome parse_tokens(TokenSlice tokens, bool no_struct = false) {
   out.ok = no_struct ? parse_expr_no_struct(cursor, out.expr)
                      : parse_expr(cursor, out.expr);
   if (out.ok) {
-    out.rest = text_of(cursor.copy_range(cursor.position(), tokens.size()));
+    out.rest = text_of(cursor.range(cursor.position(), tokens.size()));
   }
   out.error = context.error;
   EXPECT_EQ(out.ok, !context.failed);

@@ -30,30 +30,32 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   std::size_t start = cursor.position();
   ArenaVector<Attribute> attrs;
   if (!parse_outer_attributes(cursor, attrs)) return false;
-  out.attrs = cursor.copy_range(start, cursor.position());
+  out.attrs = cursor.range(start, cursor.position());
   if (cursor.peek_lifetime()) {
     out.kind = GenericParam::Kind::Lifetime;
-    cursor.eat_lifetime(&out.name);
+    std::size_t name = cursor.position();
+    cursor.eat_lifetime();
+    out.name = cursor.range(name, cursor.position());
     if (peek_colon(cursor)) {
       std::size_t bounds = cursor.position();
       cursor.next();
       skip_lifetime_bounds(cursor);
-      out.bounds = cursor.copy_range(bounds, cursor.position());
+      out.bounds = cursor.range(bounds, cursor.position());
     }
     return true;
   }
   if (cursor.peek_ident("const")) {
     out.kind = GenericParam::Kind::Const;
-    out.const_kw.push_back(cursor.next());
+    out.const_kw = cursor.take();
     TokenTree name;
     if (!parse_plain_ident(cursor, name)) return false;
-    out.name.push_back(std::move(name));
+    out.name = cursor.range(cursor.position() - 1, cursor.position());
     std::size_t bounds = cursor.position();
     if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     Type ty;
     if (!parse_type(cursor, ty)) return false;
-    out.bounds = cursor.copy_range(bounds, cursor.position());
+    out.bounds = cursor.range(bounds, cursor.position());
     if (peek_eq(cursor)) {
       std::size_t value = cursor.position();
       cursor.next();
@@ -64,26 +66,26 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
         Path path;
         if (!parse_expr_path(cursor, path)) return false;
       }
-      out.default_value = cursor.copy_range(value, cursor.position());
+      out.default_value = cursor.range(value, cursor.position());
     }
     return true;
   }
   out.kind = GenericParam::Kind::Type;
   TokenTree name;
   if (!parse_plain_ident(cursor, name)) return false;
-  out.name.push_back(std::move(name));
+  out.name = cursor.range(cursor.position() - 1, cursor.position());
   if (peek_colon(cursor)) {
     std::size_t bounds = cursor.position();
     cursor.next();
     if (!skip_optional_bounds(cursor)) return false;
-    out.bounds = cursor.copy_range(bounds, cursor.position());
+    out.bounds = cursor.range(bounds, cursor.position());
   }
   if (peek_eq(cursor)) {
     std::size_t value = cursor.position();
     cursor.next();
     Type ty;
     if (!parse_type(cursor, ty)) return false;
-    out.default_value = cursor.copy_range(value, cursor.position());
+    out.default_value = cursor.range(value, cursor.position());
   }
   return true;
 }
@@ -107,7 +109,7 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
     cursor.next();
     if (!skip_optional_bounds(cursor)) return false;
   }
-  out.tokens = cursor.copy_range(start, cursor.position());
+  out.tokens = cursor.range(start, cursor.position());
   return true;
 }
 
@@ -198,14 +200,14 @@ bool parse_variant(Cursor& cursor, Variant& out) {
     cursor.next();
     Expr value;
     if (!parse_expr(cursor, value)) return false;
-    out.discriminant = cursor.copy_range(start, cursor.position());
+    out.discriminant = cursor.range(start, cursor.position());
   }
   return true;
 }
 
 // Attributes, visibility, the keyword (one of `keywords`), name, generics.
 bool parse_item_head(Cursor& cursor, ArenaVector<Attribute>& attrs,
-                     TokenStream& vis, std::string_view keyword,
+                     TokenSlice& vis, std::string_view keyword,
                      TokenTree& keyword_out, TokenTree& ident,
                      Generics& generics) {
   if (!parse_outer_attributes(cursor, attrs)) return false;
@@ -296,7 +298,7 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
     }
     cursor.next();
   }
-  out.body = cursor.copy_range(body, cursor.position());
+  out.body = cursor.range(body, cursor.position());
   return true;
 }
 
@@ -344,21 +346,22 @@ bool parse_where_clause(Cursor& cursor, Generics& generics) {
   return true;
 }
 
-bool parse_visibility(Cursor& cursor, TokenStream& out) {
+bool parse_visibility(Cursor& cursor, TokenSlice& out) {
   const TokenTree* t = cursor.peek();
   if (!t) return true;
+  std::size_t start = cursor.position();
   if (t->is_ident("pub")) {
-    out.push_back(cursor.next());
+    cursor.next();
     const TokenTree* group = cursor.peek();
     if (group && group->is_group(Delimiter::Parenthesis) &&
         syntax_detail::is_visibility_restriction(*group)) {
-      out.push_back(cursor.next());
+      cursor.next();
     }
-    return true;
+  } else if (t->is_group(Delimiter::None) &&
+             syntax_detail::is_visibility_group(*t)) {
+    cursor.next();
   }
-  if (t->is_group(Delimiter::None) && syntax_detail::is_visibility_group(*t)) {
-    out.push_back(cursor.next());
-  }
+  out = cursor.range(start, cursor.position());
   return true;
 }
 

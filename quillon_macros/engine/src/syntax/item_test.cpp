@@ -127,11 +127,10 @@ TEST(ItemStructTest, Visibility) {
     TokenStream tokens = tokens_of(c.source);
     ParseContext context;
     Cursor cursor(tokens, context);
-    TokenStream vis;
+    TokenSlice vis;
     ASSERT_TRUE(parse_visibility(cursor, vis));
     EXPECT_EQ(text_of(vis), c.vis);
-    EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
-              c.rest);
+    EXPECT_EQ(text_of(cursor.range(cursor.position(), tokens.size())), c.rest);
   }
 
   // A `$vis` fragment arrives as an invisible group.
@@ -280,8 +279,7 @@ TEST(GenericsTest, WhereClauseStopsAtBodyTokens) {
     Cursor cursor(tokens, context);
     Generics generics;
     ASSERT_TRUE(parse_where_clause(cursor, generics)) << context.error.message;
-    EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
-              c.rest);
+    EXPECT_EQ(text_of(cursor.range(cursor.position(), tokens.size())), c.rest);
   }
 }
 

@@ -96,7 +96,7 @@ void print_where_clause(const Generics& generics, TokenStream& out);
 
 // Visibility: `pub`, `pub(crate)`, `pub(self)`, `pub(super)`,
 // `pub(in path)`, or an invisible group holding one. Nothing for inherited.
-bool parse_visibility(Cursor& cursor, TokenStream& out);
+bool parse_visibility(Cursor& cursor, TokenSlice& out);
 
 // Exactly one struct (or enum) definition filling the whole stream.
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);

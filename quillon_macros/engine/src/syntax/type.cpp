@@ -114,7 +114,7 @@ bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
     out.ty = Box<Type>(std::move(ty));
   } else {
     out.kind = GenericArgument::Kind::Const;
-    out.tokens.push_back(group);
+    out.tokens = cursor.range(cursor.position(), cursor.position() + 1);
   }
   cursor.next();
   return true;
@@ -122,14 +122,15 @@ bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
 
 bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
   std::size_t start = cursor.position();
-  if (cursor.eat_lifetime(&out.tokens)) {
+  if (cursor.eat_lifetime()) {
+    out.tokens = cursor.range(start, cursor.position());
     out.kind = GenericArgument::Kind::Lifetime;
     return true;
   }
   if (peek_const_arg(cursor)) {
     skip_const_arg(cursor);
     out.kind = GenericArgument::Kind::Const;
-    out.tokens = cursor.copy_range(start, cursor.position());
+    out.tokens = cursor.range(start, cursor.position());
     return true;
   }
   if (cursor.peek_group(Delimiter::None)) {
@@ -159,14 +160,14 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
       if (!parse_type(cursor, value)) return false;
       out.kind = GenericArgument::Kind::AssocType;
     }
-    out.tokens = cursor.copy_range(start, cursor.position());
+    out.tokens = cursor.range(start, cursor.position());
     return true;
   }
   if (plain && peek_colon(cursor)) {
     cursor.next();
     if (!skip_type_bounds(cursor, true)) return false;
     out.kind = GenericArgument::Kind::Constraint;
-    out.tokens = cursor.copy_range(start, cursor.position());
+    out.tokens = cursor.range(start, cursor.position());
     return true;
   }
   out.kind = GenericArgument::Kind::Type;
@@ -380,7 +381,7 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
     if (!parse_type_inner(cursor, output, false)) return false;
   }
   out.kind = TypeKind::BareFn;
-  out.tokens = cursor.copy_range(start, cursor.position());
+  out.tokens = cursor.range(start, cursor.position());
   return true;
 }
 
@@ -399,7 +400,7 @@ bool parse_bounds_type(Cursor& cursor, Type& out, TypeKind kind,
                        std::size_t start, bool allow_plus) {
   if (!skip_type_bounds(cursor, allow_plus)) return false;
   out.kind = kind;
-  out.tokens = cursor.copy_range(start, cursor.position());
+  out.tokens = cursor.range(start, cursor.position());
   return true;
 }
 
@@ -411,7 +412,7 @@ bool finish_trait_object(Cursor& cursor, Type& out, std::size_t start) {
   }
   out = Type();
   out.kind = TypeKind::TraitObject;
-  out.tokens = cursor.copy_range(start, cursor.position());
+  out.tokens = cursor.range(start, cursor.position());
   return true;
 }
 
@@ -430,7 +431,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
         return true;
       }
       if (!inner.peek_punct(';')) return inner.fail_expected("`;`");
-      out.tokens.push_back(inner.next());
+      out.tokens = inner.take();
       if (!parse_expr(inner, out.len)) return false;
       if (!inner.at_end()) return inner.fail<MessageId::UnexpectedToken>();
       out.kind = TypeKind::Array;
@@ -521,7 +522,7 @@ bool parse_path_type(Cursor& cursor, Type& out, bool allow_plus) {
       cursor.next();
       out = Type();
       out.kind = TypeKind::Macro;
-      out.tokens = cursor.copy_range(start, cursor.position());
+      out.tokens = cursor.range(start, cursor.position());
       return true;
     }
   }
@@ -548,7 +549,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
       std::string_view word = t->text;
       if (word == "_") {
         out.kind = TypeKind::Infer;
-        out.tokens.push_back(cursor.next());
+        out.tokens = cursor.take();
         return true;
       }
       // The words that start other kinds of type are keywords; a plain
@@ -578,26 +579,27 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
   switch (t->punct_char()) {
     case '_':
       out.kind = TypeKind::Infer;
-      out.tokens.push_back(cursor.next());
+      out.tokens = cursor.take();
       return true;
     case '!':
       out.kind = TypeKind::Never;
-      out.tokens.push_back(cursor.next());
+      out.tokens = cursor.take();
       return true;
     case '&':
     case '*': {
       bool reference = t->punct_char() == '&';
       out.kind = reference ? TypeKind::Reference : TypeKind::Ptr;
-      out.tokens.push_back(cursor.next());
+      cursor.next();
       if (reference) {
-        cursor.eat_lifetime(&out.tokens);
-        if (cursor.peek_ident("mut")) out.tokens.push_back(cursor.next());
+        cursor.eat_lifetime();
+        if (cursor.peek_ident("mut")) cursor.next();
       } else {
         if (!cursor.peek_ident("const") && !cursor.peek_ident("mut")) {
           return cursor.fail_expected("`const` or `mut`");
         }
-        out.tokens.push_back(cursor.next());
+        cursor.next();
       }
+      out.tokens = cursor.range(start, cursor.position());
       Type elem;
       if (!parse_type_inner(cursor, elem, false)) return false;
       out.elems.push_back(std::move(elem));

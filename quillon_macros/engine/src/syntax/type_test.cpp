@@ -431,9 +431,8 @@ TEST(PathTest, StylesDifferInArgumentsAndKeywords) {
                              : parse_mod_style_path(cursor, path);
     EXPECT_EQ(ok, c.ok) << context.error.message;
     if (!ok || !c.ok) continue;
-    EXPECT_EQ(text_of(cursor.copy_range(cursor.position(), tokens.size())),
-              c.rest);
-    TokenStream consumed = cursor.copy_range(0, cursor.position());
+    EXPECT_EQ(text_of(cursor.range(cursor.position(), tokens.size())), c.rest);
+    TokenSlice consumed = cursor.range(0, cursor.position());
     EXPECT_TRUE(tokens_identical(path_tokens(path), consumed));
   }
 }

@@ -92,6 +92,7 @@ TokenStream spliced(std::string_view source,
 }
 
 Type type_of(TokenSlice tokens) {
+  tokens = store_tokens(tokens);
   Type type;
   ParseError error;
   EXPECT_TRUE(parse_type_from(tokens, type, &error))
@@ -102,6 +103,7 @@ Type type_of(TokenSlice tokens) {
 Type type_of(std::string_view source) { return type_of(tokens_of(source)); }
 
 ItemStruct struct_of(TokenSlice tokens) {
+  tokens = store_tokens(tokens);
   ItemStruct item;
   ParseError error;
   EXPECT_TRUE(parse_item_struct(tokens, item, &error))

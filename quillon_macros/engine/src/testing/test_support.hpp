@@ -54,7 +54,8 @@ void replace_children(TokenStream& tokens,
                       TokenSlice children);
 
 // What the tokens parse as; a parse error fails the current test (and gives
-// what the parser left).
+// what the parser left). The node views a stored copy of the tokens, so it
+// may outlive them.
 Type type_of(TokenSlice tokens);
 Type type_of(std::string_view source);
 ItemStruct struct_of(TokenSlice tokens);

@@ -33,7 +33,7 @@ TokenStream argument_tokens(const GenericArgument& argument) {
   if (argument.kind == GenericArgument::Kind::Type && argument.ty) {
     return type_tokens(**argument.ty);
   }
-  return argument.tokens;
+  return argument.tokens.stream();
 }
 
 bool arguments_match(const GenericArgument& pattern,

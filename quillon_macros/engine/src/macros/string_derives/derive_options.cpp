@@ -161,7 +161,7 @@ DeImplSplit split_with_de_lifetime(const Generics& generics) {
   return dod::split_of<DeImplSplit>(generics);
 }
 
-void push_where_predicate(Generics& generics, TokenStream predicate) {
+void push_where_predicate(Generics& generics, TokenSlice predicate) {
   if (!generics.where_clause) {
     WhereClause clause;
     clause.where_kw = make_ident("where");
@@ -177,7 +177,7 @@ void push_where_predicate(Generics& generics, TokenStream predicate) {
       clause.commas.back().spacing = Spacing::Alone;
     }
   }
-  clause.predicates.push_back(WherePredicate{std::move(predicate)});
+  clause.predicates.push_back(WherePredicate{store_tokens(predicate)});
 }
 
 void append_where_clause(const WhereClause* where_clause, TokenStream& out) {

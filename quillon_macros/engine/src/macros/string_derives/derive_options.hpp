@@ -77,7 +77,7 @@ DeImplSplit split_with_de_lifetime(const Generics& generics);
 // Appends `predicate` to the where clause, creating an empty clause first
 // when the type has none. A trailing comma already written is reused, so
 // predicates stay separated by single commas.
-void push_where_predicate(Generics& generics, TokenStream predicate);
+void push_where_predicate(Generics& generics, TokenSlice predicate);
 
 // `where` and the predicates with their commas as they stand; nothing for a
 // null clause.
