@@ -58,7 +58,7 @@ bool is_tool_attribute(const Path& path) {
 // `quillon::serde_as` and the like, with or without a leading `::`; tool
 // attributes such as `rustfmt::skip` and `clippy::...`.
 bool is_inert_long_path(const Path& path) {
-  const ArenaVector<PathSegment>& segments = path.segments;
+  NodeList<PathSegment> segments = path.segments;
   if (segments.size() < 2) return false;
   if (is_tool_attribute(path)) return true;
   std::string_view root = segments[0].ident.text;
@@ -127,7 +127,7 @@ bool derive_reads_field_attribute(const Attribute& attr) {
       path.segments[0].ident.text);
 }
 
-bool derives_already_ran(const ArenaVector<Attribute>& item_attrs) {
+bool derives_already_ran(NodeList<Attribute> item_attrs) {
   return seq::none_of(item_attrs.begin(), item_attrs.end(),
                       placement_detail::may_bring_derive);
 }

@@ -29,7 +29,7 @@ namespace quillon {
 // `non_exhaustive`, `must_use`, `deprecated`, `cfg`, tool attributes
 // (`rustfmt::`, `clippy::`) and the attributes of serde and quillon. A
 // `cfg_attr`, or any attribute macro unknown here, may add a derive.
-bool derives_already_ran(const ArenaVector<Attribute>& item_attrs);
+bool derives_already_ran(NodeList<Attribute> item_attrs);
 
 // Whether the field attribute `attr`, added below the derive, is one the
 // derive would have had to read: false for the compiler's own (doc comments,

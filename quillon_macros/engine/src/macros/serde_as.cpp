@@ -52,8 +52,10 @@ void respell_serde_as_attribute(Attribute& attr) {
 // Respells the `serde_as` attributes of the field, those held in `cfg_attr`
 // included. Returns whether the field carries one at all.
 bool respell_as_keys(Field& field) {
+  if (field.attrs.empty()) return false;
   bool annotated = false;
-  for (Attribute& attr : field.attrs) {
+  NodeVector<Attribute> attrs = field.attrs.vector();
+  for (Attribute& attr : attrs) {
     if (attr.path_is("serde_as")) {
       annotated = true;
       respell_serde_as_attribute(attr);
@@ -69,6 +71,7 @@ bool respell_as_keys(Field& field) {
                            return HeldEdit::Keep;
                          });
   }
+  field.attrs = keep_nodes(std::move(attrs));
   return annotated;
 }
 
@@ -237,9 +240,8 @@ void append_serde_with_attribute(ArenaVector<Attribute>& out,
 // pick the attributes of their name) for a field of type `field_type`,
 // validates it and appends what it generates to `generated`.
 std::optional<Diagnostic> rewrite_serde_as_record(
-    const ArenaVector<Attribute>& serde_as_attrs,
-    const ArenaVector<Attribute>& serde_attrs, const Type& field_type,
-    TokenSlice runtime_path, SerdeAsItemParts& parts,
+    NodeList<Attribute> serde_as_attrs, NodeList<Attribute> serde_attrs,
+    const Type& field_type, TokenSlice runtime_path, SerdeAsItemParts& parts,
     ArenaVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<Diagnostic> error = SerdeAsOptions::from_attributes(
@@ -316,7 +318,7 @@ std::optional<Diagnostic> SerdeAsOptions::from_field(const Field& field,
 }
 
 std::optional<Diagnostic> SerdeAsOptions::from_attributes(
-    const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out) {
+    NodeList<Attribute> attrs, const Type& ty, SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
@@ -343,7 +345,7 @@ std::optional<Diagnostic> SerdeOptions::from_field(const Field& field,
 }
 
 std::optional<Diagnostic> SerdeOptions::from_attributes(
-    const ArenaVector<Attribute>& attrs, SerdeOptions& out) {
+    NodeList<Attribute> attrs, SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
       string_key("with", options.with),
@@ -399,8 +401,7 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
                                     runtime_path, parts, generated)) {
       return error;
     }
-    field.attrs.reserve(field.attrs.size() + generated.size());
-    for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
+    field.attrs = appended(field.attrs, generated.data(), generated.size());
     return std::nullopt;
   }
 
@@ -430,7 +431,7 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
     }
     return std::move(placed).finish();
   }
-  for (Attribute& attr : generated) field.attrs.push_back(std::move(attr));
+  field.attrs = appended(field.attrs, generated.data(), generated.size());
   return std::nullopt;
 }
 
@@ -455,7 +456,7 @@ std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
 }
 
 std::optional<Diagnostic> SerdeAsFieldStep::visit_item_attributes(
-    ArenaVector<Attribute>& attrs) {
+    NodeList<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
   return std::nullopt;
 }

@@ -50,8 +50,9 @@ struct SerdeAsOptions {
   static std::optional<Diagnostic> from_field(const Field& field,
                                               SerdeAsOptions& out);
   // The same over the given attributes, for a field of type `ty`.
-  static std::optional<Diagnostic> from_attributes(
-      const ArenaVector<Attribute>& attrs, const Type& ty, SerdeAsOptions& out);
+  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
+                                                   const Type& ty,
+                                                   SerdeAsOptions& out);
 };
 
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
@@ -68,8 +69,8 @@ struct SerdeOptions {
 
   static std::optional<Diagnostic> from_field(const Field& field,
                                               SerdeOptions& out);
-  static std::optional<Diagnostic> from_attributes(
-      const ArenaVector<Attribute>& attrs, SerdeOptions& out);
+  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
+                                                   SerdeOptions& out);
 };
 
 // Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
@@ -126,7 +127,7 @@ class SerdeAsFieldStep : public FieldStep {
   explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
   std::optional<Diagnostic> visit_item_attributes(
-      ArenaVector<Attribute>& attrs) override;
+      NodeList<Attribute>& attrs) override;
   std::optional<Diagnostic> run(Field& field) override;
 
   bool rewrote_a_field() const { return rewrote_a_field_; }

@@ -62,10 +62,9 @@ TEST_P(RewriteTest, AppendsAttributesInOrder) {
   std::optional<Diagnostic> error =
       serde_as_add_attr_to_field(field, tokens_of("::quillon"));
   ASSERT_FALSE(error) << c.field << ": " << error->messages[0].text;
-  ArenaVector<Attribute> appended(field.attrs.begin() + before,
-                                  field.attrs.end());
   Field only_appended;
-  only_appended.attrs = std::move(appended);
+  only_appended.attrs = NodeList<Attribute>(field.attrs.data() + before,
+                                            field.attrs.size() - before);
   EXPECT_EQ(attrs_text(only_appended), normalized(c.appended)) << c.field;
 }
 
@@ -211,7 +210,7 @@ TEST(SerdeAsField, RespellsOnlyTopLevelAsKeysAndKeepsTheirSpans) {
                                  #[other(as = "A")] a: u8 })",
                 &spans),
       item, &parse_error));
-  Field& field = item.fields.fields[0];
+  Field field = item.fields.fields[0];
   SpanId as_span = field.attrs[0].list()->children[0].span;
   // The attribute is faulty, so the step fails, but the respelling stays.
   EXPECT_TRUE(serde_as_add_attr_to_field(field, tokens_of("::quillon")));
@@ -480,7 +479,7 @@ TEST(SerdeAsField, RespellsAsKeysHeldInCfgAttr) {
   EXPECT_FALSE(serde_as_add_attr_to_field(field, tokens_of("::quillon")));
   ASSERT_FALSE(field.attrs.empty());
   Field written;
-  written.attrs.push_back(field.attrs[0]);
+  written.attrs = NodeList<Attribute>(&field.attrs[0], 1);
   EXPECT_EQ(
       attrs_text(written),
       normalized(

@@ -31,7 +31,9 @@ void remove_conditional_markers(Field& field) {
           return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
         });
   };
-  std::erase_if(field.attrs, emptied);
+  NodeVector<Attribute> attrs = field.attrs.vector();
+  std::erase_if(attrs, emptied);
+  field.attrs = keep_nodes(std::move(attrs));
 }
 
 class SkipSerializingNoneStep : public FieldStep {
@@ -48,7 +50,13 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
     ArenaVector<TokenStream> marker_conditions = conditional_markers(field);
-    bool had_marker = std::erase_if(field.attrs, is_serialize_always) != 0;
+    bool had_marker = false;
+    if (seq::any_of(field.attrs.begin(), field.attrs.end(),
+                    is_serialize_always)) {
+      NodeVector<Attribute> attrs = field.attrs.vector();
+      had_marker = std::erase_if(attrs, is_serialize_always) != 0;
+      field.attrs = keep_nodes(std::move(attrs));
+    }
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
       if (field.ident) {
@@ -63,9 +71,10 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
     Attribute skip = make_attribute(
         quote<"serde(skip_serializing_if = \"Option::is_none\")">());
     if (marker_conditions.empty()) {
-      field.attrs.push_back(std::move(skip));
+      field.attrs = appended(field.attrs, skip);
     } else {
-      field.attrs.push_back(
+      field.attrs = appended(
+          field.attrs,
           conditional_attribute(negated_conditions(marker_conditions), skip));
     }
     return std::nullopt;

@@ -379,8 +379,7 @@ void read_record_items(const ArenaVector<MetaItem>& items,
   }
 }
 
-void read_record_attributes(const ArenaVector<Attribute>& attrs,
-                            std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
                             std::vector<bool>& seen,
                             DiagnosticCollector& errors) {

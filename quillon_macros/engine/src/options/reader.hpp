@@ -115,8 +115,7 @@ void read_record_items(const ArenaVector<MetaItem>& items,
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
-void read_record_attributes(const ArenaVector<Attribute>& attrs,
-                            std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
                             std::vector<bool>& seen,
                             DiagnosticCollector& errors);

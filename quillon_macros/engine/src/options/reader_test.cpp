@@ -31,10 +31,10 @@ class Source {
   ArenaVector<Attribute> attributes() const {
     ParseContext context;
     Cursor cursor(tokens_, context);
-    ArenaVector<Attribute> attrs;
+    NodeList<Attribute> attrs;
     EXPECT_TRUE(parse_outer_attributes(cursor, attrs) && cursor.at_end())
         << context.error.message << " in " << text_;
-    return attrs;
+    return ArenaVector<Attribute>(attrs.begin(), attrs.end());
   }
 
   // The source text a span range covers.
@@ -73,7 +73,7 @@ struct AsRecord {
   std::optional<Type> as, deserialize_as, serialize_as;
   std::optional<SpanRange> no_default;
 
-  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {type_key("r#as", as),
                             type_key("deserialize_as", deserialize_as),
                             type_key("serialize_as", serialize_as),
@@ -90,7 +90,7 @@ struct ContainerRecord {
   std::optional<Path> crate;
   std::optional<bool> schemars;
 
-  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {path_key("crate", crate),
                             bool_key("schemars", schemars)};
     DiagnosticCollector errors;
@@ -105,7 +105,7 @@ struct SerdeRecord {
   std::optional<std::string> with;
   std::optional<WordOrString> borrow, default_;
 
-  std::optional<Diagnostic> read(const ArenaVector<Attribute>& attrs) {
+  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {string_key("with", with),
                             word_or_string_key("borrow", borrow),
                             word_or_string_key("default", default_)};
@@ -517,7 +517,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     testing::replace_children(attr_tokens, {1, 1}, contents);
     ParseContext context;
     Cursor cursor(attr_tokens, context);
-    ArenaVector<Attribute> attrs;
+    NodeList<Attribute> attrs;
     DiagnosticCollector errors;
     std::vector<bool> seen;
     if (parse_outer_attributes(cursor, attrs)) {

@@ -12,57 +12,133 @@
 // them from the node's parts.
 #pragma once
 
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "tokens/token.hpp"
 
 namespace quillon {
 
-// A slot with value semantics (deep copy), for recursive nodes. The value
-// lives in an arena vector of one element, which may be declared with an
-// incomplete type and copies and moves as the slot should; this keeps
-// <memory>, a costly header to compile, out of every unit.
+// Nodes are trivially copyable values: a node holds its tokens by value or
+// as views, and its sub-nodes as views of nodes stored in the call's arena
+// (`NodeList`, `NodeRef`), which never change once stored. Copying a node is
+// a memcpy and shares its sub-nodes; a changed list of sub-nodes is a new
+// list (build it in a `NodeVector` and keep it with `keep_nodes`).
+
+// Arena storage for a list of nodes being built. Its storage is never given
+// back, so `keep_nodes` can hand it to a `NodeList` that outlives the
+// vector.
 template <class T>
-class Box {
+struct KeptArenaAllocator : ArenaAllocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = KeptArenaAllocator<U>;
+  };
+  KeptArenaAllocator() noexcept = default;
+  template <class U>
+  KeptArenaAllocator(const KeptArenaAllocator<U>&) noexcept {}  // NOLINT
+  void deallocate(T*, std::size_t) noexcept {}
+};
+template <class T>
+using NodeVector = std::vector<T, KeptArenaAllocator<T>>;
+
+// An immutable list of nodes stored in an arena: a pointer and a count.
+template <class T>
+class NodeList {
  public:
-  Box() : slot_(1) {}
-  Box(T value) { slot_.push_back(std::move(value)); }  // NOLINT
-  T& operator*() { return slot_.front(); }
-  const T& operator*() const { return slot_.front(); }
-  T* operator->() { return slot_.data(); }
-  const T* operator->() const { return slot_.data(); }
+  constexpr NodeList() noexcept = default;
+  NodeList(const T* data, std::size_t size) noexcept
+      : data_(data), size_(static_cast<std::uint32_t>(size)) {}
+  // A view of a vector, valid while the vector is alive and unchanged (for
+  // passing a list being built where a list is read). Assigning a temporary
+  // vector does not compile.
+  template <class Allocator>
+  NodeList(const std::vector<T, Allocator>& nodes) noexcept  // NOLINT
+      : NodeList(nodes.data(), nodes.size()) {}
+  NodeList(const NodeList&) noexcept = default;
+  NodeList& operator=(const NodeList&) noexcept = default;
+  template <class Allocator>
+  NodeList& operator=(std::vector<T, Allocator>&&) = delete;
+
+  const T* data() const noexcept { return data_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+  const T& front() const noexcept { return data_[0]; }
+  const T& back() const noexcept { return data_[size_ - 1]; }
+  // A vector holding a copy of the nodes, to build a changed list from.
+  NodeVector<T> vector() const { return NodeVector<T>(begin(), end()); }
 
  private:
-  ArenaVector<T> slot_;
+  const T* data_ = nullptr;
+  std::uint32_t size_ = 0;
 };
 
-// An optional value kept out of line, for parts of a node that are large
-// and rarely written (`<Q as Trait>` in front of a path): an empty one is
-// one empty arena vector. Reads like std::optional.
+// The nodes `built` holds, kept where they are: the vector is emptied, and
+// its storage now belongs to the list.
 template <class T>
-class BoxedOptional {
+NodeList<T> keep_nodes(NodeVector<T>&& built) {
+  NodeList<T> list(built.data(), built.size());
+  NodeVector<T> emptied(std::move(built));
+  return list;
+}
+
+// A list of the one node `value`, copied into the current arena.
+template <class T>
+NodeList<T> single_node(const T& value) {
+  return NodeList<T>(::new (ArenaAllocator<T>().allocate(1)) T(value), 1);
+}
+
+// `nodes` followed by `more`, as a new list (`nodes` is left as it is).
+template <class T>
+NodeList<T> appended(NodeList<T> nodes, const T* more, std::size_t count) {
+  NodeVector<T> built;
+  built.reserve(nodes.size() + count);
+  built.insert(built.end(), nodes.begin(), nodes.end());
+  built.insert(built.end(), more, more + count);
+  return keep_nodes(std::move(built));
+}
+template <class T>
+NodeList<T> appended(NodeList<T> nodes, const T& more) {
+  return appended(nodes, &more, 1);
+}
+
+// One node stored in an arena, for recursive nodes: a pointer that copies
+// as a pointer (the node it points to never changes). Set it with
+// `keep_node`.
+template <class T>
+class NodeRef {
  public:
-  BoxedOptional() = default;
-  BoxedOptional(T value) { slot_.push_back(std::move(value)); }  // NOLINT
-  BoxedOptional& operator=(T value) {
-    slot_.clear();
-    slot_.push_back(std::move(value));
-    return *this;
+  constexpr NodeRef() noexcept = default;
+  const T& operator*() const noexcept { return *node_; }
+  const T* operator->() const noexcept { return node_; }
+  explicit operator bool() const noexcept { return node_ != nullptr; }
+  bool has_value() const noexcept { return node_ != nullptr; }
+  void reset() noexcept { node_ = nullptr; }
+
+  // A copy of `value` in the current arena.
+  static NodeRef keep(const T& value) {
+    NodeRef ref;
+    ref.node_ = ::new (ArenaAllocator<T>().allocate(1)) T(value);
+    return ref;
   }
-  bool has_value() const { return !slot_.empty(); }
-  explicit operator bool() const { return !slot_.empty(); }
-  T& operator*() { return slot_.front(); }
-  const T& operator*() const { return slot_.front(); }
-  T* operator->() { return slot_.data(); }
-  const T* operator->() const { return slot_.data(); }
-  void reset() { slot_.clear(); }
 
  private:
-  ArenaVector<T> slot_;
+  const T* node_ = nullptr;
 };
+
+template <class T>
+NodeRef<T> keep_node(const T& value) {
+  return NodeRef<T>::keep(value);
+}
 
 // ---------------------------------------------------------------------------
 // Expressions. The macros only need an expression's kind and its tokens.
@@ -190,17 +266,17 @@ struct GenericArgument {
     Constraint,  // Item: Bound
   };
   Kind kind = Kind::Type;
-  std::optional<Box<Type>> ty;  // Kind::Type only
-  TokenSlice tokens;            // every other kind: the argument as written
+  NodeRef<Type> ty;   // Kind::Type only
+  TokenSlice tokens;  // every other kind: the argument as written
 };
 
 // `(inputs) -> output` after a path segment (`Fn(A) -> R`).
 struct ParenthesizedArguments {
   TokenTree group;  // the parenthesis group (children empty)
-  ArenaVector<Type> inputs;
-  ArenaVector<TokenTree> input_commas;
-  TokenPair arrow;                  // `->` or empty
-  std::optional<Box<Type>> output;  // present iff arrow is
+  NodeList<Type> inputs;
+  NodeList<TokenTree> input_commas;
+  TokenPair arrow;       // `->` or empty
+  NodeRef<Type> output;  // present iff arrow is
 };
 
 struct PathArguments {
@@ -210,12 +286,12 @@ struct PathArguments {
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
   TokenPair colon2;
   TokenTree lt;
-  ArenaVector<GenericArgument> args;
-  ArenaVector<TokenTree> commas;  // args.size() - 1 or args.size()
+  NodeList<GenericArgument> args;
+  NodeList<TokenTree> commas;  // args.size() - 1 or args.size()
   TokenTree gt;
 
   // Parenthesized only (rare, so kept out of line).
-  BoxedOptional<ParenthesizedArguments> parenthesized;
+  NodeRef<ParenthesizedArguments> parenthesized;
 };
 
 struct PathSegment {
@@ -226,7 +302,7 @@ struct PathSegment {
 
 struct Path {
   TokenPair leading_colon;  // `::` or empty
-  ArenaVector<PathSegment> segments;
+  NodeList<PathSegment> segments;
 
   bool has_leading_colon() const { return !leading_colon.empty(); }
   // True when the path is exactly the one identifier `name`: no leading
@@ -240,7 +316,7 @@ struct Path {
 // type's `path` is `::Name`, its leading `::` being the one after `>`.
 struct QSelf {
   TokenTree lt;
-  Box<Type> ty;
+  NodeRef<Type> ty;  // always set
   std::optional<TokenTree> as_kw;
   std::optional<Path> trait_path;  // present iff as_kw is
   // The invisible group around a forwarded trait path (`$p:path`), whose
@@ -261,12 +337,12 @@ struct Type {
   TokenTree delim;
   // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
   // Tuple: the element types.
-  ArenaVector<Type> elems;
-  ArenaVector<TokenTree> commas;  // Tuple: the commas, trailing one included
-  Expr len;                       // Array: the length expression
+  NodeList<Type> elems;
+  NodeList<TokenTree> commas;  // Tuple: the commas, trailing one included
+  Expr len;                    // Array: the length expression
 
-  BoxedOptional<QSelf> qself;  // Path
-  Path path;                   // Path
+  NodeRef<QSelf> qself;  // Path
+  Path path;             // Path
 
   // Reference helpers over `tokens`.
   bool reference_is_mut() const;
@@ -327,14 +403,14 @@ struct WherePredicate {
 
 struct WhereClause {
   TokenTree where_kw;
-  ArenaVector<WherePredicate> predicates;
-  ArenaVector<TokenTree> commas;  // predicates.size() - 1 or .size()
+  NodeList<WherePredicate> predicates;
+  NodeList<TokenTree> commas;  // predicates.size() - 1 or .size()
 };
 
 struct Generics {
   std::optional<TokenTree> lt;  // `<` when a parameter list is written
-  ArenaVector<GenericParam> params;
-  ArenaVector<TokenTree> commas;
+  NodeList<GenericParam> params;
+  NodeList<TokenTree> commas;
   TokenTree gt;
   std::optional<WhereClause> where_clause;
 };
@@ -343,7 +419,7 @@ struct Generics {
 // Items.
 
 struct Field {
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   TokenSlice vis;                  // visibility as written, or empty
   std::optional<TokenTree> ident;  // absent in tuple fields
   TokenTree colon;                 // named fields only
@@ -354,19 +430,19 @@ struct Fields {
   enum class Kind : std::uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
   TokenTree group;  // Named: the brace group; Unnamed: the parenthesis group
-  ArenaVector<Field> fields;
-  ArenaVector<TokenTree> commas;
+  NodeList<Field> fields;
+  NodeList<TokenTree> commas;
 };
 
 struct Variant {
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   TokenTree ident;
   Fields fields;
   TokenSlice discriminant;  // `= expr` with the `=`, or empty
 };
 
 struct ItemStruct {
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   TokenSlice vis;
   TokenTree struct_kw;
   TokenTree ident;
@@ -376,21 +452,21 @@ struct ItemStruct {
 };
 
 struct ItemEnum {
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   TokenSlice vis;
   TokenTree enum_kw;
   TokenTree ident;
   Generics generics;
   TokenTree brace;
-  ArenaVector<Variant> variants;
-  ArenaVector<TokenTree> commas;
+  NodeList<Variant> variants;
+  NodeList<TokenTree> commas;
 };
 
 // The input of a derive: any struct, enum or union. The body after the
 // generics (fields, variants, where clause placement) is kept as written;
 // the where clause itself is parsed into `generics`.
 struct DeriveInput {
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   TokenSlice vis;
   TokenTree keyword;  // struct, enum or union
   TokenTree ident;
@@ -414,5 +490,16 @@ struct MetaItem {
   // The path's identifiers joined by "::" (Literal: empty).
   std::string name() const { return path.to_name(); }
 };
+
+// Copying any node copies no tokens and no sub-nodes.
+static_assert(std::is_trivially_copyable_v<Type>);
+static_assert(std::is_trivially_copyable_v<Attribute>);
+static_assert(std::is_trivially_copyable_v<Field>);
+static_assert(std::is_trivially_copyable_v<Variant>);
+static_assert(std::is_trivially_copyable_v<Generics>);
+static_assert(std::is_trivially_copyable_v<ItemStruct>);
+static_assert(std::is_trivially_copyable_v<ItemEnum>);
+static_assert(std::is_trivially_copyable_v<DeriveInput>);
+static_assert(std::is_trivially_copyable_v<MetaItem>);
 
 }  // namespace quillon

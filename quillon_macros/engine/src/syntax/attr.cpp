@@ -102,15 +102,16 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 
-bool parse_outer_attributes(Cursor& cursor, ArenaVector<Attribute>& out) {
+bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
+  if (!cursor.peek_punct('#')) return true;
+  NodeVector<Attribute> attrs(out.begin(), out.end());
+  attrs.reserve(attrs.size() + 2);
   while (cursor.peek_punct('#')) {
-    // Built in place (an attribute is large to move), taken out again when
-    // it fails to parse.
-    if (!parse_outer_attribute(cursor, out.emplace_back())) {
-      out.pop_back();
-      return false;
-    }
+    Attribute attr;
+    if (!parse_outer_attribute(cursor, attr)) return false;
+    attrs.push_back(attr);
   }
+  out = keep_nodes(std::move(attrs));
   return true;
 }
 
@@ -119,7 +120,7 @@ void print_attribute(const Attribute& attr, TokenStream& out) {
   out.push_back(attr.bracket);
 }
 
-void print_attributes(const ArenaVector<Attribute>& attrs, TokenStream& out) {
+void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
   for (const Attribute& attr : attrs) print_attribute(attr, out);
 }
 
@@ -142,7 +143,9 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   Attribute attr;
   attr.pound = make_punct('#', Spacing::Alone, span);
   attr.shape = Attribute::Shape::List;
-  attr.path.segments.emplace_back().ident = ident;
+  PathSegment segment;
+  segment.ident = ident;
+  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   attr.path_end = 1;
   TokenStream contents;
   contents.reserve(2);

@@ -19,7 +19,7 @@ using testing::tokens_of;
 
 struct AttrsOutcome {
   bool ok = false;
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   std::string rest;
   ParseError error;
 };
@@ -130,7 +130,7 @@ TEST(AttributeTest, Spans) {
 TEST(AttributeTest, ListContentsCanBeEdited) {
   AttrsOutcome out = parse_attrs(tokens_of("#[serde_as(as = \"A\")]"));
   ASSERT_TRUE(out.ok);
-  Attribute& attr = out.attrs[0];
+  Attribute attr = out.attrs[0];
   const TokenTree* list = attr.list();
   ASSERT_NE(list, nullptr);
   TokenStream contents = list->children.stream();
@@ -341,9 +341,10 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
   EXPECT_TRUE(tokens_identical(printed, tokens));
   TokenStream contents = out.attrs[0].list()->children.stream();
   contents[0].text = "r#as";
-  out.attrs[0].set_list_contents(contents);
+  Attribute edited = out.attrs[0];
+  edited.set_list_contents(contents);
   printed.clear();
-  print_attributes(out.attrs, printed);
+  print_attributes(NodeList<Attribute>(&edited, 1), printed);
   ASSERT_TRUE(printed[1].children[0].is_group(Delimiter::None));
   EXPECT_EQ(testing::text_of(printed),
             testing::normalized("#[serde_as(r#as = \"X\")]"));

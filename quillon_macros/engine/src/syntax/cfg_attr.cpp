@@ -126,7 +126,7 @@ bool is_cfg_attr(const Attribute& attr) {
   return attr.path_is("cfg_attr") && attr.list() != nullptr;
 }
 
-bool has_cfg_attr(const ArenaVector<Attribute>& attrs) {
+bool has_cfg_attr(NodeList<Attribute> attrs) {
   return seq::any_of(attrs.begin(), attrs.end(), is_cfg_attr);
 }
 
@@ -135,8 +135,7 @@ TokenStream HeldAttribute::condition() const {
   return combined_predicate(predicates);
 }
 
-ArenaVector<HeldAttribute> held_attributes(
-    const ArenaVector<Attribute>& attrs) {
+ArenaVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
   ArenaVector<HeldAttribute> out;
   ArenaVector<TokenStream> predicates;
   for (const Attribute& attr : attrs)

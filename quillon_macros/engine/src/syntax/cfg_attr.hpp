@@ -37,14 +37,14 @@ bool is_cfg_attr(const Attribute& attr);
 
 // Whether one of `attrs` is `#[cfg_attr(...)]`; when none is, every
 // attribute stands for itself.
-bool has_cfg_attr(const ArenaVector<Attribute>& attrs);
+bool has_cfg_attr(NodeList<Attribute> attrs);
 
 // What every attribute of `attrs` stands for, in source order: an attribute
 // that is not `cfg_attr` stands for itself; `#[cfg_attr(P, a, b)]` for `a`
 // and `b` under P, and so on through nested layers. A `cfg_attr` whose
 // contents are not `predicate, attribute, ...` stands for itself, to be
 // reported by the compiler.
-ArenaVector<HeldAttribute> held_attributes(const ArenaVector<Attribute>& attrs);
+ArenaVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs);
 
 // The predicates written as one: `A` for one, `all(A, B, ...)` for several.
 // Generated tokens carry the call-site span; the predicates keep theirs.

@@ -17,7 +17,7 @@ using testing::normalized;
 using testing::text_of;
 using testing::tokens_of;
 
-std::string text_of_attrs(const ArenaVector<Attribute>& attrs) {
+std::string text_of_attrs(NodeList<Attribute> attrs) {
   TokenStream out;
   print_attributes(attrs, out);
   return text_of(out);
@@ -122,7 +122,8 @@ TEST(CfgAttrPredicates, CombineAndNegate) {
             normalized("not(any(unix, not(test)))"));
   Attribute wrapped = conditional_attribute(tokens_of("unix"),
                                             make_attribute(tokens_of("a(b)")));
-  EXPECT_EQ(text_of_attrs({wrapped}), normalized("#[cfg_attr(unix, a(b))]"));
+  EXPECT_EQ(text_of_attrs(NodeList<Attribute>(&wrapped, 1)),
+            normalized("#[cfg_attr(unix, a(b))]"));
   EXPECT_TRUE(is_cfg_attr(wrapped));
 }
 

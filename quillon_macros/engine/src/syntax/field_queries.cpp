@@ -10,7 +10,7 @@ namespace quillon {
 namespace {
 
 bool is_option_path(const Path& path) {
-  const ArenaVector<PathSegment>& segments = path.segments;
+  NodeList<PathSegment> segments = path.segments;
   if (segments.size() == 1) {
     return !path.has_leading_colon() && segments[0].ident.is_ident("Option");
   }

@@ -28,7 +28,7 @@ bool skip_optional_bounds(Cursor& cursor) {
 
 bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   std::size_t start = cursor.position();
-  ArenaVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
   if (!parse_outer_attributes(cursor, attrs)) return false;
   out.attrs = cursor.range(start, cursor.position());
   if (cursor.peek_lifetime()) {
@@ -170,22 +170,32 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   // Fields are separated by top-level commas (generic arguments have some
   // too, so this may reserve a few more than needed). A field is large: a
   // list of commas alone reserves no more than kMaxReservedFields.
-  std::size_t commas = 0;
-  for (const TokenTree& t : group.children) commas += t.is_punct(',');
-  out.fields.reserve(seq::min(commas + 1, kMaxReservedFields));
+  std::size_t separators = 0;
+  for (const TokenTree& t : group.children) separators += t.is_punct(',');
+  NodeVector<Field> fields;
+  NodeVector<TokenTree> commas;
+  fields.reserve(seq::min(separators + 1, kMaxReservedFields));
+  commas.reserve(seq::min(separators, kMaxReservedFields));
   Cursor inner = cursor.enter(group);
+  bool ok = true;
   while (!inner.at_end()) {
-    // Nodes are built in place (they are large to move) and taken out again
-    // when they fail to parse.
-    if (!parse_field(inner, out.fields.emplace_back(), named)) {
-      out.fields.pop_back();
-      return false;
+    Field field;
+    if (!parse_field(inner, field, named)) {
+      ok = false;
+      break;
     }
+    fields.push_back(field);
     if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
-    out.commas.push_back(inner.next());
+    if (!inner.peek_punct(',')) {
+      ok = inner.fail_expected("`,`");
+      break;
+    }
+    commas.push_back(inner.next());
   }
-  return true;
+  // On failure too, the fields parsed so far.
+  out.fields = keep_nodes(std::move(fields));
+  out.commas = keep_nodes(std::move(commas));
+  return ok;
 }
 
 bool parse_variant(Cursor& cursor, Variant& out) {
@@ -206,7 +216,7 @@ bool parse_variant(Cursor& cursor, Variant& out) {
 }
 
 // Attributes, visibility, the keyword (one of `keywords`), name, generics.
-bool parse_item_head(Cursor& cursor, ArenaVector<Attribute>& attrs,
+bool parse_item_head(Cursor& cursor, NodeList<Attribute>& attrs,
                      TokenSlice& vis, std::string_view keyword,
                      TokenTree& keyword_out, TokenTree& ident,
                      Generics& generics) {
@@ -253,16 +263,27 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
   const TokenTree& brace = cursor.next();
   out.brace = group_shell(brace);
   Cursor inner = cursor.enter(brace);
+  NodeVector<Variant> variants;
+  NodeVector<TokenTree> commas;
+  bool ok = true;
   while (!inner.at_end()) {
-    if (!parse_variant(inner, out.variants.emplace_back())) {
-      out.variants.pop_back();
-      return false;
+    Variant variant;
+    if (!parse_variant(inner, variant)) {
+      ok = false;
+      break;
     }
+    variants.push_back(variant);
     if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
-    out.commas.push_back(inner.next());
+    if (!inner.peek_punct(',')) {
+      ok = inner.fail_expected("`,`");
+      break;
+    }
+    commas.push_back(inner.next());
   }
-  return true;
+  // On failure too, the variants parsed so far.
+  out.variants = keep_nodes(std::move(variants));
+  out.commas = keep_nodes(std::move(commas));
+  return ok;
 }
 
 template <class Item, class Parse>
@@ -307,42 +328,52 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
 bool parse_generics(Cursor& cursor, Generics& out) {
   if (!cursor.peek_punct('<')) return true;
   out.lt = cursor.next();
+  NodeVector<GenericParam> params;
+  NodeVector<TokenTree> commas;
+  bool ok = true;
   for (;;) {
-    if (cursor.peek_punct('>')) {
-      out.gt = cursor.next();
-      return true;
-    }
+    if (cursor.peek_punct('>')) break;
     GenericParam param;
-    if (!syntax_detail::parse_generic_param(cursor, param)) return false;
-    out.params.push_back(std::move(param));
+    if (!syntax_detail::parse_generic_param(cursor, param)) {
+      ok = false;
+      break;
+    }
+    params.push_back(param);
     if (cursor.peek_punct(',')) {
-      out.commas.push_back(cursor.next());
+      commas.push_back(cursor.next());
       continue;
     }
-    if (cursor.peek_punct('>')) {
-      out.gt = cursor.next();
-      return true;
-    }
-    return cursor.fail_expected("`,`");
+    if (cursor.peek_punct('>')) break;
+    ok = cursor.fail_expected("`,`");
+    break;
   }
+  // On failure too, the parameters parsed so far.
+  out.params = keep_nodes(std::move(params));
+  out.commas = keep_nodes(std::move(commas));
+  if (ok) out.gt = cursor.next();
+  return ok;
 }
 
 bool parse_where_clause(Cursor& cursor, Generics& generics) {
   if (!cursor.peek_ident("where")) return true;
   WhereClause clause;
   clause.where_kw = cursor.next();
+  NodeVector<WherePredicate> predicates;
+  NodeVector<TokenTree> commas;
   while (!syntax_detail::at_where_end(cursor)) {
     WherePredicate predicate;
     if (!syntax_detail::parse_where_predicate(cursor, predicate)) return false;
-    clause.predicates.push_back(std::move(predicate));
+    predicates.push_back(predicate);
     if (cursor.peek_punct(',')) {
-      clause.commas.push_back(cursor.next());
+      commas.push_back(cursor.next());
       continue;
     }
     if (!syntax_detail::at_where_end(cursor))
       return cursor.fail_expected("`,`");
   }
-  generics.where_clause = std::move(clause);
+  clause.predicates = keep_nodes(std::move(predicates));
+  clause.commas = keep_nodes(std::move(commas));
+  generics.where_clause = clause;
   return true;
 }
 

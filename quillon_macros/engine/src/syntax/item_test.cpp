@@ -87,7 +87,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
 TEST(ItemStructTest, FieldParts) {
   ItemStruct item = struct_of(tokens_of(
       "struct S { #[a] #[b(c)] pub(super) x: Vec<u8>, y: (u8, u16), }"));
-  const ArenaVector<Field>& fields = item.fields.fields;
+  NodeList<Field> fields = item.fields.fields;
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0].attrs.size(), 2u);
   EXPECT_TRUE(fields[0].attrs[1].path_is("b"));
@@ -443,21 +443,23 @@ TEST(ItemTest, EditedFieldsPrintAndSpanAsTheyNowStand) {
       "struct S {\n  #[serialize_always] pub a: Option<u8>,\n  b: u8,\n}",
       &spans);
   ItemStruct item = struct_of(tokens);
-  Field& a = item.fields.fields[0];
+  NodeVector<Field> fields = item.fields.fields.vector();
+  Field& a = fields[0];
   EXPECT_EQ(location_of(spans, field_span(a).start), "2:3");
   EXPECT_EQ(location_of(spans, field_span(a).end), "2:39");
 
-  a.attrs.erase(a.attrs.begin());
+  a.attrs = NodeList<Attribute>(a.attrs.data() + 1, a.attrs.size() - 1);
   EXPECT_EQ(location_of(spans, field_span(a).start), "2:23");
   EXPECT_EQ(location_of(spans, field_span(a).end), "2:39");
 
-  a.attrs.push_back(make_attribute(tokens_of("serde(default)")));
+  a.attrs = appended(a.attrs, make_attribute(tokens_of("serde(default)")));
   EXPECT_EQ(field_span(a).start, kCallSite);
   EXPECT_EQ(field_text(a), normalized("#[serde(default)] pub a: Option<u8>"));
 
-  Field& b = item.fields.fields[1];
+  const Field& b = fields[1];
   EXPECT_EQ(location_of(spans, field_span(b).start), "3:3");
   EXPECT_EQ(location_of(spans, field_span(b).end), "3:6");
+  item.fields.fields = keep_nodes(std::move(fields));
 
   EXPECT_EQ(text_of(printed(item)),
             normalized("struct S { #[serde(default)] pub a: Option<u8>, "

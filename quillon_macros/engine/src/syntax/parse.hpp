@@ -57,10 +57,10 @@ bool types_equal(const Type& a, const Type& b);
 // --- attributes and meta items (attr.cpp) ------------------------------------
 
 // Zero or more outer attributes `#[...]`.
-bool parse_outer_attributes(Cursor& cursor, ArenaVector<Attribute>& out);
+bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out);
 bool parse_outer_attribute(Cursor& cursor, Attribute& out);
 void print_attribute(const Attribute& attr, TokenStream& out);
-void print_attributes(const ArenaVector<Attribute>& attrs, TokenStream& out);
+void print_attributes(NodeList<Attribute> attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
 // Builds `#[ident(...)]`, `list` being the delimited group after the

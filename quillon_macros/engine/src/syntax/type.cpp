@@ -109,9 +109,9 @@ bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
     Type ty;
     ty.kind = TypeKind::Group;
     ty.delim = group_shell(group);
-    ty.elems.push_back(std::move(elem));
+    ty.elems = single_node(elem);
     out.kind = GenericArgument::Kind::Type;
-    out.ty = Box<Type>(std::move(ty));
+    out.ty = keep_node(ty);
   } else {
     out.kind = GenericArgument::Kind::Const;
     out.tokens = cursor.range(cursor.position(), cursor.position() + 1);
@@ -136,10 +136,8 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
   if (cursor.peek_group(Delimiter::None)) {
     return parse_fragment_argument(cursor, out);
   }
-  // Parsed where a type argument keeps it, so that it is not moved there.
-  Box<Type> boxed;
-  const Type& ty = *boxed;
-  if (!parse_type(cursor, *boxed)) return false;
+  Type ty;
+  if (!parse_type(cursor, ty)) return false;
   // `Item = T`, `Item<'a> = T`, `N = 3` and `Item: Bound` begin like a type;
   // they are told apart by what follows a plain one-segment path.
   bool plain = ty.kind == TypeKind::Path && !ty.qself &&
@@ -171,7 +169,7 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
     return true;
   }
   out.kind = GenericArgument::Kind::Type;
-  out.ty = std::move(boxed);
+  out.ty = keep_node(ty);
   return true;
 }
 
@@ -179,50 +177,59 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
 bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
   out.kind = PathArguments::Kind::AngleBracketed;
   out.lt = cursor.next();
+  NodeVector<GenericArgument> args;
+  NodeVector<TokenTree> commas;
+  bool ok = true;
   for (;;) {
-    if (cursor.peek_punct('>')) {
-      out.gt = cursor.next();
-      return true;
+    if (cursor.peek_punct('>')) break;
+    GenericArgument arg;
+    if (!parse_generic_argument(cursor, arg)) {
+      ok = false;
+      break;
     }
-    // Built in place, taken out again when it fails to parse.
-    if (!parse_generic_argument(cursor, out.args.emplace_back())) {
-      out.args.pop_back();
-      return false;
-    }
+    if (args.empty()) args.reserve(2);
+    args.push_back(arg);
     if (cursor.peek_punct(',')) {
-      out.commas.push_back(cursor.next());
+      commas.push_back(cursor.next());
       continue;
     }
-    if (cursor.peek_punct('>')) {
-      out.gt = cursor.next();
-      return true;
-    }
-    return cursor.fail_expected("`,`");
+    if (cursor.peek_punct('>')) break;
+    ok = cursor.fail_expected("`,`");
+    break;
   }
+  // On failure too, the arguments parsed so far.
+  out.args = keep_nodes(std::move(args));
+  out.commas = keep_nodes(std::move(commas));
+  if (ok) out.gt = cursor.next();
+  return ok;
 }
 
 // At the parenthesis group of `Fn(A, B) -> R`.
 bool parse_paren_arguments(Cursor& cursor, PathArguments& arguments) {
   const TokenTree& group = cursor.next();
   arguments.kind = PathArguments::Kind::Parenthesized;
-  arguments.parenthesized = ParenthesizedArguments();
-  ParenthesizedArguments& out = *arguments.parenthesized;
+  ParenthesizedArguments out;
   out.group = group_shell(group);
   Cursor inner = cursor.enter(group);
+  NodeVector<Type> inputs;
+  NodeVector<TokenTree> commas;
   while (!inner.at_end()) {
     Type input;
     if (!parse_type(inner, input)) return false;
-    out.inputs.push_back(std::move(input));
+    inputs.push_back(input);
     if (inner.at_end()) break;
     if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
-    out.input_commas.push_back(inner.next());
+    commas.push_back(inner.next());
   }
+  out.inputs = keep_nodes(std::move(inputs));
+  out.input_commas = keep_nodes(std::move(commas));
   if (cursor.peek_op("->")) {
     eat_pair(cursor, "->", out.arrow);
     Type output;
     if (!parse_type_inner(cursor, output, false)) return false;
-    out.output = Box<Type>(std::move(output));
+    out.output = keep_node(output);
   }
+  arguments.parenthesized = keep_node(out);
   return true;
 }
 
@@ -239,21 +246,21 @@ std::size_t plain_segments_ahead(const Cursor& cursor) {
 }
 
 bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
-  if (out.segments.empty()) {
-    // Segments are large; growing the vector one at a time moves them.
-    std::size_t segments = plain_segments_ahead(cursor);
-    if (segments > 1) out.segments.reserve(segments);
-  }
+  NodeVector<PathSegment> segments(out.segments.begin(), out.segments.end());
+  // Room for the segments as far as they can be counted ahead, so that the
+  // vector rarely grows (its old storage would stay in the arena).
+  segments.reserve(segments.size() + plain_segments_ahead(cursor));
   TokenPair separator;  // the `::` before the next segment
   for (;;) {
     const TokenTree* t = cursor.peek();
     bool ident_ok = t && t->is_ident() &&
                     (style == PathStyle::Mod || is_path_segment_ident(t->text));
-    if (!ident_ok) return cursor.fail_expected("identifier");
-    // Built in place (a segment is large to move); taken out again when its
-    // arguments fail to parse.
-    PathSegment& segment = out.segments.emplace_back();
-    segment.separator = std::move(separator);
+    if (!ident_ok) {
+      out.segments = keep_nodes(std::move(segments));  // those parsed
+      return cursor.fail_expected("identifier");
+    }
+    PathSegment segment;
+    segment.separator = separator;
     segment.ident = cursor.next();
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
     bool ok = true;
@@ -271,12 +278,15 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       ok = parse_angle_arguments(cursor, segment.args);
     }
     if (!ok) {
-      out.segments.pop_back();
+      out.segments = keep_nodes(std::move(segments));  // those parsed
       return false;
     }
-    if (!cursor.peek_op("::")) return true;
+    segments.push_back(segment);
+    if (!cursor.peek_op("::")) break;
     eat_pair(cursor, "::", separator);
   }
+  out.segments = keep_nodes(std::move(segments));
+  return true;
 }
 
 bool parse_path(Cursor& cursor, Path& out, PathStyle style) {
@@ -359,7 +369,7 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
   const TokenTree& group = cursor.next();
   Cursor inner = cursor.enter(group);
   while (!inner.at_end()) {
-    ArenaVector<Attribute> attrs;
+    NodeList<Attribute> attrs;
     if (!parse_outer_attributes(inner, attrs)) return false;
     const TokenTree* t = inner.peek();
     if (t && t->is_ident() && inner.peek_punct(':', 1) &&
@@ -425,7 +435,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
     case Delimiter::Bracket: {
       Type elem;
       if (!parse_type(inner, elem)) return false;
-      out.elems.push_back(std::move(elem));
+      out.elems = single_node(elem);
       if (inner.at_end()) {
         out.kind = TypeKind::Slice;
         return true;
@@ -442,30 +452,38 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       if (inner.at_end()) return true;
       Type first;
       if (!parse_type(inner, first)) return false;
-      out.elems.push_back(std::move(first));
       if (inner.at_end()) {
+        out.elems = single_node(first);
         out.kind = TypeKind::Paren;
         if (allow_plus && cursor.peek_punct('+')) {
           return finish_trait_object(cursor, out, start);
         }
         return true;
       }
+      NodeVector<Type> elems;
+      NodeVector<TokenTree> commas;
+      elems.reserve(4);
+      commas.reserve(4);
+      elems.push_back(first);
       for (;;) {
         if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
-        out.commas.push_back(inner.next());
-        if (inner.at_end()) return true;
+        commas.push_back(inner.next());
+        if (inner.at_end()) break;
         Type elem;
         if (!parse_type(inner, elem)) return false;
-        out.elems.push_back(std::move(elem));
-        if (inner.at_end()) return true;
+        elems.push_back(elem);
+        if (inner.at_end()) break;
       }
+      out.elems = keep_nodes(std::move(elems));
+      out.commas = keep_nodes(std::move(commas));
+      return true;
     }
     case Delimiter::None: {
       Type elem;
       if (!parse_type(inner, elem)) return false;
       if (!inner.at_end()) return inner.fail<MessageId::UnexpectedToken>();
       out.kind = TypeKind::Group;
-      out.elems.push_back(std::move(elem));
+      out.elems = single_node(elem);
       return true;
     }
     case Delimiter::Brace:
@@ -479,7 +497,9 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
 bool parse_qself_path(Cursor& cursor, Type& out) {
   QSelf qself;
   qself.lt = cursor.next();
-  if (!parse_type(cursor, *qself.ty)) return false;
+  Type self_type;
+  if (!parse_type(cursor, self_type)) return false;
+  qself.ty = keep_node(self_type);
   if (cursor.peek_ident("as")) {
     qself.as_kw = cursor.next();
     Path trait_path;
@@ -500,7 +520,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
   eat_pair(cursor, "::", out.path.leading_colon);
   if (!parse_path_segments(cursor, out.path, PathStyle::Type)) return false;
   out.kind = TypeKind::Path;
-  out.qself = std::move(qself);
+  out.qself = keep_node(qself);
   return true;
 }
 
@@ -602,7 +622,7 @@ bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
       out.tokens = cursor.range(start, cursor.position());
       Type elem;
       if (!parse_type_inner(cursor, elem, false)) return false;
-      out.elems.push_back(std::move(elem));
+      out.elems = single_node(elem);
       return true;
     }
     case '<':
@@ -653,7 +673,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
         }
         const GenericArgument& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
-          print_type_node(**arg.ty, out);
+          print_type_node(*arg.ty, out);
         } else {
           append_tokens(out, arg.tokens);
         }
@@ -677,7 +697,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       });
       if (paren.output) {
         paren.arrow.append_to(out);
-        print_type_node(**paren.output, out);
+        print_type_node(*paren.output, out);
       }
       return;
     }

@@ -9,29 +9,54 @@ namespace {
 // keeps a hand-built type from recursing without end all the same.
 void replace_infer_in_place(Type& type, const Type& replacement, int depth);
 
+// A copy of `types` with `_` replaced in each (nodes are immutable once
+// stored, so a changed list is a new one).
+NodeList<Type> replaced_in_list(NodeList<Type> types, const Type& replacement,
+                                int depth) {
+  if (types.empty()) return types;
+  NodeVector<Type> replaced = types.vector();
+  for (Type& type : replaced) replace_infer_in_place(type, replacement, depth);
+  return keep_nodes(std::move(replaced));
+}
+
+NodeRef<Type> replaced_in_ref(NodeRef<Type> type, const Type& replacement,
+                              int depth) {
+  if (!type) return type;
+  Type replaced = *type;
+  replace_infer_in_place(replaced, replacement, depth);
+  return keep_node(replaced);
+}
+
 void replace_infer_in_last_segment(Path& path, const Type& replacement,
                                    int depth) {
-  if (path.segments.empty()) return;
-  PathArguments& args = path.segments.back().args;
+  if (path.segments.empty() ||
+      path.segments.back().args.kind == PathArguments::Kind::None) {
+    return;
+  }
+  NodeVector<PathSegment> segments = path.segments.vector();
+  PathArguments& args = segments.back().args;
   switch (args.kind) {
     case PathArguments::Kind::None:
       return;
-    case PathArguments::Kind::AngleBracketed:
-      for (GenericArgument& arg : args.args) {
+    case PathArguments::Kind::AngleBracketed: {
+      NodeVector<GenericArgument> replaced = args.args.vector();
+      for (GenericArgument& arg : replaced) {
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
-          replace_infer_in_place(**arg.ty, replacement, depth + 1);
+          arg.ty = replaced_in_ref(arg.ty, replacement, depth + 1);
         }
       }
-      return;
-    case PathArguments::Kind::Parenthesized:
-      for (Type& input : args.parenthesized->inputs) {
-        replace_infer_in_place(input, replacement, depth + 1);
-      }
-      if (args.parenthesized->output)
-        replace_infer_in_place(**args.parenthesized->output, replacement,
-                               depth + 1);
-      return;
+      args.args = keep_nodes(std::move(replaced));
+      break;
+    }
+    case PathArguments::Kind::Parenthesized: {
+      ParenthesizedArguments paren = *args.parenthesized;
+      paren.inputs = replaced_in_list(paren.inputs, replacement, depth + 1);
+      paren.output = replaced_in_ref(paren.output, replacement, depth + 1);
+      args.parenthesized = keep_node(paren);
+      break;
+    }
   }
+  path.segments = keep_nodes(std::move(segments));
 }
 
 void replace_infer_in_place(Type& type, const Type& replacement, int depth) {
@@ -49,8 +74,7 @@ void replace_infer_in_place(Type& type, const Type& replacement, int depth) {
     case TypeKind::Tuple:
       // One inner type for all but tuples; the array length, lifetimes,
       // `mut`/`const`, delimiters and commas live outside `elems`.
-      for (Type& elem : type.elems)
-        replace_infer_in_place(elem, replacement, depth + 1);
+      type.elems = replaced_in_list(type.elems, replacement, depth + 1);
       return;
     case TypeKind::Path:
       replace_infer_in_last_segment(type.path, replacement, depth);
@@ -78,7 +102,7 @@ bool path_mentions_type(const Path& path, const TokenTree& name, int depth) {
     case PathArguments::Kind::AngleBracketed:
       for (const GenericArgument& arg : args.args) {
         if (arg.kind == GenericArgument::Kind::Type && arg.ty &&
-            type_mentions(**arg.ty, name, depth + 1)) {
+            type_mentions(*arg.ty, name, depth + 1)) {
           return true;
         }
       }
@@ -88,7 +112,7 @@ bool path_mentions_type(const Path& path, const TokenTree& name, int depth) {
         if (type_mentions(input, name, depth + 1)) return true;
       }
       return args.parenthesized->output &&
-             type_mentions(**args.parenthesized->output, name, depth + 1);
+             type_mentions(*args.parenthesized->output, name, depth + 1);
   }
   return false;
 }

@@ -22,7 +22,7 @@ using testing::type_of;
 
 std::string arg_text(const GenericArgument& arg) {
   if (arg.kind == GenericArgument::Kind::Type)
-    return text_of(type_tokens(**arg.ty));
+    return text_of(type_tokens(*arg.ty));
   return text_of(arg.tokens);
 }
 
@@ -189,7 +189,7 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   outer.insert(outer.begin() + 2, twice.begin(), twice.end());
   Type vec;
   ASSERT_TRUE(parse_type_from(outer, vec, nullptr));
-  const Type& arg = **vec.path.segments[0].args.args[0].ty;
+  const Type& arg = *vec.path.segments[0].args.args[0].ty;
   ASSERT_EQ(arg.kind, TypeKind::Group);
   EXPECT_EQ(arg.elems[0].kind, TypeKind::Group);
   EXPECT_TRUE(tokens_identical(type_tokens(vec), outer));
@@ -258,7 +258,7 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
   EXPECT_EQ(args.args[0].kind, GenericArgument::Kind::Const);
   EXPECT_EQ(args.args[1].kind, GenericArgument::Kind::Const);
   ASSERT_EQ(args.args[2].kind, GenericArgument::Kind::Type);
-  EXPECT_EQ((*args.args[2].ty)->kind, TypeKind::Group);
+  EXPECT_EQ(args.args[2].ty->kind, TypeKind::Group);
 }
 
 TEST(TypeTest, PartsOfCompositeTypes) {
@@ -354,7 +354,7 @@ TEST(TypeTest, GenericArgumentKinds) {
   EXPECT_EQ(arg_text(args.args[4]), "- 1");
   EXPECT_EQ(arg_text(args.args[7]), normalized("Item<'b> = &'b T"));
   EXPECT_EQ(arg_text(args.args[10]), normalized("Item: Bound + 'a"));
-  EXPECT_EQ((*args.args[12].ty)->kind, TypeKind::TraitObject);
+  EXPECT_EQ(args.args[12].ty->kind, TypeKind::TraitObject);
 
   // A qualified or multi-segment path before `=` is not a binding.
   Type qualified;
@@ -370,7 +370,7 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
   EXPECT_EQ(args.input_commas.size(), 2u);
   EXPECT_EQ(text_of(args.arrow.stream()), "->");
   ASSERT_TRUE(args.output.has_value());
-  EXPECT_EQ(text_of(type_tokens(**args.output)), "R");
+  EXPECT_EQ(text_of(type_tokens(*args.output)), "R");
 
   Type no_output = type_of("FnMut(u8)");
   EXPECT_TRUE(no_output.path.segments[0].args.parenthesized->arrow.empty());
@@ -379,7 +379,7 @@ TEST(TypeTest, ParenthesizedAndTurbofishArguments) {
 
   // The output of `Fn() -> R` does not take `+`; the bound list does.
   Type bounded = type_of("Box<dyn Fn() -> u8 + Send>");
-  EXPECT_EQ((*bounded.path.segments[0].args.args[0].ty)->kind,
+  EXPECT_EQ(bounded.path.segments[0].args.args[0].ty->kind,
             TypeKind::TraitObject);
 
   Type turbofish = type_of("Vec::<u8>");

@@ -116,7 +116,9 @@ ItemStruct struct_of(std::string_view source, SourceMap* spans) {
 }
 
 ArenaVector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
-  return struct_of(std::string(attributes) + " struct S;", spans).attrs;
+  NodeList<Attribute> attrs =
+      struct_of(std::string(attributes) + " struct S;", spans).attrs;
+  return ArenaVector<Attribute>(attrs.begin(), attrs.end());
 }
 
 void expect_parse_errors(std::span<const ParseErrorCase> cases,

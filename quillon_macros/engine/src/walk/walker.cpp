@@ -24,17 +24,21 @@ Diagnostic not_struct_or_enum(const ParseError& struct_error,
 }
 
 void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
-  for (Field& field : fields.fields) {
+  if (fields.fields.empty()) return;
+  NodeVector<Field> walked = fields.fields.vector();
+  for (Field& field : walked) {
     if (std::optional<Diagnostic> error = step.run(field)) {
       errors.add(std::move(*error).placed_at(field_span(field)));
     }
   }
+  fields.fields = keep_nodes(std::move(walked));
 }
 
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
-  ArenaVector<HeldAttribute> held = held_attributes({attr});
+  ArenaVector<HeldAttribute> held =
+      held_attributes(NodeList<Attribute>(&attr, 1));
   return seq::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
     return h.is_conditional() && h.attr.path_is("serde_as");
   });
@@ -76,14 +80,16 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
         }
       }
     }
-    for (Variant& variant : item.variants) {
+    NodeVector<Variant> variants = item.variants.vector();
+    for (Variant& variant : variants) {
       walk_fields(variant.fields, step, errors);
     }
+    item.variants = keep_nodes(std::move(variants));
   }
   if (std::optional<Diagnostic> failed = std::move(errors).finish()) {
     return std::move(*failed);
   }
-  if (options) item.attrs.push_back(std::move(options->consume));
+  if (options) item.attrs = appended(item.attrs, options->consume);
   TokenStream tokens;
   if constexpr (std::is_same_v<Item, ItemStruct>) {
     print_item_struct(std::move(item), tokens);

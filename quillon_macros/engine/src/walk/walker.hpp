@@ -19,7 +19,7 @@ class FieldStep {
   // field, with the item's outer attributes, which it may edit. A diagnostic
   // ends the walk as its result.
   virtual std::optional<Diagnostic> visit_item_attributes(
-      ArenaVector<Attribute>& /*attrs*/) {
+      NodeList<Attribute>& /*attrs*/) {
     return std::nullopt;
   }
   // Nothing, or what is wrong with the field: the walker places a lone

@@ -258,7 +258,7 @@ TEST(WalkerFidelity, DocCommentsSurviveAsDocAttributes) {
 class FailingStep : public FieldStep {
  public:
   std::optional<Diagnostic> visit_item_attributes(
-      ArenaVector<Attribute>& attrs) override {
+      NodeList<Attribute>& attrs) override {
     for (const Attribute& attr : attrs) {
       if (attr.path_is("stop")) {
         return Diagnostic::single("stopped", attr.span());

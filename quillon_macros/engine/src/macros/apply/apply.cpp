@@ -117,7 +117,8 @@ std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
 }
 
 std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
-    ArenaVector<Attribute>& attrs) {
+    NodeList<Attribute>& item_attrs) {
+  NodeVector<Attribute> attrs = item_attrs.vector();
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
     if (std::optional<Diagnostic> error = take_serde_as(*written)) {
@@ -148,10 +149,12 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
     }
   }
   derives_already_ran_ = derives_already_ran(attrs);
+  item_attrs = keep_nodes(std::move(attrs));
   return std::nullopt;
 }
 
 std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
+  NodeVector<Attribute> attrs = field.attrs.vector();
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
     ArenaVector<TokenStream> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
@@ -163,21 +166,24 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
         if (condition.empty() && derive_reads_field_attribute(attr)) {
           changed_what_derives_read_ = true;
         }
-        field.attrs.push_back(
+        attrs.push_back(
             condition.empty() ? attr : conditional_attribute(condition, attr));
       }
     }
   }
+  field.attrs = keep_nodes(std::move(attrs));
   if (!serde_as_runtime_path_) return std::nullopt;
   std::size_t before = field.attrs.size();
   std::optional<Diagnostic> error = serde_as_add_attr_to_field(
       field, *serde_as_runtime_path_, serde_as_item_parts_);
   if (error) return error;
-  if (serde_as_condition_) {
-    for (std::size_t i = before; i < field.attrs.size(); ++i) {
-      field.attrs[i] =
-          conditional_attribute(*serde_as_condition_, field.attrs[i]);
+  if (serde_as_condition_ && field.attrs.size() > before) {
+    NodeVector<Attribute> conditional = field.attrs.vector();
+    for (std::size_t i = before; i < conditional.size(); ++i) {
+      conditional[i] =
+          conditional_attribute(*serde_as_condition_, conditional[i]);
     }
+    field.attrs = keep_nodes(std::move(conditional));
   }
   if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
                   field.attrs.end(), derive_reads_field_attribute)) {

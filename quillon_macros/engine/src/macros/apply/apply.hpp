@@ -51,7 +51,7 @@ class ApplyFieldStep : public FieldStep {
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
   std::optional<Diagnostic> visit_item_attributes(
-      ArenaVector<Attribute>& attrs) override;
+      NodeList<Attribute>& attrs) override;
   std::optional<Diagnostic> run(Field& field) override;
 
   // Whether the item's derives have already run while the step changed what

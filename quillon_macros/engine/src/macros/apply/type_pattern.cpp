@@ -14,8 +14,7 @@ const Type& inner(const Type& type) { return type.elems.front(); }
 
 bool has_inner(const Type& type) { return !type.elems.empty(); }
 
-bool qselfs_equal(const BoxedOptional<QSelf>& a,
-                  const BoxedOptional<QSelf>& b) {
+bool qselfs_equal(NodeRef<QSelf> a, NodeRef<QSelf> b) {
   if (!a || !b) return !a && !b;
   if (!types_equal(*a->ty, *b->ty)) return false;
   if (a->trait_path.has_value() != b->trait_path.has_value()) return false;
@@ -25,13 +24,13 @@ bool qselfs_equal(const BoxedOptional<QSelf>& a,
 
 TokenStream segment_tokens(const PathSegment& segment) {
   Path path;
-  path.segments.push_back(segment);
+  path.segments = NodeList<PathSegment>(&segment, 1);
   return path_tokens(path);
 }
 
 TokenStream argument_tokens(const GenericArgument& argument) {
   if (argument.kind == GenericArgument::Kind::Type && argument.ty) {
-    return type_tokens(**argument.ty);
+    return type_tokens(*argument.ty);
   }
   return argument.tokens.stream();
 }
@@ -40,7 +39,7 @@ bool arguments_match(const GenericArgument& pattern,
                      const GenericArgument& argument) {
   if (pattern.kind == GenericArgument::Kind::Type && pattern.ty &&
       argument.kind == GenericArgument::Kind::Type && argument.ty) {
-    return ty_pattern_matches_ty(**pattern.ty, **argument.ty);
+    return ty_pattern_matches_ty(*pattern.ty, *argument.ty);
   }
   return tokens_equal(argument_tokens(pattern), argument_tokens(argument));
 }

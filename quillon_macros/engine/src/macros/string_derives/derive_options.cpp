@@ -64,7 +64,7 @@ Path default_quillon_path() {
   path.leading_colon.assign(colons[0], colons[1]);
   PathSegment segment;
   segment.ident = make_ident("quillon");
-  path.segments.push_back(std::move(segment));
+  path.segments = single_node(segment);
   return path;
 }
 
@@ -72,8 +72,8 @@ Path default_quillon_path() {
 
 namespace dod = derive_options_detail;
 
-std::optional<Diagnostic> read_derive_options(
-    const ArenaVector<Attribute>& attrs, DeriveOptions& out) {
+std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
+                                              DeriveOptions& out) {
   std::optional<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
   DiagnosticCollector errors;
@@ -170,14 +170,17 @@ void push_where_predicate(Generics& generics, TokenSlice predicate) {
   WhereClause& clause = *generics.where_clause;
   if (!clause.predicates.empty()) {
     if (clause.commas.size() < clause.predicates.size()) {
-      clause.commas.push_back(make_punct(','));
+      clause.commas = appended(clause.commas, make_punct(','));
     } else {
       // A written trailing comma now separates; it may have been joint to
       // whatever followed it in the source.
-      clause.commas.back().spacing = Spacing::Alone;
+      NodeVector<TokenTree> commas = clause.commas.vector();
+      commas.back().spacing = Spacing::Alone;
+      clause.commas = keep_nodes(std::move(commas));
     }
   }
-  clause.predicates.push_back(WherePredicate{store_tokens(predicate)});
+  clause.predicates =
+      appended(clause.predicates, WherePredicate{store_tokens(predicate)});
 }
 
 void append_where_clause(const WhereClause* where_clause, TokenStream& out) {

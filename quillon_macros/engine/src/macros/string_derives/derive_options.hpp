@@ -27,8 +27,8 @@ struct DeriveOptions {
 
 // The reading behind from_derive_input, before rendering: nullopt and the
 // options filled in, or every error met, in source order.
-std::optional<Diagnostic> read_derive_options(
-    const ArenaVector<Attribute>& attrs, DeriveOptions& out);
+std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
+                                              DeriveOptions& out);
 
 // The steps of a string-conversion derive: parse the item as a derive input
 // (a syntax error becomes the output), read the options (their errors become
