@@ -344,6 +344,11 @@ struct Type {
   NodeRef<QSelf> qself;  // Path
   Path path;             // Path
 
+  // Every token the type was parsed from, while the type is as parsed: the
+  // printer writes these back instead of rebuilding them from the parts.
+  // Whoever changes a parsed type's parts clears it; built types have none.
+  TokenSlice source;
+
   // Reference helpers over `tokens`.
   bool reference_is_mut() const;
   // The lifetime's identifier ("a" for `'a`), empty when none is written.

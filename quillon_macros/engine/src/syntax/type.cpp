@@ -552,9 +552,18 @@ bool parse_path_type(Cursor& cursor, Type& out, bool allow_plus) {
   return true;
 }
 
+bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus);
+
 bool parse_type_inner(Cursor& cursor, Type& out, bool allow_plus) {
   DepthGuard guard(cursor);
   if (!guard.ok()) return false;
+  std::size_t start = cursor.position();
+  if (!parse_type_parts(cursor, out, allow_plus)) return false;
+  out.source = cursor.range(start, cursor.position());
+  return true;
+}
+
+bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus) {
   const TokenTree* t = cursor.peek();
   if (!t) return cursor.fail_expected("type");
   std::size_t start = cursor.position();
@@ -720,6 +729,10 @@ void print_path_node(const Path& path, TokenStream& out) {
 }
 
 void print_type_node(const Type& type, TokenStream& out) {
+  if (!type.source.empty()) {
+    append_tokens(out, type.source);
+    return;
+  }
   switch (type.kind) {
     case TypeKind::Array:
       append_group(out, type.delim, [&] {

@@ -61,9 +61,14 @@ void replace_infer_in_last_segment(Path& path, const Type& replacement,
 
 void replace_infer_in_place(Type& type, const Type& replacement, int depth) {
   if (depth > kMaxNesting) return;
+  if (type.kind == TypeKind::Infer) {
+    type = replacement;
+    return;
+  }
+  // The parts may change below; the type is then no longer as parsed.
+  type.source = TokenSlice();
   switch (type.kind) {
     case TypeKind::Infer:
-      type = replacement;
       return;
     case TypeKind::Array:
     case TypeKind::Slice:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "syntax/parse.hpp"
+#include "syntax/type_ops.hpp"
 #include "testing/test_support.hpp"
 
 namespace quillon {
@@ -167,8 +168,26 @@ TEST(TypeTest, EveryFormRoundTripsWithItsKindAndSpans) {
     TokenStream printed = type_tokens(type);
     EXPECT_EQ(text_of(printed), normalized(c.source));
     EXPECT_TRUE(tokens_identical(printed, input));
+    // Printed from its parts, as an edited or built type is, it is the same.
+    EXPECT_TRUE(tokens_identical(type_tokens(testing::as_built(type)), input));
     EXPECT_TRUE(types_equal(type, type_of(c.source)));
   }
+}
+
+// A parsed type is written back from the tokens it was parsed from, groups
+// included as they are; a type whose parts changed is printed from them.
+TEST(TypeTest, UnchangedTypesPrintTheirOwnTokens) {
+  TokenStream input = tokens_of("Vec<(u8, [u16; 4])>");
+  Type type;
+  ASSERT_TRUE(parse_type_from(input, type, nullptr));
+  TokenStream printed = type_tokens(type);
+  ASSERT_EQ(printed.size(), input.size());
+  EXPECT_TRUE(printed[2].children.same_as(input[2].children));
+
+  Type edited = replace_infer_type_with_type(type_of("Vec<_>"), type);
+  EXPECT_TRUE(edited.source.empty());
+  EXPECT_TRUE(
+      tokens_equal(type_tokens(edited), tokens_of("Vec<Vec<(u8, [u16; 4])>>")));
 }
 
 TEST(TypeTest, InvisibleGroupIsAGroupType) {

@@ -102,6 +102,53 @@ Type type_of(TokenSlice tokens) {
 
 Type type_of(std::string_view source) { return type_of(tokens_of(source)); }
 
+Type as_built(Type type);
+
+namespace {
+
+NodeList<Type> built_list(NodeList<Type> types) {
+  NodeVector<Type> built;
+  for (const Type& type : types) built.push_back(as_built(type));
+  return keep_nodes(std::move(built));
+}
+
+NodeRef<Type> built_ref(NodeRef<Type> type) {
+  return type ? keep_node(as_built(*type)) : type;
+}
+
+Path built_path(Path path) {
+  NodeVector<PathSegment> segments = path.segments.vector();
+  for (PathSegment& segment : segments) {
+    PathArguments& args = segment.args;
+    NodeVector<GenericArgument> generic = args.args.vector();
+    for (GenericArgument& arg : generic) arg.ty = built_ref(arg.ty);
+    args.args = keep_nodes(std::move(generic));
+    if (args.parenthesized) {
+      ParenthesizedArguments paren = *args.parenthesized;
+      paren.inputs = built_list(paren.inputs);
+      paren.output = built_ref(paren.output);
+      args.parenthesized = keep_node(paren);
+    }
+  }
+  path.segments = keep_nodes(std::move(segments));
+  return path;
+}
+
+}  // namespace
+
+Type as_built(Type type) {
+  type.source = TokenSlice();
+  type.elems = built_list(type.elems);
+  type.path = built_path(type.path);
+  if (type.qself) {
+    QSelf qself = *type.qself;
+    qself.ty = built_ref(qself.ty);
+    if (qself.trait_path) qself.trait_path = built_path(*qself.trait_path);
+    type.qself = keep_node(qself);
+  }
+  return type;
+}
+
 ItemStruct struct_of(TokenSlice tokens) {
   tokens = store_tokens(tokens);
   ItemStruct item;

@@ -58,6 +58,10 @@ void replace_children(TokenStream& tokens,
 // may outlive them.
 Type type_of(TokenSlice tokens);
 Type type_of(std::string_view source);
+// `type` as if built from its parts: no type in it, at any depth, keeps the
+// tokens it was parsed from, so printing it exercises the printer of every
+// part.
+Type as_built(Type type);
 ItemStruct struct_of(TokenSlice tokens);
 ItemStruct struct_of(std::string_view source, SourceMap* spans = nullptr);
 // The outer attributes of `attributes` written before `struct S;`.
