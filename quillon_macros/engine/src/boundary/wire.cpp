@@ -24,12 +24,12 @@ class Reader {
   bool done() const { return pos_ >= size_; }
   std::size_t offset() const { return pos_; }
 
-  bool u8(std::uint8_t& v) {
+  QUILLON_INLINE bool u8(std::uint8_t& v) {
     if (size_ - pos_ < 1) return false;
     v = data_[pos_++];
     return true;
   }
-  bool u32(std::uint32_t& v) {
+  QUILLON_INLINE bool u32(std::uint32_t& v) {
     if (size_ - pos_ < 4) return false;
     v = static_cast<std::uint32_t>(data_[pos_]) |
         static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
@@ -39,7 +39,7 @@ class Reader {
     return true;
   }
   // A length-prefixed text, viewed in the buffer.
-  bool text(std::string_view& out) {
+  QUILLON_INLINE bool text(std::string_view& out) {
     std::uint32_t len = 0;
     if (!u32(len)) return false;
     if (size_ - pos_ < len) return false;
@@ -114,11 +114,11 @@ DecodeResult malformed(std::size_t offset) {
   return error;
 }
 
-void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
+QUILLON_INLINE void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
   out.push_back(v);
 }
 
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+QUILLON_INLINE void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
   out.push_back(static_cast<std::uint8_t>(v >> 8));
   out.push_back(static_cast<std::uint8_t>(v >> 16));
@@ -142,7 +142,7 @@ void grow_index(std::vector<const TokenTree*>& index, std::size_t slot,
 // carries.
 const TokenTree kSharedSpan;
 
-void index_leaf(const TokenTree& t, InputGroups& groups) {
+QUILLON_INLINE void index_leaf(const TokenTree& t, InputGroups& groups) {
   if (t.span == kCallSite || t.span > groups.max_leaf_span) return;
   std::vector<const TokenTree*>& slots = groups.leaves_by_span;
   if (slots.size() <= t.span) {
@@ -176,7 +176,8 @@ void index_tokens(TokenSlice tokens, InputGroups& groups, bool with_groups,
 }
 
 // The input token that `t` can be sent back as, or nullptr.
-const TokenTree* input_leaf(const TokenTree& t, const InputGroups& groups) {
+QUILLON_INLINE const TokenTree* input_leaf(const TokenTree& t,
+                                           const InputGroups& groups) {
   if (t.span >= groups.leaves_by_span.size()) return nullptr;
   const TokenTree* input = groups.leaves_by_span[t.span];
   if (!input || input == &kSharedSpan || input->kind != t.kind ||

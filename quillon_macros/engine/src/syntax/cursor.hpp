@@ -44,8 +44,8 @@ class Cursor {
     return Cursor(group.children, *context_, group.span);
   }
 
-  bool at_end() const { return pos_ >= tokens_.size(); }
-  std::size_t position() const { return pos_; }
+  QUILLON_INLINE bool at_end() const { return pos_ >= tokens_.size(); }
+  QUILLON_INLINE std::size_t position() const { return pos_; }
   void reset(std::size_t position) { pos_ = position; }
   std::size_t remaining() const { return at_end() ? 0 : tokens_.size() - pos_; }
   TokenSlice tokens() const { return tokens_; }
@@ -53,36 +53,37 @@ class Cursor {
   ParseContext& context() const { return *context_; }
 
   // The token `ahead` places after the current one, or nullptr past the end.
-  const TokenTree* peek(std::size_t ahead = 0) const {
+  QUILLON_INLINE const TokenTree* peek(std::size_t ahead = 0) const {
     std::size_t i = pos_ + ahead;
     return i < tokens_.size() ? &tokens_[i] : nullptr;
   }
   // Consumes and returns the current token. Call only when !at_end().
-  const TokenTree& next() { return tokens_[pos_++]; }
+  QUILLON_INLINE const TokenTree& next() { return tokens_[pos_++]; }
   // Consumes the current token and returns it as a one-token view. Call
   // only when !at_end().
-  TokenSlice take() {
+  QUILLON_INLINE TokenSlice take() {
     ++pos_;
     return tokens_.sub(pos_ - 1, pos_);
   }
 
-  bool peek_ident(std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_ident(std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_ident();
   }
-  bool peek_ident(std::string_view name, std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_ident(std::string_view name,
+                                 std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_ident(name);
   }
-  bool peek_punct(char c, std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_punct(char c, std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_punct(c);
   }
-  bool peek_group(Delimiter d, std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_group(Delimiter d, std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_group(d);
   }
-  bool peek_literal(std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_literal(std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_literal();
   }
@@ -107,7 +108,7 @@ class Cursor {
 
   // Tokens [from, to) of this cursor's stream, viewed where they are (`to`
   // is clamped to the end).
-  TokenSlice range(std::size_t from, std::size_t to) const {
+  QUILLON_INLINE TokenSlice range(std::size_t from, std::size_t to) const {
     if (to > tokens_.size()) to = tokens_.size();
     if (from >= to) return {};
     return tokens_.sub(from, to);

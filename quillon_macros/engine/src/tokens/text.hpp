@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/inline.hpp"
+
 namespace quillon {
 
 // Chunked storage for token texts, for the tokens inside groups (see
@@ -232,13 +234,19 @@ class Text {
   // The one-character text `c`, in static storage.
   static Text of_char(char c) noexcept;
 
-  operator std::string_view() const noexcept { return {data_, size_}; }
-  std::string_view view() const noexcept { return {data_, size_}; }
+  QUILLON_INLINE operator std::string_view() const noexcept {
+    return {data_, size_};
+  }
+  QUILLON_INLINE std::string_view view() const noexcept {
+    return {data_, size_};
+  }
 
-  const char* data() const noexcept { return data_; }
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  char operator[](std::size_t i) const noexcept { return data_[i]; }
+  QUILLON_INLINE const char* data() const noexcept { return data_; }
+  QUILLON_INLINE std::size_t size() const noexcept { return size_; }
+  QUILLON_INLINE bool empty() const noexcept { return size_ == 0; }
+  QUILLON_INLINE char operator[](std::size_t i) const noexcept {
+    return data_[i];
+  }
   char front() const noexcept { return data_[0]; }
   char back() const noexcept { return data_[size_ - 1]; }
   const char* begin() const noexcept { return data_; }
@@ -264,14 +272,14 @@ class Text {
     return Text(view().substr(pos, count), Lasting{});
   }
 
-  friend bool operator==(Text a, Text b) noexcept {
+  QUILLON_INLINE friend bool operator==(Text a, Text b) noexcept {
     return a.size_ == b.size_ &&
            (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
   }
   // Strings, views and literals compare without becoming a Text.
   template <typename String>
   requires std::convertible_to<const String&, std::string_view>
-  friend bool operator==(Text a, const String& b) noexcept {
+      QUILLON_INLINE friend bool operator==(Text a, const String& b) noexcept {
     return a.view() == std::string_view(b);
   }
   friend std::strong_ordering operator<=>(Text a, Text b) noexcept {

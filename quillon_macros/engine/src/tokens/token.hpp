@@ -79,13 +79,13 @@ class TokenSlice {
   TokenSlice& operator=(const TokenSlice&) noexcept = default;
   TokenSlice& operator=(TokenStream&&) = delete;
 
-  const TokenTree* data() const noexcept { return data_; }
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  const TokenTree* begin() const noexcept { return data_; }
+  QUILLON_INLINE const TokenTree* data() const noexcept { return data_; }
+  QUILLON_INLINE std::size_t size() const noexcept { return size_; }
+  QUILLON_INLINE bool empty() const noexcept { return size_ == 0; }
+  QUILLON_INLINE const TokenTree* begin() const noexcept { return data_; }
   const TokenTree* end() const noexcept;
   const TokenTree& operator[](std::size_t i) const noexcept;
-  const TokenTree& front() const noexcept { return *data_; }
+  QUILLON_INLINE const TokenTree& front() const noexcept { return *data_; }
   const TokenTree& back() const noexcept;
   // Tokens [from, to) of this slice.
   TokenSlice sub(std::size_t from, std::size_t to) const noexcept;
@@ -116,38 +116,41 @@ struct TokenTree {
   Spacing spacing = Spacing::Alone;       // Punct only
   Delimiter delimiter = Delimiter::None;  // Group only
 
-  bool is_ident() const { return kind == TokenKind::Ident; }
-  bool is_ident(std::string_view name) const {
+  QUILLON_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
+  QUILLON_INLINE bool is_ident(std::string_view name) const {
     return kind == TokenKind::Ident && text == name;
   }
-  bool is_punct() const { return kind == TokenKind::Punct; }
-  bool is_punct(char c) const {
+  QUILLON_INLINE bool is_punct() const { return kind == TokenKind::Punct; }
+  QUILLON_INLINE bool is_punct(char c) const {
     return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;
   }
-  bool is_joint() const { return spacing == Spacing::Joint; }
-  bool is_literal() const { return kind == TokenKind::Literal; }
-  bool is_group() const { return kind == TokenKind::Group; }
-  bool is_group(Delimiter d) const {
+  QUILLON_INLINE bool is_joint() const { return spacing == Spacing::Joint; }
+  QUILLON_INLINE bool is_literal() const { return kind == TokenKind::Literal; }
+  QUILLON_INLINE bool is_group() const { return kind == TokenKind::Group; }
+  QUILLON_INLINE bool is_group(Delimiter d) const {
     return kind == TokenKind::Group && delimiter == d;
   }
-  char punct_char() const { return text.empty() ? '\0' : text[0]; }
+  QUILLON_INLINE char punct_char() const {
+    return text.empty() ? '\0' : text[0];
+  }
 };
 
 static_assert(std::is_trivially_copyable_v<TokenTree>);
 
-inline TokenSlice::TokenSlice(const TokenStream& stream) noexcept
+QUILLON_INLINE TokenSlice::TokenSlice(const TokenStream& stream) noexcept
     : TokenSlice(stream.data(), stream.size()) {}
-inline const TokenTree* TokenSlice::end() const noexcept {
+QUILLON_INLINE const TokenTree* TokenSlice::end() const noexcept {
   return data_ + size_;
 }
-inline const TokenTree& TokenSlice::operator[](std::size_t i) const noexcept {
+QUILLON_INLINE const TokenTree& TokenSlice::operator[](
+    std::size_t i) const noexcept {
   return data_[i];
 }
-inline const TokenTree& TokenSlice::back() const noexcept {
+QUILLON_INLINE const TokenTree& TokenSlice::back() const noexcept {
   return data_[size_ - 1];
 }
-inline TokenSlice TokenSlice::sub(std::size_t from,
-                                  std::size_t to) const noexcept {
+QUILLON_INLINE TokenSlice TokenSlice::sub(std::size_t from,
+                                          std::size_t to) const noexcept {
   return TokenSlice(data_ + from, to - from);
 }
 static_assert(sizeof(TokenTree) <= 40);
