@@ -27,9 +27,26 @@ namespace text_detail {
 // The arena installed on this thread by the innermost scope, if any.
 thread_local TokenArena* installed_arena = nullptr;
 
+// Whether this thread's default arena exists, for builds that poison rooms:
+// a static container destroyed at exit gives its room back after the arena
+// is gone, and that room must then be left alone.
+thread_local bool default_arena_alive = false;
+
+struct DefaultArena {
+  DefaultArena() {
+    if constexpr (kPoisonsArenaRooms) default_arena_alive = true;
+  }
+  ~DefaultArena() {
+    if constexpr (kPoisonsArenaRooms) default_arena_alive = false;
+  }
+  DefaultArena(const DefaultArena&) = delete;
+  DefaultArena& operator=(const DefaultArena&) = delete;
+  TokenArena arena{TokenArena::NoRecycling{}};
+};
+
 TokenArena& thread_default_arena() {
-  thread_local TokenArena arena{TokenArena::NoRecycling{}};
-  return arena;
+  thread_local DefaultArena default_arena;
+  return default_arena.arena;
 }
 
 // Permanent text is stored under this lock; the arena itself is only ever
@@ -98,10 +115,13 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
     chunk_start_ = free_;
     free_size_ = next_chunk_size_;
     next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
+    // A fresh chunk is free room all through (a spare one already is).
+    poison_room(free_, free_size_);
     room = free_;
     free_ += size;
     free_size_ -= size;
   }
+  unpoison_room(room, size);
   stored_ += size;
   return room;
 }
@@ -118,14 +138,35 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
       address(start) + size == address(free_)) {
     free_ = start;
     free_size_ += size;
+    poison_room(start, size);
     return;
   }
-  if (size <= kLargestSharedRoom) return;
-  for (std::size_t i = blocks_.size(); i-- > 0;) {
-    if (blocks_[i].dedicated() && blocks_[i].data() == start) {
-      if (i + 1 != blocks_.size()) blocks_[i] = std::move(blocks_.back());
-      blocks_.pop_back();
-      return;
+  if (size > kLargestSharedRoom) {
+    for (std::size_t i = blocks_.size(); i-- > 0;) {
+      if (blocks_[i].dedicated() && blocks_[i].data() == start) {
+        if (i + 1 != blocks_.size()) blocks_[i] = std::move(blocks_.back());
+        blocks_.pop_back();
+        return;
+      }
+    }
+  }
+  // Room that stays taken until the arena goes, which nothing may read any
+  // more.
+  if constexpr (kPoisonsArenaRooms) {
+    if (holds(start)) poison_room(start, size);
+  }
+}
+
+void TokenArena::poison_given_back(const void* room,
+                                   std::size_t size) noexcept {
+  if constexpr (kPoisonsArenaRooms) {
+    const char* start = static_cast<const char*>(room);
+    TokenArena* installed = text_detail::installed_arena;
+    if (installed != nullptr && installed->holds(start)) {
+      poison_room(room, size);
+    } else if (text_detail::default_arena_alive &&
+               text_detail::thread_default_arena().holds(start)) {
+      poison_room(room, size);
     }
   }
 }
@@ -137,10 +178,19 @@ TokenArena::Block::Block(std::size_t size, bool dedicated)
       size_(size),
       dedicated_(dedicated) {}
 
-TokenArena::Block::~Block() { ::operator delete(data_); }
+// A chunk may be poisoned (free room, or spare); it goes back to the heap as
+// the heap handed it out. The sanitizer does not need this (its heap marks
+// the block freed, and clears the marks when it hands the memory out again,
+// small blocks and mapped ones alike), but then no poison of ours ever
+// lies on memory the heap owns.
+TokenArena::Block::~Block() {
+  unpoison_room(data_, size_);
+  ::operator delete(data_);
+}
 
 TokenArena::Block& TokenArena::Block::operator=(Block&& other) noexcept {
   if (this != &other) {
+    unpoison_room(data_, size_);
     ::operator delete(data_);
     data_ = other.data_;
     size_ = other.size_;
@@ -168,9 +218,15 @@ std::size_t TokenArena::spare_bytes() { return spare_chunks().bytes; }
 
 // Reaching the spare chunks here constructs them before the arena, so they
 // are destroyed after it on this thread.
-TokenArena::TokenArena() { spare_chunks(); }
+TokenArena::TokenArena() {
+  spare_chunks();
+  poison_room(inline_chunk_, kInlineSize);
+}
 
 TokenArena::~TokenArena() {
+  // The inline chunk is the arena object's own storage, which its owner may
+  // use for something else next.
+  unpoison_room(inline_chunk_, kInlineSize);
   if (!recycles_) return;
   SpareChunks& spare = spare_chunks();
   for (Block& block : blocks_) {
@@ -179,6 +235,8 @@ TokenArena::~TokenArena() {
       continue;
     }
     spare.bytes += block.size();
+    // Spare until a later arena hands it out room by room.
+    poison_room(block.data(), block.size());
     spare.chunks.push_back(std::move(block));
   }
 }

@@ -32,7 +32,47 @@
 
 #include "utils/inline.hpp"
 
+// Builds with AddressSanitizer poison the arena's free room (see
+// `poison_room`); other builds compile none of it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_POISONS_ARENA_ROOMS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_POISONS_ARENA_ROOMS 1
+#endif
+#endif
+#ifndef QUILLON_POISONS_ARENA_ROOMS
+#define QUILLON_POISONS_ARENA_ROOMS 0
+#endif
+#if QUILLON_POISONS_ARENA_ROOMS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace quillon {
+
+// Syntax nodes and token slices view storage of the arena without owning
+// it: a view that outlives a stream (or the old storage of a stream that
+// grew) still points into the arena, which never gives memory back to the
+// heap, so AddressSanitizer cannot tell it from live memory. Builds with the
+// sanitizer therefore poison every room nobody may read any more (the free
+// room of a chunk, what containers give back, spare chunks) and unpoison a
+// room exactly when the arena hands it out; reading a dangling view then
+// stops with a report. In other builds both are nothing.
+inline constexpr bool kPoisonsArenaRooms = QUILLON_POISONS_ARENA_ROOMS;
+
+inline void poison_room([[maybe_unused]] const void* room,
+                        [[maybe_unused]] std::size_t size) noexcept {
+#if QUILLON_POISONS_ARENA_ROOMS
+  ASAN_POISON_MEMORY_REGION(room, size);
+#endif
+}
+
+inline void unpoison_room([[maybe_unused]] const void* room,
+                          [[maybe_unused]] std::size_t size) noexcept {
+#if QUILLON_POISONS_ARENA_ROOMS
+  ASAN_UNPOISON_MEMORY_REGION(room, size);
+#endif
+}
 
 // Chunked storage for token texts, for the tokens inside groups (see
 // `TokenSlice` in tokens/token.hpp) and for the containers of a call
@@ -50,7 +90,9 @@ class TokenArena {
   // An arena whose memory is simply freed: for arenas that may outlive the
   // thread's spare chunks (the thread's default arena, the permanent one).
   struct NoRecycling {};
-  explicit TokenArena(NoRecycling) : recycles_(false) {}
+  explicit TokenArena(NoRecycling) : recycles_(false) {
+    poison_room(inline_chunk_, kInlineSize);
+  }
   ~TokenArena();
   TokenArena(const TokenArena&) = delete;
   TokenArena& operator=(const TokenArena&) = delete;
@@ -66,8 +108,9 @@ class TokenArena {
   // Gives back a room of more than kLargestSharedRoom bytes that `allocate`
   // returned, where that is cheap: a room that got a block of its own (such
   // as the old storage of a growing stream), or the last room taken from
-  // the current chunk. Other room stays taken until the arena goes. Room of
-  // another arena is left alone.
+  // the current chunk. Other room stays taken until the arena goes (and is
+  // poisoned where rooms are, see `poison_room`). Room of another arena is
+  // left alone.
   void release(void* room, std::size_t size) noexcept;
 
   // Whether `byte` lies in storage of this arena.
@@ -80,6 +123,12 @@ class TokenArena {
   std::size_t heap_blocks() const { return blocks_.size(); }
   // Bytes of chunks that arenas of this thread left for the next ones.
   static std::size_t spare_bytes();
+
+  // In builds that poison rooms: poisons `room`, which a container gave
+  // back and nothing takes again, if the installed arena or this thread's
+  // default arena (while it exists) holds it. Room of an arena that may be
+  // gone is left alone: its memory may be the heap's again.
+  static void poison_given_back(const void* room, std::size_t size) noexcept;
 
  private:
   static constexpr std::size_t kInlineSize = 2048;
@@ -170,13 +219,21 @@ struct ArenaAllocator {
     return static_cast<T*>(
         current_token_arena().allocate(count * sizeof(T), alignof(T)));
   }
-  // Small rooms are left to the arena's end. Only an installed arena takes
-  // room back: the thread's default arena may be gone already when a static
-  // container is destroyed at exit.
+  // Small rooms are left to the arena's end (poisoned where rooms are, see
+  // `poison_room`). Only an installed arena takes room back: the thread's
+  // default arena may be gone already when a static container is destroyed
+  // at exit.
   void deallocate(T* room, std::size_t count) noexcept {
-    if (count * sizeof(T) <= TokenArena::kLargestSharedRoom) return;
+    if (count * sizeof(T) <= TokenArena::kLargestSharedRoom) {
+      if constexpr (kPoisonsArenaRooms) {
+        TokenArena::poison_given_back(room, count * sizeof(T));
+      }
+      return;
+    }
     if (TokenArena* arena = installed_token_arena()) {
       arena->release(room, count * sizeof(T));
+    } else if constexpr (kPoisonsArenaRooms) {
+      TokenArena::poison_given_back(room, count * sizeof(T));
     }
   }
 

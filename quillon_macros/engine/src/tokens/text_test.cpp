@@ -190,6 +190,151 @@ TEST(TokenArena, ScopesNestAndRestoreTheThreadsArena) {
   EXPECT_NE(other, &outside);
 }
 
+// Where rooms are poisoned (builds with AddressSanitizer): whether reading
+// `byte` would be reported, and whether no byte or every byte of a room
+// would be.
+bool poisoned(const void* byte) {
+#if QUILLON_POISONS_ARENA_ROOMS
+  return __asan_address_is_poisoned(byte) != 0;
+#else
+  (void)byte;
+  return false;
+#endif
+}
+bool readable(const void* room, std::size_t size) {
+#if QUILLON_POISONS_ARENA_ROOMS
+  return __asan_region_is_poisoned(const_cast<void*>(room), size) == nullptr;
+#else
+  (void)room;
+  (void)size;
+  return true;
+#endif
+}
+bool all_poisoned(const void* room, std::size_t size) {
+  const char* start = static_cast<const char*>(room);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (!poisoned(start + i)) return false;
+  }
+  return true;
+}
+
+#define SKIP_UNLESS_ROOMS_ARE_POISONED()                             \
+  if (!kPoisonsArenaRooms) {                                         \
+    GTEST_SKIP() << "rooms are poisoned only with AddressSanitizer"; \
+  }
+
+TEST(TokenArenaPoison, RoomsHandedOutAreReadableExactlyForTheirSize) {
+  SKIP_UNLESS_ROOMS_ARE_POISONED();
+  TokenArena arena;
+  // Odd sizes and every alignment, through the inline chunk and the heap
+  // chunks after it, and rooms that get a block of their own.
+  for (int i = 0; i < 400; ++i) {
+    std::size_t size = 1 + static_cast<std::size_t>(i * 37 % 301);
+    if (i % 100 == 99) size = 20000 + static_cast<std::size_t>(i);
+    std::size_t alignment = std::size_t{1} << (i % 5);
+    const char* room = static_cast<char*>(arena.allocate(size, alignment));
+    ASSERT_TRUE(readable(room, size)) << "room " << i << " of " << size;
+    ASSERT_TRUE(poisoned(room + size)) << "after room " << i << " of " << size;
+  }
+  EXPECT_GE(arena.heap_blocks(), 6u);  // chunks and dedicated blocks
+  std::string_view text = arena.store("serde_as");
+  EXPECT_TRUE(readable(text.data(), text.size()));
+  EXPECT_TRUE(poisoned(text.data() + text.size()));
+}
+
+TEST(TokenArenaPoison, RoomGivenBackIsPoisoned) {
+  SKIP_UNLESS_ROOMS_ARE_POISONED();
+  TokenArena arena;
+  TokenArena other;
+  // The last room of the chunk, rolled back.
+  char* last = static_cast<char*>(arena.allocate(1500, 16));
+  arena.release(last, 1500);
+  EXPECT_TRUE(all_poisoned(last, 1500));
+  // Large room in a shared chunk that stays taken, and a small one.
+  char* shared = static_cast<char*>(arena.allocate(1500, 16));
+  char* small = static_cast<char*>(arena.allocate(64, 8));
+  arena.allocate(16, 8);
+  arena.release(shared, 1500);
+  arena.release(small, 64);
+  EXPECT_TRUE(arena.holds(shared));
+  EXPECT_TRUE(all_poisoned(shared, 1500));
+  EXPECT_TRUE(all_poisoned(small, 64));
+  // A block of its own goes back to the heap, which marks it freed.
+  char* dedicated = static_cast<char*>(arena.allocate(30000, 16));
+  arena.release(dedicated, 30000);
+  EXPECT_FALSE(arena.holds(dedicated));
+  EXPECT_TRUE(poisoned(dedicated));
+  // Room of another arena is left alone.
+  char* kept = static_cast<char*>(arena.allocate(1500, 16));
+  arena.allocate(16, 8);
+  other.release(kept, 1500);
+  EXPECT_TRUE(readable(kept, 1500));
+}
+
+// A stream's storage once the stream is gone or has grown: small rooms stay
+// in their chunk, large ones get a block of their own that goes back to the
+// heap. Under a call's arena and in the thread's default arena alike.
+TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
+  SKIP_UNLESS_ROOMS_ARE_POISONED();
+  auto check = [](TokenArena& holder) {
+    const TokenTree* gone = nullptr;
+    {
+      TokenStream tokens{make_punct(','), make_punct(';')};
+      gone = tokens.data();
+      EXPECT_TRUE(holder.holds(reinterpret_cast<const char*>(gone)));
+    }
+    EXPECT_TRUE(all_poisoned(gone, 2 * sizeof(TokenTree)));
+    TokenStream tokens;
+    int small = 0;
+    int freed = 0;
+    for (int i = 0; i < 3000; ++i) {
+      const TokenTree* old = tokens.data();
+      std::size_t old_bytes = tokens.capacity() * sizeof(TokenTree);
+      tokens.push_back(make_punct(','));
+      if (old == nullptr || old == tokens.data()) continue;
+      ASSERT_TRUE(all_poisoned(old, old_bytes)) << old_bytes << " bytes";
+      if (holder.holds(reinterpret_cast<const char*>(old))) {
+        small += old_bytes <= TokenArena::kLargestSharedRoom;
+      } else {
+        ++freed;
+      }
+    }
+    EXPECT_TRUE(readable(tokens.data(), tokens.capacity() * sizeof(TokenTree)));
+    EXPECT_GT(small, 0);
+    EXPECT_GT(freed, 0);
+  };
+  {
+    TokenArena arena;
+    TokenArenaScope scope(arena);
+    check(arena);
+  }
+  // A thread of its own, so that the default arena is fresh.
+  std::thread([&] { check(current_token_arena()); }).join();
+}
+
+TEST(TokenArenaPoison, SpareChunksArePoisonedUntilHandedOut) {
+  SKIP_UNLESS_ROOMS_ARE_POISONED();
+  // A thread of its own, so that no other test's chunks are spare.
+  std::thread([] {
+    char* chunk = nullptr;
+    {
+      TokenArena first;
+      first.allocate(2000, 8);                             // the inline chunk
+      chunk = static_cast<char*>(first.allocate(500, 8));  // a heap chunk
+      EXPECT_TRUE(readable(chunk, 500));
+      EXPECT_TRUE(all_poisoned(chunk + 500, 4096 - 500));
+    }
+    ASSERT_EQ(TokenArena::spare_bytes(), 4096u);
+    EXPECT_TRUE(all_poisoned(chunk, 4096));
+    TokenArena second;
+    second.allocate(2000, 8);
+    char* room = static_cast<char*>(second.allocate(100, 8));
+    ASSERT_EQ(room, chunk);
+    EXPECT_TRUE(readable(room, 100));
+    EXPECT_TRUE(all_poisoned(room + 100, 4096 - 100));
+  }).join();
+}
+
 // Uses a template that no other test names, so that it is first lexed here,
 // inside `arena`.
 TokenStream first_use_of_a_template(TokenArena& arena) {
