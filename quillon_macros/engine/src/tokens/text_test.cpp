@@ -272,11 +272,11 @@ TEST(TokenArenaPoison, RoomGivenBackIsPoisoned) {
 }
 
 // A stream's storage once the stream is gone or has grown: small rooms stay
-// in their chunk, large ones get a block of their own that goes back to the
-// heap. Under a call's arena and in the thread's default arena alike.
+// in their chunk; large ones get a block of their own, which an installed
+// arena gives back to the heap and the thread's default arena keeps.
 TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
   SKIP_UNLESS_ROOMS_ARE_POISONED();
-  auto check = [](TokenArena& holder) {
+  auto check = [](TokenArena& holder, bool installed) {
     const TokenTree* gone = nullptr;
     {
       TokenStream tokens{make_punct(','), make_punct(';')};
@@ -286,6 +286,7 @@ TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
     EXPECT_TRUE(all_poisoned(gone, 2 * sizeof(TokenTree)));
     TokenStream tokens;
     int small = 0;
+    int large = 0;
     int freed = 0;
     for (int i = 0; i < 3000; ++i) {
       const TokenTree* old = tokens.data();
@@ -293,23 +294,25 @@ TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
       tokens.push_back(make_punct(','));
       if (old == nullptr || old == tokens.data()) continue;
       ASSERT_TRUE(all_poisoned(old, old_bytes)) << old_bytes << " bytes";
-      if (holder.holds(reinterpret_cast<const char*>(old))) {
-        small += old_bytes <= TokenArena::kLargestSharedRoom;
-      } else {
+      if (!holder.holds(reinterpret_cast<const char*>(old))) {
         ++freed;
+      } else if (old_bytes <= TokenArena::kLargestSharedRoom) {
+        ++small;
+      } else {
+        ++large;
       }
     }
     EXPECT_TRUE(readable(tokens.data(), tokens.capacity() * sizeof(TokenTree)));
     EXPECT_GT(small, 0);
-    EXPECT_GT(freed, 0);
+    EXPECT_GT(installed ? freed : large, 0);
   };
   {
     TokenArena arena;
     TokenArenaScope scope(arena);
-    check(arena);
+    check(arena, true);
   }
   // A thread of its own, so that the default arena is fresh.
-  std::thread([&] { check(current_token_arena()); }).join();
+  std::thread([&] { check(current_token_arena(), false); }).join();
 }
 
 TEST(TokenArenaPoison, SpareChunksArePoisonedUntilHandedOut) {
