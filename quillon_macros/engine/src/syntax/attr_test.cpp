@@ -254,10 +254,10 @@ TEST(MetaListTest, Items) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);  // the items view them
     ArenaVector<MetaItem> items;
     ParseError error;
-    ASSERT_TRUE(parse_meta_list_from(tokens_of(c.source), items, &error))
-        << error.message;
+    ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
     EXPECT_EQ(describe(items), c.items);
   }
 }

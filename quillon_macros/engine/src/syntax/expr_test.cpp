@@ -20,6 +20,7 @@ using testing::tokens_of;
 
 struct Outcome {
   bool ok = false;
+  TokenStream tokens;  // what `expr` views, when `parse` lexed them
   Expr expr;
   std::string rest;  // the tokens left after the expression
   ParseError error;
@@ -40,7 +41,10 @@ Outcome parse_tokens(TokenSlice tokens, bool no_struct = false) {
 }
 
 Outcome parse(std::string_view source, bool no_struct = false) {
-  return parse_tokens(tokens_of(source), no_struct);
+  TokenStream tokens = tokens_of(source);
+  Outcome out = parse_tokens(tokens, no_struct);
+  out.tokens = std::move(tokens);  // moves the storage the expression views
+  return out;
 }
 
 std::string word_of(const Outcome& outcome) {

@@ -488,10 +488,10 @@ TEST(DeriveInputTest, StructEnumUnion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);  // the input views them
     DeriveInput input;
     ParseError error;
-    ASSERT_TRUE(parse_derive_input(tokens_of(c.source), input, &error))
-        << error.message;
+    ASSERT_TRUE(parse_derive_input(tokens, input, &error)) << error.message;
     EXPECT_EQ(input.keyword.text, c.keyword);
     EXPECT_EQ(input.generics.params.size(), c.params);
     if (c.predicates == 0) {

@@ -253,9 +253,9 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
   }
 
   // A forwarded lifetime is still the reference's lifetime.
+  TokenStream reference_tokens = spliced("&$ mut u8", {"'a"});  // viewed
   Type reference;
-  ASSERT_TRUE(
-      parse_type_from(spliced("&$ mut u8", {"'a"}), reference, nullptr));
+  ASSERT_TRUE(parse_type_from(reference_tokens, reference, nullptr));
   EXPECT_EQ(reference.reference_lifetime(), "a");
   EXPECT_TRUE(reference.reference_is_mut());
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ using testing::text_of;
 using testing::tokens_of;
 
 DeriveInput derive_input_of(const char* source, SourceMap* spans = nullptr) {
+  // The input views its tokens, so they stay until the test binary exits.
+  static std::deque<TokenStream> parsed;
+  parsed.push_back(tokens_of(source, spans));
   DeriveInput input;
   ParseError error;
-  EXPECT_TRUE(parse_derive_input(tokens_of(source, spans), input, &error))
+  EXPECT_TRUE(parse_derive_input(parsed.back(), input, &error))
       << source << ": " << error.message;
   return input;
 }
