@@ -71,7 +71,7 @@ bool is_inert_long_path(const Path& path) {
 bool is_consume_derive_only(const Attribute& attr) {
   const TokenTree* list = attr.list();
   if (!list) return false;
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
     return false;
   }

@@ -80,8 +80,8 @@ bool respell_as_keys(Field& field) {
 // those under the same condition.
 struct SerdeAsGroup {
   TokenStream condition;  // empty: unconditional
-  ArenaVector<Attribute> serde_as_attrs;
-  ArenaVector<Attribute> serde_attrs;
+  NodeVector<Attribute> serde_as_attrs;
+  NodeVector<Attribute> serde_attrs;
 };
 
 std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
@@ -212,7 +212,7 @@ Attribute serde_word_attribute(std::string_view word) {
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `same`. `function` is empty or names the
 // function of `As` to call (`deserialize`, `serialize`).
-void append_serde_with_attribute(ArenaVector<Attribute>& out,
+void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key,
                                  TokenSlice adapter_prefix, Type conversion,
                                  const Type& same, std::string_view function) {
@@ -242,7 +242,7 @@ void append_serde_with_attribute(ArenaVector<Attribute>& out,
 std::optional<Diagnostic> rewrite_serde_as_record(
     NodeList<Attribute> serde_as_attrs, NodeList<Attribute> serde_attrs,
     const Type& field_type, TokenSlice runtime_path, SerdeAsItemParts& parts,
-    ArenaVector<Attribute>& generated) {
+    NodeVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
   if (std::optional<Diagnostic> error = SerdeAsOptions::from_attributes(
           serde_as_attrs, field_type, serde_as_options)) {
@@ -294,7 +294,7 @@ std::optional<Diagnostic> rewrite_serde_as_record(
 }  // namespace
 
 std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
-    const ArenaVector<MetaItem>& items, SerdeContainerOptions& out) {
+    const NodeVector<MetaItem>& items, SerdeContainerOptions& out) {
   serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
                           bool_key("schemars", options.schemars)};
@@ -365,7 +365,7 @@ std::optional<Diagnostic> SerdeOptions::from_attributes(
 
 void emit_borrow_annotation(const SerdeOptions& serde_options,
                             const Type& conversion,
-                            ArenaVector<Attribute>& out) {
+                            NodeVector<Attribute>& out) {
   if (serde_options.borrow) return;
   if (!has_type_embedded(conversion, make_ident("BorrowCow"))) return;
   out.push_back(serde_word_attribute("borrow"));
@@ -374,7 +374,7 @@ void emit_borrow_annotation(const SerdeOptions& serde_options,
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
                              const Type& conversion, const Type& field_type,
-                             ArenaVector<Attribute>& out) {
+                             NodeVector<Attribute>& out) {
   if (serde_as_options.no_default) return;
   if (serde_options.default_value) return;
   if (!is_std_option(conversion)) return;
@@ -395,7 +395,7 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
-    ArenaVector<Attribute> generated;
+    NodeVector<Attribute> generated;
     if (std::optional<Diagnostic> error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {
@@ -406,10 +406,10 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
   }
 
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
-  ArenaVector<Attribute> generated;
+  NodeVector<Attribute> generated;
   std::vector<Diagnostic> errors;
   for (const SerdeAsGroup& group : groups) {
-    ArenaVector<Attribute> scratch;
+    NodeVector<Attribute> scratch;
     if (std::optional<Diagnostic> error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
@@ -438,7 +438,7 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
 std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
                                                 SpanId end_span,
                                                 TokenStream& runtime_path) {
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
     if (std::optional<Diagnostic> error = std::move(parse_errors).finish()) {

@@ -26,7 +26,7 @@ struct SerdeContainerOptions {
   std::optional<bool> schemars;    // read and validated, otherwise unused
 
   // Reads the items; nullopt on success, else every error found, in order.
-  static std::optional<Diagnostic> read(const ArenaVector<MetaItem>& items,
+  static std::optional<Diagnostic> read(const NodeVector<MetaItem>& items,
                                         SerdeContainerOptions& out);
 };
 
@@ -76,8 +76,7 @@ struct SerdeOptions {
 // Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
 // and the field has no serde `borrow` key yet.
 void emit_borrow_annotation(const SerdeOptions& serde_options,
-                            const Type& conversion,
-                            ArenaVector<Attribute>& out);
+                            const Type& conversion, NodeVector<Attribute>& out);
 
 // Appends `#[serde(default)]` to `out` when `no_default` is absent, the
 // field has no serde `default` key, and both `conversion` and the field's
@@ -85,7 +84,7 @@ void emit_borrow_annotation(const SerdeOptions& serde_options,
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
                              const Type& conversion, const Type& field_type,
-                             ArenaVector<Attribute>& out);
+                             NodeVector<Attribute>& out);
 
 // The per-field step. `runtime_path` is the tokens of the path that names
 // the runtime library (`::quillon` by default).

@@ -32,7 +32,7 @@ void remove_conditional_markers(Field& field) {
         });
   };
   NodeVector<Attribute> attrs = field.attrs.vector();
-  std::erase_if(attrs, emptied);
+  erase_if(attrs, emptied);
   field.attrs = keep_nodes(std::move(attrs));
 }
 
@@ -54,7 +54,7 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
     if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                     is_serialize_always)) {
       NodeVector<Attribute> attrs = field.attrs.vector();
-      had_marker = std::erase_if(attrs, is_serialize_always) != 0;
+      had_marker = erase_if(attrs, is_serialize_always) != 0;
       field.attrs = keep_nodes(std::move(attrs));
     }
     if (!marker_conditions.empty()) remove_conditional_markers(field);

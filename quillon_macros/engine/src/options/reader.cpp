@@ -21,7 +21,7 @@ Diagnostic rejected_form(const MetaItem& item) {
       return unsupported_format("literal").placed_at(
           SpanRange::of(item.literal.span));
     case MetaItem::Kind::List: {
-      ArenaVector<MetaItem> inner;
+      NodeVector<MetaItem> inner;
       ParseError error;
       if (!parse_meta_list_from(item.list.children, inner, &error,
                                 item.list.span)) {
@@ -152,7 +152,7 @@ MaybeError read_into(const MetaItem& item, void* out) {
 // --- turning attributes into items -------------------------------------------
 
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
-                            ArenaVector<MetaItem>& items,
+                            NodeVector<MetaItem>& items,
                             DiagnosticCollector& errors) {
   items.clear();
   ParseError error;
@@ -164,7 +164,7 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
   return true;
 }
 
-bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
+bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
                           DiagnosticCollector& errors) {
   items.clear();
   switch (attr.shape) {
@@ -344,7 +344,7 @@ KeySpec word_or_string_key(std::string_view key,
 // --- the common reading procedure
 // ----------------------------------------------
 
-void read_record_items(const ArenaVector<MetaItem>& items,
+void read_record_items(const NodeVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
                        std::vector<bool>& seen, DiagnosticCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
@@ -383,7 +383,7 @@ void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
                             std::vector<bool>& seen,
                             DiagnosticCollector& errors) {
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   for (const Attribute& attr : attrs) {
     if (!attr.path_is(name)) continue;
     if (!attribute_meta_items(attr, items, errors)) continue;

@@ -38,14 +38,14 @@ namespace quillon {
 // `#[name = ...]` records "Name-value arguments are not supported. Use
 // #[name(...)]" at the attribute's contents; contents that do not parse as
 // items record the parse error. Returns false after recording an error.
-bool attribute_meta_items(const Attribute& attr, ArenaVector<MetaItem>& items,
+bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
                           DiagnosticCollector& errors);
 
 // Parses the contents of a delimited group (or of macro arguments, with
 // `end_span` the call site) as items; a failure records the parse error and
 // returns false.
 bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
-                            ArenaVector<MetaItem>& items,
+                            NodeVector<MetaItem>& items,
                             DiagnosticCollector& errors);
 
 // --- value readers
@@ -108,7 +108,7 @@ KeySpec word_or_string_key(std::string_view key,
 // at the item if unplaced and located under the key. A key counts as seen
 // even when its value failed. `seen` is indexed like `keys` (resized when
 // shorter) and can be shared by several calls for one record.
-void read_record_items(const ArenaVector<MetaItem>& items,
+void read_record_items(const NodeVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
                        std::vector<bool>& seen, DiagnosticCollector& errors);
 

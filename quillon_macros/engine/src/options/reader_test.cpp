@@ -28,13 +28,13 @@ class Source {
 
   const TokenStream& tokens() const { return tokens_; }
 
-  ArenaVector<Attribute> attributes() const {
+  NodeVector<Attribute> attributes() const {
     ParseContext context;
     Cursor cursor(tokens_, context);
     NodeList<Attribute> attrs;
     EXPECT_TRUE(parse_outer_attributes(cursor, attrs) && cursor.at_end())
         << context.error.message << " in " << text_;
-    return ArenaVector<Attribute>(attrs.begin(), attrs.end());
+    return NodeVector<Attribute>(attrs.begin(), attrs.end());
   }
 
   // The source text a span range covers.
@@ -424,7 +424,7 @@ TEST(ReadValues, InvisibleGroupsAreUnwrapped) {
     TokenTree group = make_group(Delimiter::None, std::move(value));
     list.push_back(make_group(Delimiter::None, {std::move(group)}));
   }
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   DiagnosticCollector errors;
   ASSERT_TRUE(meta_items_from_tokens(list, kCallSite, items, errors));
   ASSERT_EQ(items.size(), 3u);
@@ -465,11 +465,12 @@ TEST(ReadValues, HostileInputNeverCrashes) {
   }
   TokenStream list = tokens_of("no_default =");
   list.insert(list.end(), value.begin(), value.end());
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   DiagnosticCollector errors;
   if (meta_items_from_tokens(list, kCallSite, items, errors)) {
+    ASSERT_FALSE(items.empty());
     SpanRange flag;
-    EXPECT_TRUE(read_flag_value(items.at(0), flag).has_value());
+    EXPECT_TRUE(read_flag_value(items[0], flag).has_value());
   }
 }
 
@@ -525,7 +526,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
                              errors);
     }
     // As bare items, through every value reader.
-    ArenaVector<MetaItem> items;
+    NodeVector<MetaItem> items;
     if (meta_items_from_tokens(contents, kCallSite, items, errors)) {
       for (const MetaItem& item : items) {
         for (const KeySpec& key : keys) {

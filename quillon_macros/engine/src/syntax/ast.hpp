@@ -30,23 +30,10 @@ namespace quillon {
 // a memcpy and shares its sub-nodes; a changed list of sub-nodes is a new
 // list (build it in a `NodeVector` and keep it with `keep_nodes`).
 
-// Arena storage for a list of nodes being built. Its storage is never given
-// back, so `keep_nodes` can hand it to a `NodeList` that outlives the
-// vector.
+// A list of nodes being built, in the current arena; `keep_nodes` hands its
+// storage to a `NodeList`.
 template <class T>
-struct KeptArenaAllocator : ArenaAllocator<T> {
-  using value_type = T;
-  template <class U>
-  struct rebind {
-    using other = KeptArenaAllocator<U>;
-  };
-  KeptArenaAllocator() noexcept = default;
-  template <class U>
-  KeptArenaAllocator(const KeptArenaAllocator<U>&) noexcept {}  // NOLINT
-  void deallocate(T*, std::size_t) noexcept {}
-};
-template <class T>
-using NodeVector = std::vector<T, KeptArenaAllocator<T>>;
+using NodeVector = FlatVector<T>;
 
 // An immutable list of nodes stored in an arena: a pointer and a count.
 template <class T>
@@ -61,10 +48,13 @@ class NodeList {
   template <class Allocator>
   NodeList(const std::vector<T, Allocator>& nodes) noexcept  // NOLINT
       : NodeList(nodes.data(), nodes.size()) {}
+  NodeList(const FlatVector<T>& nodes) noexcept  // NOLINT: implicit
+      : NodeList(nodes.data(), nodes.size()) {}
   NodeList(const NodeList&) noexcept = default;
   NodeList& operator=(const NodeList&) noexcept = default;
   template <class Allocator>
   NodeList& operator=(std::vector<T, Allocator>&&) = delete;
+  NodeList& operator=(FlatVector<T>&&) = delete;
 
   const T* data() const noexcept { return data_; }
   std::size_t size() const noexcept { return size_; }
@@ -86,9 +76,8 @@ class NodeList {
 // its storage now belongs to the list.
 template <class T>
 NodeList<T> keep_nodes(NodeVector<T>&& built) {
-  NodeList<T> list(built.data(), built.size());
-  NodeVector<T> emptied(std::move(built));
-  return list;
+  std::size_t size = built.size();
+  return NodeList<T>(built.release_storage(), size);
 }
 
 // A list of the one node `value`, copied into the current arena.

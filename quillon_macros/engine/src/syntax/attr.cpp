@@ -200,7 +200,7 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   return true;
 }
 
-bool parse_meta_list(Cursor& cursor, ArenaVector<MetaItem>& out) {
+bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out) {
   while (!cursor.at_end()) {
     // Items forwarded by a declarative macro (`$m:meta`) arrive inside an
     // invisible group; their contents are items of this list.
@@ -222,7 +222,7 @@ bool parse_meta_list(Cursor& cursor, ArenaVector<MetaItem>& out) {
   return true;
 }
 
-bool parse_meta_list_from(TokenSlice tokens, ArenaVector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
                           ParseError* error, SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);

@@ -206,7 +206,7 @@ TEST(AttributeTest, Errors) {
 
 // One line per item: "lit <token>", "path <name>", "list <name> <group>",
 // "nv <name> = <value>".
-std::string describe(const ArenaVector<MetaItem>& items) {
+std::string describe(const NodeVector<MetaItem>& items) {
   std::string out;
   for (const MetaItem& item : items) {
     switch (item.kind) {
@@ -255,7 +255,7 @@ TEST(MetaListTest, Items) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);  // the items view them
-    ArenaVector<MetaItem> items;
+    NodeVector<MetaItem> items;
     ParseError error;
     ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
     EXPECT_EQ(describe(items), c.items);
@@ -265,7 +265,7 @@ TEST(MetaListTest, Items) {
 TEST(MetaListTest, ItemSpans) {
   SourceMap spans;
   TokenStream tokens = tokens_of("a = \"x\", b(c), \"lit\", d::e", &spans);
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, nullptr));
   ASSERT_EQ(items.size(), 4u);
   auto where = [&](SpanRange range) {
@@ -284,7 +284,7 @@ TEST(MetaListTest, ValueInAnInvisibleGroupIsAGroupExpression) {
   TokenStream tokens = tokens_of("crate = , x");
   tokens.insert(tokens.begin() + 2,
                 make_group(Delimiter::None, tokens_of("\"a\"")));
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   ParseError error;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
   ASSERT_EQ(items.size(), 2u);
@@ -308,7 +308,7 @@ TEST(MetaListTest, Errors) {
   expect_parse_errors(
       cases,
       [](TokenSlice tokens, ParseError& error) {
-        ArenaVector<MetaItem> items;
+        NodeVector<MetaItem> items;
         return parse_meta_list_from(tokens, items, &error, kEnd);
       },
       kEnd);
@@ -356,7 +356,7 @@ TEST(MetaListTest, ItemsForwardedInAnInvisibleGroupAreItemsOfTheList) {
   };
   TokenStream rest = testing::tokens_of(", c(d)");
   tokens.insert(tokens.end(), rest.begin(), rest.end());
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   ParseError error;
   ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
   ASSERT_EQ(items.size(), 3u);

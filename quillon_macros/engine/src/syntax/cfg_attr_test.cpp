@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeldAttributes, HeldTokensKeepTheirSpansAndTheAttributeTheWrittenOne) {
   SourceMap spans;
-  ArenaVector<Attribute> attrs =
+  NodeVector<Attribute> attrs =
       attrs_of(R"(#[cfg_attr(p, serde_as = "A")])", &spans);
   ArenaVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
@@ -101,7 +101,7 @@ TEST(HeldAttributes, ReadsAttributesForwardedInInvisibleGroups) {
       make_group(Delimiter::None, tokens_of("serde_as(as = \"A\")")));
   TokenStream attr_contents{make_ident("cfg_attr"),
                             make_group(Delimiter::Parenthesis, list)};
-  ArenaVector<Attribute> attrs{make_attribute(attr_contents)};
+  NodeVector<Attribute> attrs{make_attribute(attr_contents)};
   ArenaVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_TRUE(held[0].attr.path_is("serde_as"));
@@ -141,7 +141,7 @@ class EditHeldTest : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditHeldTest, RemovesHeldAttributesAndEmptiedLayers) {
   const EditCase& c = GetParam();
-  ArenaVector<Attribute> attrs = attrs_of(c.source);
+  NodeVector<Attribute> attrs = attrs_of(c.source);
   ASSERT_EQ(attrs.size(), 1u);
   bool stays = edit_held_attributes(attrs[0], remove_x);
   EXPECT_EQ(stays, !c.expected.empty()) << c.source;
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
   SourceMap spans;
-  ArenaVector<Attribute> attrs =
+  NodeVector<Attribute> attrs =
       attrs_of("#[cfg_attr(a, cfg_attr(b, s(as)), t(as))]", &spans);
   std::vector<std::string> seen;
   EXPECT_TRUE(edit_held_attributes(

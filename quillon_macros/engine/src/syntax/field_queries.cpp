@@ -61,7 +61,7 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
   if (!attr.path_is(namespace_name)) return false;
   const TokenTree* list = attr.list();
   if (!list) return false;
-  ArenaVector<MetaItem> items;
+  NodeVector<MetaItem> items;
   if (!parse_meta_list_from(list->children, items, nullptr, list->span)) {
     return false;
   }

@@ -78,9 +78,9 @@ bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 // Items: a literal; a path (keywords allowed) alone, followed by `= expr`, or
 // followed by a delimited group. "expected identifier or literal" for an item
 // that starts otherwise, "expected `,`" between items.
-bool parse_meta_list(Cursor& cursor, ArenaVector<MetaItem>& out);
+bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out);
 bool parse_meta_item(Cursor& cursor, MetaItem& out);
-bool parse_meta_list_from(TokenSlice tokens, ArenaVector<MetaItem>& out,
+bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
                           ParseError* error, SpanId end_span = kCallSite);
 
 // --- generics and items (item.cpp) -------------------------------------------

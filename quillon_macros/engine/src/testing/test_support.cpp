@@ -55,7 +55,9 @@ namespace {
 
 void replace_children_at(TokenStream& tokens, const std::size_t* path,
                          std::size_t depth, TokenSlice children) {
-  TokenTree& group = tokens.at(path[0]);
+  EXPECT_LT(path[0], tokens.size());
+  if (path[0] >= tokens.size()) return;
+  TokenTree& group = tokens[path[0]];
   if (depth == 1) {
     group.children = store_tokens(children);
     return;
@@ -162,10 +164,10 @@ ItemStruct struct_of(std::string_view source, SourceMap* spans) {
   return struct_of(tokens_of(source, spans));
 }
 
-ArenaVector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
+NodeVector<Attribute> attrs_of(std::string_view attributes, SourceMap* spans) {
   NodeList<Attribute> attrs =
       struct_of(std::string(attributes) + " struct S;", spans).attrs;
-  return ArenaVector<Attribute>(attrs.begin(), attrs.end());
+  return NodeVector<Attribute>(attrs.begin(), attrs.end());
 }
 
 void expect_parse_errors(std::span<const ParseErrorCase> cases,

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax/ast.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
@@ -65,8 +66,8 @@ Type as_built(Type type);
 ItemStruct struct_of(TokenSlice tokens);
 ItemStruct struct_of(std::string_view source, SourceMap* spans = nullptr);
 // The outer attributes of `attributes` written before `struct S;`.
-ArenaVector<Attribute> attrs_of(std::string_view attributes,
-                                SourceMap* spans = nullptr);
+NodeVector<Attribute> attrs_of(std::string_view attributes,
+                               SourceMap* spans = nullptr);
 
 // A source that does not parse, the message of its error and where the
 // error starts: "line:column" (or "call site" for span 0), or "end" for the

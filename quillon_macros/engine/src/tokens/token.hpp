@@ -23,6 +23,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "tokens/flat_vector.hpp"
 #include "tokens/text.hpp"
 
 namespace quillon {
@@ -62,7 +63,7 @@ enum class LiteralKind : std::uint8_t {
 };
 
 struct TokenTree;
-using TokenStream = ArenaVector<TokenTree>;
+using TokenStream = FlatVector<TokenTree>;
 
 // A view of consecutive tokens: a group's children (in an arena), or a
 // stream or part of one. Like `Text`, it owns nothing.

@@ -6,6 +6,9 @@
 
 #if defined(__GNUC__) || defined(__clang__)
 #define QUILLON_INLINE [[gnu::always_inline]] inline
+// The rare path of an inlined function, kept out of its callers.
+#define QUILLON_NOINLINE [[gnu::noinline]]
 #else
 #define QUILLON_INLINE inline
+#define QUILLON_NOINLINE
 #endif

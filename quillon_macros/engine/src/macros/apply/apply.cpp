@@ -38,7 +38,7 @@ bool at_option_item(const Cursor& cursor) {
 }
 
 std::optional<Diagnostic> read_container_options(
-    const ArenaVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
+    const NodeVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   std::vector<bool> seen;
   DiagnosticCollector errors;

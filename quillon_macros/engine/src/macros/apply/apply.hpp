@@ -17,12 +17,12 @@ namespace quillon {
 // attributes to copy onto matching fields, in the order written.
 struct AddAttributesRule {
   Type ty;
-  ArenaVector<Attribute> attrs;
+  NodeVector<Attribute> attrs;
 };
 
 // The parsed arguments: option items first, then the rules.
 struct ApplyInput {
-  ArenaVector<MetaItem> options;
+  NodeVector<MetaItem> options;
   std::vector<AddAttributesRule> rules;
 };
 

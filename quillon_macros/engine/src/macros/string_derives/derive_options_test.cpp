@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,11 @@ using testing::text_of;
 using testing::tokens_of;
 
 DeriveInput derive_input_of(const char* source, SourceMap* spans = nullptr) {
-  // The input views its tokens, so they stay until the test binary exits.
-  static std::deque<TokenStream> parsed;
-  parsed.push_back(tokens_of(source, spans));
+  // The input views its tokens: parse a stored copy, which stays.
+  TokenSlice tokens = store_tokens(tokens_of(source, spans));
   DeriveInput input;
   ParseError error;
-  EXPECT_TRUE(parse_derive_input(parsed.back(), input, &error))
+  EXPECT_TRUE(parse_derive_input(tokens, input, &error))
       << source << ": " << error.message;
   return input;
 }

@@ -1,0 +1,34 @@
+#include "tokens/flat_vector.hpp"
+
+namespace quillon::flat_vector_detail {
+
+void* allocate(std::size_t capacity, std::size_t element_size,
+               std::size_t alignment) {
+  return current_token_arena().allocate(capacity * element_size, alignment);
+}
+
+void release(void* data, std::size_t capacity,
+             std::size_t element_size) noexcept {
+  ArenaAllocator<unsigned char>().deallocate(static_cast<unsigned char*>(data),
+                                             capacity * element_size);
+}
+
+void* grow(void* data, std::size_t size, std::size_t& capacity,
+           std::size_t needed, std::size_t element_size,
+           std::size_t alignment) {
+  // Sizes and capacities are kept in 32 bits.
+  constexpr std::size_t kMost = UINT32_MAX;
+  if (needed > kMost || needed > SIZE_MAX / element_size) {
+    throw std::bad_alloc();
+  }
+  // Twice the elements held (not the room reserved), at least four.
+  std::size_t doubled = size < kMost / 2 ? 2 * size : kMost;
+  std::size_t grown = needed > doubled ? needed : doubled < 4 ? 4 : doubled;
+  void* room = allocate(grown, element_size, alignment);
+  if (size != 0) std::memcpy(room, data, size * element_size);
+  if (data) release(data, capacity, element_size);
+  capacity = grown;
+  return room;
+}
+
+}  // namespace quillon::flat_vector_detail
