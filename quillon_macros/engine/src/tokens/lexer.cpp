@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "utils/inline.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
@@ -32,10 +33,15 @@ bool in_ranges(const XidRange (&ranges)[N], std::uint32_t cp) {
   return false;
 }
 
-bool is_ascii_alpha(std::uint32_t c) {
+QUILLON_INLINE bool is_ascii_alpha(std::uint32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool is_digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+QUILLON_INLINE bool is_digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+// An ASCII letter, digit or `_`: the bytes most identifiers are made of.
+QUILLON_INLINE bool is_ascii_ident_byte(char c) {
+  return is_ascii_alpha(static_cast<unsigned char>(c)) ||
+         is_digit(static_cast<unsigned char>(c)) || c == '_';
+}
 
 bool is_ident_start(std::uint32_t c) {
   if (c < 0x80) return is_ascii_alpha(c) || c == '_';
@@ -193,11 +199,12 @@ class Lexer {
  private:
   // Position bookkeeping.
   bool at_end(std::size_t i = 0) const { return pos_ + i >= src_.size(); }
-  char byte(std::size_t i = 0) const {
+  QUILLON_INLINE char byte(std::size_t i = 0) const {
     return pos_ + i < src_.size() ? src_[pos_ + i] : '\0';
   }
   // The code point `offset` bytes ahead, or 0 at the end or on bad UTF-8.
-  std::uint32_t cp_at(std::size_t at, std::size_t* len = nullptr) const {
+  QUILLON_INLINE std::uint32_t cp_at(std::size_t at,
+                                     std::size_t* len = nullptr) const {
     // ASCII, most of any source, is its own code point.
     if (at < src_.size() && static_cast<unsigned char>(src_[at]) < 0x80) {
       if (len) *len = 1;
@@ -446,6 +453,10 @@ bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
   std::size_t i = begin;
   std::size_t len = 1;
   while (i < src_.size()) {
+    if (is_ascii_ident_byte(src_[i])) {
+      ++i;
+      continue;
+    }
     std::uint32_t cp = cp_at(i, &len);
     if (!is_ident_continue(cp)) break;
     i += len;
