@@ -299,7 +299,7 @@ std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
   const KeySpec keys[] = {path_key("crate", options.crate_path),
                           bool_key("schemars", options.schemars)};
   DiagnosticCollector errors;
-  std::vector<bool> seen;
+  FlatVector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
   if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
@@ -325,7 +325,7 @@ std::optional<Diagnostic> SerdeAsOptions::from_attributes(
                           type_key("serialize_as", options.serialize_as),
                           flag_key("no_default", options.no_default)};
   DiagnosticCollector errors;
-  std::vector<bool> seen;
+  FlatVector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
   if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;
@@ -354,7 +354,7 @@ std::optional<Diagnostic> SerdeOptions::from_attributes(
       word_or_string_key("borrow", options.borrow),
       word_or_string_key("default", options.default_value)};
   DiagnosticCollector errors;
-  std::vector<bool> seen;
+  FlatVector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
   if (std::optional<Diagnostic> error = std::move(errors).finish()) {
     return error;

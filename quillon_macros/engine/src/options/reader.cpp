@@ -346,7 +346,7 @@ KeySpec word_or_string_key(std::string_view key,
 
 void read_record_items(const NodeVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
-                       std::vector<bool>& seen, DiagnosticCollector& errors) {
+                       FlatVector<bool>& seen, DiagnosticCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
@@ -381,7 +381,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
 
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
-                            std::vector<bool>& seen,
+                            FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {
   NodeVector<MetaItem> items;
   for (const Attribute& attr : attrs) {

@@ -9,7 +9,7 @@
 //   const KeySpec keys[] = {type_key("r#as", as),
 //                           flag_key("no_default", no_default)};
 //   DiagnosticCollector errors;
-//   std::vector<bool> seen;
+//   FlatVector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
 //   if (auto error = std::move(errors).finish()) return *error;
@@ -110,14 +110,14 @@ KeySpec word_or_string_key(std::string_view key,
 // shorter) and can be shared by several calls for one record.
 void read_record_items(const NodeVector<MetaItem>& items,
                        std::span<const KeySpec> keys, bool ignore_unknown,
-                       std::vector<bool>& seen, DiagnosticCollector& errors);
+                       FlatVector<bool>& seen, DiagnosticCollector& errors);
 
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
                             std::span<const KeySpec> keys, bool ignore_unknown,
-                            std::vector<bool>& seen,
+                            FlatVector<bool>& seen,
                             DiagnosticCollector& errors);
 
 }  // namespace quillon

@@ -79,7 +79,7 @@ struct AsRecord {
                             type_key("serialize_as", serialize_as),
                             flag_key("no_default", no_default)};
     DiagnosticCollector errors;
-    std::vector<bool> seen;
+    FlatVector<bool> seen;
     read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
     return std::move(errors).finish();
   }
@@ -94,7 +94,7 @@ struct ContainerRecord {
     const KeySpec keys[] = {path_key("crate", crate),
                             bool_key("schemars", schemars)};
     DiagnosticCollector errors;
-    std::vector<bool> seen;
+    FlatVector<bool> seen;
     read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
     return std::move(errors).finish();
   }
@@ -110,7 +110,7 @@ struct SerdeRecord {
                             word_or_string_key("borrow", borrow),
                             word_or_string_key("default", default_)};
     DiagnosticCollector errors;
-    std::vector<bool> seen;
+    FlatVector<bool> seen;
     read_record_attributes(attrs, "serde", keys, true, seen, errors);
     return std::move(errors).finish();
   }
@@ -520,7 +520,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     Cursor cursor(attr_tokens, context);
     NodeList<Attribute> attrs;
     DiagnosticCollector errors;
-    std::vector<bool> seen;
+    FlatVector<bool> seen;
     if (parse_outer_attributes(cursor, attrs)) {
       read_record_attributes(attrs, "serde_as", keys, round % 2 == 0, seen,
                              errors);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options/option_diagnostics.hpp"
+#include "tokens/flat_vector.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {
@@ -15,8 +16,8 @@ namespace suggestion_detail {
 // Decodes UTF-8 into scalar values. A byte that does not start a well-formed
 // sequence stands for itself, so malformed input still compares
 // deterministically.
-std::vector<char32_t> decode_utf8(std::string_view text) {
-  std::vector<char32_t> out;
+FlatVector<char32_t> decode_utf8(std::string_view text) {
+  FlatVector<char32_t> out;
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
@@ -58,12 +59,12 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
   return out;
 }
 
-double jaro(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
+double jaro(const FlatVector<char32_t>& a, const FlatVector<char32_t>& b) {
   std::size_t window = seq::max(a.size(), b.size()) / 2;
   window = window > 0 ? window - 1 : 0;
 
-  std::vector<bool> b_matched(b.size(), false);
-  std::vector<char32_t> a_order;  // matched characters of `a`, in order
+  FlatVector<bool> b_matched(b.size(), false);
+  FlatVector<char32_t> a_order;  // matched characters of `a`, in order
   for (std::size_t i = 0; i < a.size(); ++i) {
     std::size_t from = i > window ? i - window : 0;
     std::size_t to = seq::min(b.size(), i + window + 1);
@@ -95,8 +96,8 @@ double jaro(const std::vector<char32_t>& a, const std::vector<char32_t>& b) {
 }  // namespace suggestion_detail
 
 double jaro_winkler(std::string_view a, std::string_view b) {
-  std::vector<char32_t> first = suggestion_detail::decode_utf8(a);
-  std::vector<char32_t> second = suggestion_detail::decode_utf8(b);
+  FlatVector<char32_t> first = suggestion_detail::decode_utf8(a);
+  FlatVector<char32_t> second = suggestion_detail::decode_utf8(b);
   if (first.empty() && second.empty()) return 1.0;
   if (first.empty() || second.empty()) return 0.0;
 

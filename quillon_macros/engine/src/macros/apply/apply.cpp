@@ -40,7 +40,7 @@ bool at_option_item(const Cursor& cursor) {
 std::optional<Diagnostic> read_container_options(
     const NodeVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
-  std::vector<bool> seen;
+  FlatVector<bool> seen;
   DiagnosticCollector errors;
   read_record_items(items, keys, false, seen, errors);
   return std::move(errors).finish();

@@ -77,7 +77,7 @@ std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
   std::optional<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
   DiagnosticCollector errors;
-  std::vector<bool> seen;
+  FlatVector<bool> seen;
   read_record_attributes(attrs, "quillon", keys, /*ignore_unknown=*/false, seen,
                          errors);
   if (std::optional<Diagnostic> error = std::move(errors).finish()) {
