@@ -114,20 +114,22 @@ DecodeResult malformed(std::size_t offset) {
   return error;
 }
 
-QUILLON_INLINE void put_u8(std::vector<std::uint8_t>& out, std::uint8_t v) {
-  out.push_back(v);
+// The encoder writes into arena storage, with the common case inlined, and
+// hands the bytes over in one copy at the end.
+using WireBytes = FlatVector<std::uint8_t>;
+
+QUILLON_INLINE void put_u8(WireBytes& out, std::uint8_t v) { out.push_back(v); }
+
+QUILLON_INLINE void put_u32(WireBytes& out, std::uint32_t v) {
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+      static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  out.append(bytes, 4);
 }
 
-QUILLON_INLINE void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-  out.push_back(static_cast<std::uint8_t>(v >> 16));
-  out.push_back(static_cast<std::uint8_t>(v >> 24));
-}
-
-void put_text(std::vector<std::uint8_t>& out, std::string_view text) {
+void put_text(WireBytes& out, std::string_view text) {
   put_u32(out, static_cast<std::uint32_t>(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  out.append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 // Makes `slot` an index of `index`. Ids and group numbers rise through the
@@ -188,7 +190,7 @@ QUILLON_INLINE const TokenTree* input_leaf(const TokenTree& t,
   return input;
 }
 
-void put_token_ref(std::vector<std::uint8_t>& out, SpanId span) {
+void put_token_ref(WireBytes& out, SpanId span) {
   put_u8(out, static_cast<std::uint8_t>(WireTag::TokenRef));
   put_u32(out, span);
 }
@@ -215,7 +217,7 @@ bool reusable(const TokenTree& g, const InputGroups& groups) {
 }
 
 void encode(TokenSlice tokens, const InputGroups& groups,
-            GeneratedTokens generated, std::vector<std::uint8_t>& out) {
+            GeneratedTokens generated, WireBytes& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     // A run of generated tokens that holds a group crosses as one text,
     // which the host parses in one call instead of building every token.
@@ -476,7 +478,9 @@ std::size_t count_input_tokens(TokenSlice tokens) {
 
 void encode_tokens(TokenSlice tokens, const InputGroups& groups,
                    std::vector<std::uint8_t>& out, GeneratedTokens generated) {
-  wire_detail::encode(tokens, groups, generated, out);
+  wire_detail::WireBytes bytes;
+  wire_detail::encode(tokens, groups, generated, bytes);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 }  // namespace quillon

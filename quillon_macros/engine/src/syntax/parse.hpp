@@ -4,6 +4,10 @@
 // error in the cursor's context (see cursor.hpp). Every recursive parser
 // holds a DepthGuard. Printers append a node's tokens to `out`; printing a
 // parsed node gives back its input tokens with their spans.
+//
+// A parsed node views the tokens it was parsed from (see ast.hpp): keep
+// them alive as long as the node, and store a stream of your own
+// (`store_tokens`) before parsing it into a node that outlives the stream.
 #pragma once
 
 #include <optional>

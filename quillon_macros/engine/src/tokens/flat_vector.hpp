@@ -120,6 +120,17 @@ class FlatVector {
     push_back(value);
     return back();
   }
+  // Appends `count` values from `values`, which must not lie in this
+  // vector.
+  QUILLON_INLINE void append(const T* values, std::size_t count) {
+    if (count == 0) return;  // `data_` and `values` may be null then
+    if (capacity_ - size_ < count) {
+      append_grown(values, count);
+      return;
+    }
+    std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
+    size_ += static_cast<std::uint32_t>(count);
+  }
   void pop_back() noexcept { --size_; }
   void clear() noexcept { size_ = 0; }
 
@@ -157,6 +168,7 @@ class FlatVector {
   T* erase(const T* first, const T* last) noexcept {
     std::size_t index = static_cast<std::size_t>(first - data_);
     std::size_t count = static_cast<std::size_t>(last - first);
+    if (count == 0) return data_ + index;
     std::memmove(static_cast<void*>(data_ + index), data_ + index + count,
                  (size_ - index - count) * sizeof(T));
     size_ -= static_cast<std::uint32_t>(count);
@@ -195,9 +207,8 @@ class FlatVector {
     grow_to(size_ + 1);
     data_[size_++] = copy;
   }
-  void append(const T* values, std::size_t count) {
-    if (count == 0) return;
-    if (size_ + count > capacity_) grow_to(size_ + count);
+  QUILLON_NOINLINE void append_grown(const T* values, std::size_t count) {
+    grow_to(size_ + count);
     std::memcpy(static_cast<void*>(data_ + size_), values, count * sizeof(T));
     size_ += static_cast<std::uint32_t>(count);
   }

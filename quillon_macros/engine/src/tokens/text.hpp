@@ -1,6 +1,7 @@
 // Token text: a view into bytes that live at least as long as the tokens,
 // and the arena that holds those bytes, the groups' children and the token
-// streams and syntax nodes of a call (`ArenaAllocator`).
+// streams and syntax nodes of a call (`ArenaAllocator`, and `FlatVector` in
+// tokens/flat_vector.hpp).
 //
 // A token does not own its text. `Text` is a pointer and a length into one
 // of three kinds of storage:
@@ -202,9 +203,10 @@ class TokenArenaScope {
 // back cheaply (see `TokenArena::release`): the arena releases everything
 // at once. A container using it must not outlive
 // that arena (a call's own, or the permanent one under
-// `PermanentTokenArenaLock`). Token streams and syntax nodes use it, so
-// that building, copying and growing them costs no heap allocation of its
-// own.
+// `PermanentTokenArenaLock`). Containers of values that are not trivially
+// copyable use it (streams of streams, text being printed); token streams
+// and lists of nodes are FlatVectors, which take and give back room the
+// same way.
 template <class T>
 struct ArenaAllocator {
   using value_type = T;
