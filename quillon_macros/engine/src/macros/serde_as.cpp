@@ -52,7 +52,13 @@ void respell_serde_as_attribute(Attribute& attr) {
 // Respells the `serde_as` attributes of the field, those held in `cfg_attr`
 // included. Returns whether the field carries one at all.
 bool respell_as_keys(Field& field) {
-  if (field.attrs.empty()) return false;
+  // Most fields carry neither; their attributes are left as they are.
+  if (seq::none_of(field.attrs.begin(), field.attrs.end(),
+                   [](const Attribute& attr) {
+                     return attr.path_is("serde_as") || is_cfg_attr(attr);
+                   })) {
+    return false;
+  }
   bool annotated = false;
   NodeVector<Attribute> attrs = field.attrs.vector();
   for (Attribute& attr : attrs) {

@@ -154,7 +154,7 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
 }
 
 std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
-  NodeVector<Attribute> attrs = field.attrs.vector();
+  NodeVector<Attribute> added;
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
     ArenaVector<TokenStream> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
@@ -166,12 +166,14 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
         if (condition.empty() && derive_reads_field_attribute(attr)) {
           changed_what_derives_read_ = true;
         }
-        attrs.push_back(
+        added.push_back(
             condition.empty() ? attr : conditional_attribute(condition, attr));
       }
     }
   }
-  field.attrs = keep_nodes(std::move(attrs));
+  if (!added.empty()) {
+    field.attrs = appended(field.attrs, added.data(), added.size());
+  }
   if (!serde_as_runtime_path_) return std::nullopt;
   std::size_t before = field.attrs.size();
   std::optional<Diagnostic> error = serde_as_add_attr_to_field(
