@@ -133,7 +133,11 @@ class TokenArena {
 
  private:
   static constexpr std::size_t kInlineSize = 2048;
-  static constexpr std::size_t kMaxChunkSize = 64 * 1024;
+  // Chunks double up to this size. A call's peak holds at most one chunk
+  // it has barely begun, so a smaller bound keeps the peak of a typical
+  // item closer to what it stores; a larger one takes fewer blocks for a
+  // large item (bench/README.md has the measurements).
+  static constexpr std::size_t kMaxChunkSize = 32 * 1024;
 
   char* allocate_block(std::size_t size, bool dedicated);
 
