@@ -142,10 +142,13 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
     return;
   }
   if (size > kLargestSharedRoom) {
-    for (std::size_t i = blocks_.size(); i-- > 0;) {
-      if (blocks_[i].dedicated() && blocks_[i].data() == start) {
-        if (i + 1 != blocks_.size()) blocks_[i] = std::move(blocks_.back());
-        blocks_.pop_back();
+    // The most recent first: a growing vector gives back its last room.
+    for (std::size_t i = room_blocks_.size(); i-- > 0;) {
+      if (room_blocks_[i].data() == start) {
+        if (i + 1 != room_blocks_.size()) {
+          room_blocks_[i] = std::move(room_blocks_.back());
+        }
+        room_blocks_.pop_back();
         return;
       }
     }
@@ -173,10 +176,8 @@ void TokenArena::poison_given_back(const void* room,
 
 // The global allocation functions, so that a program which replaces them
 // (to count or to refuse allocations) sees the arena's blocks too.
-TokenArena::Block::Block(std::size_t size, bool dedicated)
-    : data_(static_cast<char*>(::operator new(size))),
-      size_(size),
-      dedicated_(dedicated) {}
+TokenArena::Block::Block(std::size_t size)
+    : data_(static_cast<char*>(::operator new(size))), size_(size) {}
 
 // A chunk may be poisoned (free room, or spare); it goes back to the heap as
 // the heap handed it out. The sanitizer does not need this (its heap marks
@@ -194,7 +195,6 @@ TokenArena::Block& TokenArena::Block::operator=(Block&& other) noexcept {
     ::operator delete(data_);
     data_ = other.data_;
     size_ = other.size_;
-    dedicated_ = other.dedicated_;
     other.data_ = nullptr;
     other.size_ = 0;
   }
@@ -230,7 +230,7 @@ TokenArena::~TokenArena() {
   if (!recycles_) return;
   SpareChunks& spare = spare_chunks();
   for (Block& block : blocks_) {
-    if (block.dedicated() || spare.bytes + block.size() > kMaxSpareBytes ||
+    if (spare.bytes + block.size() > kMaxSpareBytes ||
         spare.chunks.size() == spare.chunks.capacity()) {
       continue;
     }
@@ -242,11 +242,16 @@ TokenArena::~TokenArena() {
 }
 
 char* TokenArena::allocate_block(std::size_t size, bool dedicated) {
-  // A few blocks cover most calls; the list of them is allocated once.
-  if (blocks_.size() == blocks_.capacity()) {
-    blocks_.reserve(seq::max<std::size_t>(8, 2 * blocks_.size()));
+  // A few blocks cover most calls; each list of them is allocated once.
+  std::vector<Block>& list = dedicated ? room_blocks_ : blocks_;
+  if (list.size() == list.capacity()) {
+    list.reserve(seq::max<std::size_t>(8, 2 * list.size()));
   }
-  if (!dedicated && recycles_) {
+  if (dedicated) {
+    room_blocks_.emplace_back(size);
+    return room_blocks_.back().data();
+  }
+  if (recycles_) {
     SpareChunks& spare = spare_chunks();
     for (std::size_t i = spare.chunks.size(); i-- > 0;) {
       if (spare.chunks[i].size() != size) continue;
@@ -259,7 +264,7 @@ char* TokenArena::allocate_block(std::size_t size, bool dedicated) {
       return blocks_.back().data();
     }
   }
-  blocks_.emplace_back(size, dedicated);
+  blocks_.emplace_back(size);
   return blocks_.back().data();
 }
 
@@ -274,6 +279,9 @@ bool TokenArena::holds(const char* byte) const {
   };
   if (within(inline_chunk_, kInlineSize)) return true;
   for (const Block& block : blocks_) {
+    if (within(block.data(), block.size())) return true;
+  }
+  for (const Block& block : room_blocks_) {
     if (within(block.data(), block.size())) return true;
   }
   return false;

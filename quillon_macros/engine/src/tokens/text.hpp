@@ -121,7 +121,9 @@ class TokenArena {
   std::size_t stored_bytes() const { return stored_; }
   // Blocks allocated from the heap so far (the first chunk is part of the
   // arena itself).
-  std::size_t heap_blocks() const { return blocks_.size(); }
+  std::size_t heap_blocks() const {
+    return blocks_.size() + room_blocks_.size();
+  }
   // Bytes of chunks that arenas of this thread left for the next ones.
   static std::size_t spare_bytes();
 
@@ -147,13 +149,12 @@ class TokenArena {
 
   // Heap storage of one block, left uninitialised (a zero-filled vector
   // would write every byte of it once per call for nothing).
-  // A dedicated block holds one large room; the others are chunks.
+  // A block is a chunk or holds one large room of its own.
   class Block {
    public:
-    Block(std::size_t size, bool dedicated);
+    explicit Block(std::size_t size);
     ~Block();
-    Block(Block&& other) noexcept
-        : data_(other.data_), size_(other.size_), dedicated_(other.dedicated_) {
+    Block(Block&& other) noexcept : data_(other.data_), size_(other.size_) {
       other.data_ = nullptr;
       other.size_ = 0;
     }
@@ -162,12 +163,10 @@ class TokenArena {
     Block& operator=(const Block&) = delete;
     char* data() const { return data_; }
     std::size_t size() const { return size_; }
-    bool dedicated() const { return dedicated_; }
 
    private:
     char* data_;
     std::size_t size_;
-    bool dedicated_;
   };
 
   alignas(16) char inline_chunk_[kInlineSize];
@@ -177,7 +176,10 @@ class TokenArena {
   std::size_t next_chunk_size_ = 2 * kInlineSize;
   std::size_t stored_ = 0;
   bool recycles_ = true;
-  std::vector<Block> blocks_;
+  std::vector<Block> blocks_;  // the chunks
+  // The blocks of one large room each, apart from the chunks so that giving
+  // a room back searches only these (a large item has thousands of chunks).
+  std::vector<Block> room_blocks_;
 };
 
 // The arena that texts built from arbitrary strings, stored children and
