@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "tokens/token.hpp"
 
@@ -45,15 +44,10 @@ class NodeList {
   // A view of a vector, valid while the vector is alive and unchanged (for
   // passing a list being built where a list is read). Assigning a temporary
   // vector does not compile.
-  template <class Allocator>
-  NodeList(const std::vector<T, Allocator>& nodes) noexcept  // NOLINT
-      : NodeList(nodes.data(), nodes.size()) {}
   NodeList(const FlatVector<T>& nodes) noexcept  // NOLINT: implicit
       : NodeList(nodes.data(), nodes.size()) {}
   NodeList(const NodeList&) noexcept = default;
   NodeList& operator=(const NodeList&) noexcept = default;
-  template <class Allocator>
-  NodeList& operator=(std::vector<T, Allocator>&&) = delete;
   NodeList& operator=(FlatVector<T>&&) = delete;
 
   const T* data() const noexcept { return data_; }

@@ -177,21 +177,10 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   fields.reserve(seq::min(separators + 1, kMaxReservedFields));
   commas.reserve(seq::min(separators, kMaxReservedFields));
   Cursor inner = cursor.enter(group);
-  bool ok = true;
-  while (!inner.at_end()) {
-    Field field;
-    if (!parse_field(inner, field, named)) {
-      ok = false;
-      break;
-    }
-    fields.push_back(field);
-    if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) {
-      ok = inner.fail_expected("`,`");
-      break;
-    }
-    commas.push_back(inner.next());
-  }
+  bool ok = parse_separated(inner, ListEnd::GroupEnd, fields, commas,
+                            [named](Cursor& c, Field& field) {
+                              return parse_field(c, field, named);
+                            });
   // On failure too, the fields parsed so far.
   out.fields = keep_nodes(std::move(fields));
   out.commas = keep_nodes(std::move(commas));
@@ -265,21 +254,8 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
   Cursor inner = cursor.enter(brace);
   NodeVector<Variant> variants;
   NodeVector<TokenTree> commas;
-  bool ok = true;
-  while (!inner.at_end()) {
-    Variant variant;
-    if (!parse_variant(inner, variant)) {
-      ok = false;
-      break;
-    }
-    variants.push_back(variant);
-    if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) {
-      ok = inner.fail_expected("`,`");
-      break;
-    }
-    commas.push_back(inner.next());
-  }
+  bool ok = parse_separated(inner, ListEnd::GroupEnd, variants, commas,
+                            parse_variant);
   // On failure too, the variants parsed so far.
   out.variants = keep_nodes(std::move(variants));
   out.commas = keep_nodes(std::move(commas));
@@ -330,23 +306,9 @@ bool parse_generics(Cursor& cursor, Generics& out) {
   out.lt = cursor.next();
   NodeVector<GenericParam> params;
   NodeVector<TokenTree> commas;
-  bool ok = true;
-  for (;;) {
-    if (cursor.peek_punct('>')) break;
-    GenericParam param;
-    if (!syntax_detail::parse_generic_param(cursor, param)) {
-      ok = false;
-      break;
-    }
-    params.push_back(param);
-    if (cursor.peek_punct(',')) {
-      commas.push_back(cursor.next());
-      continue;
-    }
-    if (cursor.peek_punct('>')) break;
-    ok = cursor.fail_expected("`,`");
-    break;
-  }
+  bool ok = syntax_detail::parse_separated(
+      cursor, syntax_detail::ListEnd::AngleBracket, params, commas,
+      syntax_detail::parse_generic_param);
   // On failure too, the parameters parsed so far.
   out.params = keep_nodes(std::move(params));
   out.commas = keep_nodes(std::move(commas));

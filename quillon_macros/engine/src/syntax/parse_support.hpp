@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "syntax/ast.hpp"
@@ -46,5 +47,30 @@ void append_group(TokenStream& out, const TokenTree& shell,
 
 // An identifier that is not a keyword (raw identifiers are fine).
 bool parse_plain_ident(Cursor& cursor, TokenTree& out);
+
+// Where a comma-separated list ends: at the end of a group's cursor, or
+// before the `>` of an angle-bracketed list.
+enum class ListEnd : std::uint8_t { GroupEnd, AngleBracket };
+
+QUILLON_INLINE bool at_list_end(const Cursor& cursor, ListEnd end) {
+  return end == ListEnd::GroupEnd ? cursor.at_end() : cursor.peek_punct('>');
+}
+
+// Items separated by commas (a trailing one allowed) up to `end`;
+// `parse_item(cursor, item)` parses one. On failure `items` and `commas`
+// keep what was parsed before it.
+template <class Item, class ParseItem>
+bool parse_separated(Cursor& cursor, ListEnd end, NodeVector<Item>& items,
+                     NodeVector<TokenTree>& commas, ParseItem parse_item) {
+  while (!at_list_end(cursor, end)) {
+    Item item;
+    if (!parse_item(cursor, item)) return false;
+    items.push_back(item);
+    if (at_list_end(cursor, end)) break;
+    if (!cursor.peek_punct(',')) return cursor.fail_expected("`,`");
+    commas.push_back(cursor.next());
+  }
+  return true;
+}
 
 }  // namespace quillon::syntax_detail

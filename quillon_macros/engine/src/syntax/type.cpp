@@ -179,24 +179,8 @@ bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
   out.lt = cursor.next();
   NodeVector<GenericArgument> args;
   NodeVector<TokenTree> commas;
-  bool ok = true;
-  for (;;) {
-    if (cursor.peek_punct('>')) break;
-    GenericArgument arg;
-    if (!parse_generic_argument(cursor, arg)) {
-      ok = false;
-      break;
-    }
-    if (args.empty()) args.reserve(2);
-    args.push_back(arg);
-    if (cursor.peek_punct(',')) {
-      commas.push_back(cursor.next());
-      continue;
-    }
-    if (cursor.peek_punct('>')) break;
-    ok = cursor.fail_expected("`,`");
-    break;
-  }
+  bool ok = parse_separated(cursor, ListEnd::AngleBracket, args, commas,
+                            parse_generic_argument);
   // On failure too, the arguments parsed so far.
   out.args = keep_nodes(std::move(args));
   out.commas = keep_nodes(std::move(commas));
@@ -213,24 +197,20 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& arguments) {
   Cursor inner = cursor.enter(group);
   NodeVector<Type> inputs;
   NodeVector<TokenTree> commas;
-  while (!inner.at_end()) {
-    Type input;
-    if (!parse_type(inner, input)) return false;
-    inputs.push_back(input);
-    if (inner.at_end()) break;
-    if (!inner.peek_punct(',')) return inner.fail_expected("`,`");
-    commas.push_back(inner.next());
-  }
+  bool ok = parse_separated(
+      inner, ListEnd::GroupEnd, inputs, commas,
+      [](Cursor& c, Type& input) { return parse_type(c, input); });
+  // On failure too, the inputs parsed so far.
   out.inputs = keep_nodes(std::move(inputs));
   out.input_commas = keep_nodes(std::move(commas));
-  if (cursor.peek_op("->")) {
+  if (ok && cursor.peek_op("->")) {
     eat_pair(cursor, "->", out.arrow);
     Type output;
-    if (!parse_type_inner(cursor, output, false)) return false;
-    out.output = keep_node(output);
+    ok = parse_type_inner(cursor, output, false);
+    if (ok) out.output = keep_node(output);
   }
   arguments.parenthesized = keep_node(out);
-  return true;
+  return ok;
 }
 
 // The segments of a path that start at the cursor, counted as far as they
