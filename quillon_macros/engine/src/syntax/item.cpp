@@ -172,19 +172,11 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   // list of commas alone reserves no more than kMaxReservedFields.
   std::size_t separators = 0;
   for (const TokenTree& t : group.children) separators += t.is_punct(',');
-  NodeVector<Field> fields;
-  NodeVector<TokenTree> commas;
-  fields.reserve(seq::min(separators + 1, kMaxReservedFields));
-  commas.reserve(seq::min(separators, kMaxReservedFields));
   Cursor inner = cursor.enter(group);
-  bool ok = parse_separated(inner, ListEnd::GroupEnd, fields, commas,
-                            [named](Cursor& c, Field& field) {
-                              return parse_field(c, field, named);
-                            });
-  // On failure too, the fields parsed so far.
-  out.fields = keep_nodes(std::move(fields));
-  out.commas = keep_nodes(std::move(commas));
-  return ok;
+  return parse_separated(
+      inner, ListEnd::GroupEnd, out.fields, out.commas,
+      [named](Cursor& c, Field& field) { return parse_field(c, field, named); },
+      seq::min(separators + 1, kMaxReservedFields));
 }
 
 bool parse_variant(Cursor& cursor, Variant& out) {
@@ -252,14 +244,8 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
   const TokenTree& brace = cursor.next();
   out.brace = group_shell(brace);
   Cursor inner = cursor.enter(brace);
-  NodeVector<Variant> variants;
-  NodeVector<TokenTree> commas;
-  bool ok = parse_separated(inner, ListEnd::GroupEnd, variants, commas,
-                            parse_variant);
-  // On failure too, the variants parsed so far.
-  out.variants = keep_nodes(std::move(variants));
-  out.commas = keep_nodes(std::move(commas));
-  return ok;
+  return parse_separated(inner, ListEnd::GroupEnd, out.variants, out.commas,
+                         parse_variant);
 }
 
 template <class Item, class Parse>
@@ -304,14 +290,9 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
 bool parse_generics(Cursor& cursor, Generics& out) {
   if (!cursor.peek_punct('<')) return true;
   out.lt = cursor.next();
-  NodeVector<GenericParam> params;
-  NodeVector<TokenTree> commas;
   bool ok = syntax_detail::parse_separated(
-      cursor, syntax_detail::ListEnd::AngleBracket, params, commas,
+      cursor, syntax_detail::ListEnd::AngleBracket, out.params, out.commas,
       syntax_detail::parse_generic_param);
-  // On failure too, the parameters parsed so far.
-  out.params = keep_nodes(std::move(params));
-  out.commas = keep_nodes(std::move(commas));
   if (ok) out.gt = cursor.next();
   return ok;
 }

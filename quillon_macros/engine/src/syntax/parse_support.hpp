@@ -56,21 +56,38 @@ QUILLON_INLINE bool at_list_end(const Cursor& cursor, ListEnd end) {
   return end == ListEnd::GroupEnd ? cursor.at_end() : cursor.peek_punct('>');
 }
 
-// Items separated by commas (a trailing one allowed) up to `end`;
-// `parse_item(cursor, item)` parses one. On failure `items` and `commas`
-// keep what was parsed before it.
+// Items separated by commas (a trailing one allowed) up to `end`, kept in
+// `items` and `commas`; `parse_item(cursor, item)` parses one. On failure
+// the lists hold what was parsed before it. `expected` items, when known,
+// are reserved at once.
 template <class Item, class ParseItem>
-bool parse_separated(Cursor& cursor, ListEnd end, NodeVector<Item>& items,
-                     NodeVector<TokenTree>& commas, ParseItem parse_item) {
+bool parse_separated(Cursor& cursor, ListEnd end, NodeList<Item>& items,
+                     NodeList<TokenTree>& commas, ParseItem parse_item,
+                     std::size_t expected = 0) {
+  NodeVector<Item> parsed;
+  NodeVector<TokenTree> separators;
+  if (expected != 0) {
+    parsed.reserve(expected);
+    separators.reserve(expected - 1);
+  }
+  bool ok = true;
   while (!at_list_end(cursor, end)) {
     Item item;
-    if (!parse_item(cursor, item)) return false;
-    items.push_back(item);
+    if (!parse_item(cursor, item)) {
+      ok = false;
+      break;
+    }
+    parsed.push_back(item);
     if (at_list_end(cursor, end)) break;
-    if (!cursor.peek_punct(',')) return cursor.fail_expected("`,`");
-    commas.push_back(cursor.next());
+    if (!cursor.peek_punct(',')) {
+      ok = cursor.fail_expected("`,`");
+      break;
+    }
+    separators.push_back(cursor.next());
   }
-  return true;
+  items = keep_nodes(std::move(parsed));
+  commas = keep_nodes(std::move(separators));
+  return ok;
 }
 
 }  // namespace quillon::syntax_detail

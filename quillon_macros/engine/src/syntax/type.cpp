@@ -177,13 +177,8 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
 bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
   out.kind = PathArguments::Kind::AngleBracketed;
   out.lt = cursor.next();
-  NodeVector<GenericArgument> args;
-  NodeVector<TokenTree> commas;
-  bool ok = parse_separated(cursor, ListEnd::AngleBracket, args, commas,
+  bool ok = parse_separated(cursor, ListEnd::AngleBracket, out.args, out.commas,
                             parse_generic_argument);
-  // On failure too, the arguments parsed so far.
-  out.args = keep_nodes(std::move(args));
-  out.commas = keep_nodes(std::move(commas));
   if (ok) out.gt = cursor.next();
   return ok;
 }
@@ -195,14 +190,9 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& arguments) {
   ParenthesizedArguments out;
   out.group = group_shell(group);
   Cursor inner = cursor.enter(group);
-  NodeVector<Type> inputs;
-  NodeVector<TokenTree> commas;
   bool ok = parse_separated(
-      inner, ListEnd::GroupEnd, inputs, commas,
+      inner, ListEnd::GroupEnd, out.inputs, out.input_commas,
       [](Cursor& c, Type& input) { return parse_type(c, input); });
-  // On failure too, the inputs parsed so far.
-  out.inputs = keep_nodes(std::move(inputs));
-  out.input_commas = keep_nodes(std::move(commas));
   if (ok && cursor.peek_op("->")) {
     eat_pair(cursor, "->", out.arrow);
     Type output;
