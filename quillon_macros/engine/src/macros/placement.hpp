@@ -1,4 +1,5 @@
-// The warning for `serde_as` or `apply` written below `#[derive(...)]`.
+// The warning for `serde_as`, `apply` or `skip_serializing_none` written
+// below `#[derive(...)]`.
 //
 // The compiler runs the attributes of an item from the top down, and a
 // derive sees the item as it stands when its turn comes. Written below the
@@ -40,8 +41,8 @@ bool derives_already_ran(NodeList<Attribute> item_attrs);
 // generates under a `cfg_attr` condition.
 bool derive_reads_field_attribute(const Attribute& attr);
 
-// Appends the warning block for the macro `macro_name` (`serde_as`, `apply`)
-// with call-site spans.
+// Appends the warning block for the macro `macro_name` (`serde_as`, `apply`,
+// `skip_serializing_none`) with call-site spans.
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message);
 
