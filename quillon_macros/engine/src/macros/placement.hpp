@@ -46,8 +46,17 @@ bool derive_reads_field_attribute(const Attribute& attr);
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message);
 
+// Appends a warning block of the same shape whose function is `function`
+// (a name that `placement_warnings_in` knows) and whose two uses of that name
+// carry `at`: the compiler reports the use of a deprecated function at the
+// name in the call, so the warning stands at `at`. The other tokens carry the
+// call-site span.
+void append_warning_at(TokenStream& out, std::string_view function,
+                       std::string_view message, SpanId at);
+
 // The warnings that such blocks among the top-level items of `tokens` carry,
-// each at the block's span, for tools that print what the compiler would.
+// each at the span of the block's function name, for tools that print what
+// the compiler would.
 std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens);
 
 }  // namespace quillon
