@@ -30,6 +30,14 @@ namespace quillon {
 // `non_exhaustive`, `must_use`, `deprecated`, `cfg`, tool attributes
 // (`rustfmt::`, `clippy::`) and the attributes of serde and quillon. A
 // `cfg_attr`, or any attribute macro unknown here, may add a derive.
+//
+// The compiler expands an item's `cfg` and `cfg_attr` attributes, wherever
+// they stand, before it runs an attribute macro on it: under
+// `#[cfg_attr(feature = "x", derive(Serialize))]` the macro sees
+// `#[derive(Serialize)]` when the feature is on and nothing when it is off,
+// the same item as below a derive that has already run. The warning's text
+// (utils/messages.def) is therefore true of both: no derive follows the
+// macro in this configuration.
 bool derives_already_ran(NodeList<Attribute> item_attrs);
 
 // Whether the field attribute `attr`, added below the derive, is one the
