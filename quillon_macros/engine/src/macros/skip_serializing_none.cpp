@@ -39,8 +39,8 @@ void remove_conditional_markers(Field& field) {
 
 // The step, telling whether it added an attribute that serde's derive reads
 // (one held under a condition may go with a derive configured out by it).
-std::optional<Diagnostic> add_attr_to_field(Field& field,
-                                            bool& added_for_the_derive) {
+std::optional<Diagnostic> add_skip_attribute_to_field(
+    Field& field, bool& added_for_the_derive) {
   added_for_the_derive = false;
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
@@ -96,7 +96,7 @@ class SkipSerializingNoneStep : public FieldStep {
   }
   std::optional<Diagnostic> run(Field& field) override {
     bool added = false;
-    std::optional<Diagnostic> error = add_attr_to_field(field, added);
+    std::optional<Diagnostic> error = add_skip_attribute_to_field(field, added);
     if (added) added_for_the_derive_ = true;
     return error;
   }
@@ -115,7 +115,7 @@ class SkipSerializingNoneStep : public FieldStep {
 std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
     Field& field) {
   bool added = false;
-  return add_attr_to_field(field, added);
+  return add_skip_attribute_to_field(field, added);
 }
 
 TokenStream skip_serializing_none(TokenSlice /*args*/, TokenSlice item) {
