@@ -178,3 +178,47 @@ fn skip_apply_holds_exactly_when_the_predicate_does() {
     let read = json!({"skipped": 0});
     assert_eq!(serde_json::from_value::<SkipApplyOff>(read).unwrap(), off);
 }
+
+// The optional-serde pattern: the macros held in the same `cfg_attr` as the
+// derive. With the feature on they run as written; with it off the compiler
+// drops them all and the type is plain Rust, without a warning (the module
+// makes one an error).
+#[deny(deprecated)]
+mod optional_serde {
+    use quillon::{serde_as, skip_serializing_none, DisplayFromStr};
+
+    #[cfg_attr(feature = "on", serde_as)]
+    #[cfg_attr(feature = "on", skip_serializing_none)]
+    #[cfg_attr(feature = "on", derive(serde::Serialize))]
+    pub struct On {
+        #[cfg_attr(feature = "on", serde_as(as = "DisplayFromStr"))]
+        pub port: u16,
+        pub name: Option<String>,
+    }
+
+    #[cfg_attr(feature = "off", serde_as)]
+    #[cfg_attr(feature = "off", skip_serializing_none)]
+    #[cfg_attr(feature = "off", derive(serde::Serialize))]
+    pub struct Off {
+        #[cfg_attr(feature = "off", serde_as(as = "DisplayFromStr"))]
+        pub port: u16,
+        pub name: Option<String>,
+    }
+}
+
+#[test]
+fn the_macros_held_with_the_derive_run_exactly_when_it_does() {
+    let on = optional_serde::On {
+        port: 1,
+        name: None,
+    };
+    #[cfg(feature = "on")]
+    assert_eq!(serde_json::to_value(&on).unwrap(), json!({"port": "1"}));
+    let off = optional_serde::Off {
+        port: 2,
+        name: None,
+    };
+    #[cfg(feature = "off")]
+    assert_eq!(serde_json::to_value(&off).unwrap(), json!({"port": "2"}));
+    let _ = (on.port, on.name, off.port, off.name);
+}

@@ -79,10 +79,12 @@ TokenStream decode(const Output& out) {
 TEST(Abi, ExpandsThroughTheBuffers) {
   Output out =
       call(static_cast<std::uint32_t>(MacroId::SkipSerializingNone), {},
-           encode(testing::tokens_of("struct S { a: Option<u8> }")));
+           encode(testing::tokens_of(
+               "#[derive(Serialize)] struct S { a: Option<u8> }")));
   ASSERT_EQ(out.status, 0);
   EXPECT_EQ(testing::text_of(decode(out)),
-            testing::normalized("struct S { #[serde(skip_serializing_if = "
+            testing::normalized("#[derive(Serialize)] struct S { "
+                                "#[serde(skip_serializing_if = "
                                 "\"Option::is_none\")] a: Option<u8> }"));
 }
 

@@ -14,6 +14,9 @@ namespace quillon {
 namespace placement_detail {
 
 constexpr std::string_view kWarningFunctionPrefix = "misplaced_";
+// The other warnings' functions (macros/quillon_keys.cpp).
+constexpr std::array<std::string_view, 1> kWarningFunctions = {
+    "unknown_quillon_key"};
 constexpr std::string_view kConsumeDerive =
     "__private_consume_serde_as_attributes";
 
@@ -113,7 +116,8 @@ bool warning_body(TokenSlice body, std::string& note) {
          body[1].is_group(Delimiter::Bracket) &&
          deprecated_note(body[1], note) && body[2].is_ident("const") &&
          body[3].is_ident("fn") && body[4].is_ident() &&
-         body[4].text.starts_with(kWarningFunctionPrefix);
+         (body[4].text.starts_with(kWarningFunctionPrefix) ||
+          contains(kWarningFunctions, body[4].text));
 }
 
 }  // namespace placement_detail
@@ -132,15 +136,20 @@ bool derives_already_ran(NodeList<Attribute> item_attrs) {
                       placement_detail::may_bring_derive);
 }
 
-void append_placement_warning(TokenStream& out, std::string_view macro_name,
-                              std::string_view message) {
-  std::string function(placement_detail::kWarningFunctionPrefix);
-  function += macro_name;
-  TokenStream name{make_ident(function)};
+void append_warning_at(TokenStream& out, std::string_view function,
+                       std::string_view message, SpanId at) {
+  TokenStream name{make_ident(function, at)};
   TokenStream note{make_string_literal(message)};
   quote_into<
       "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
       "#name(); };">(out, {{"note", &note}, {"name", &name}});
+}
+
+void append_placement_warning(TokenStream& out, std::string_view macro_name,
+                              std::string_view message) {
+  std::string function(placement_detail::kWarningFunctionPrefix);
+  function += macro_name;
+  append_warning_at(out, function, message, kCallSite);
 }
 
 std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens) {
@@ -152,8 +161,9 @@ std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens) {
       continue;
     }
     std::string note;
-    if (placement_detail::warning_body(tokens[i + 5].children, note)) {
-      out.push_back({std::move(note), SpanRange::of(tokens[i].span)});
+    TokenSlice body = tokens[i + 5].children;
+    if (placement_detail::warning_body(body, note)) {
+      out.push_back({std::move(note), SpanRange::of(body[4].span)});
     }
   }
   return out;

@@ -1,4 +1,5 @@
-// The warning for `serde_as` or `apply` written below `#[derive(...)]`.
+// The warning for `serde_as`, `apply` or `skip_serializing_none` written
+// below `#[derive(...)]`.
 //
 // The compiler runs the attributes of an item from the top down, and a
 // derive sees the item as it stands when its turn comes. Written below the
@@ -29,6 +30,14 @@ namespace quillon {
 // `non_exhaustive`, `must_use`, `deprecated`, `cfg`, tool attributes
 // (`rustfmt::`, `clippy::`) and the attributes of serde and quillon. A
 // `cfg_attr`, or any attribute macro unknown here, may add a derive.
+//
+// The compiler expands an item's `cfg` and `cfg_attr` attributes, wherever
+// they stand, before it runs an attribute macro on it: under
+// `#[cfg_attr(feature = "x", derive(Serialize))]` the macro sees
+// `#[derive(Serialize)]` when the feature is on and nothing when it is off,
+// the same item as below a derive that has already run. The warning's text
+// (utils/messages.def) is therefore true of both: no derive follows the
+// macro in this configuration.
 bool derives_already_ran(NodeList<Attribute> item_attrs);
 
 // Whether the field attribute `attr`, added below the derive, is one the
@@ -40,13 +49,22 @@ bool derives_already_ran(NodeList<Attribute> item_attrs);
 // generates under a `cfg_attr` condition.
 bool derive_reads_field_attribute(const Attribute& attr);
 
-// Appends the warning block for the macro `macro_name` (`serde_as`, `apply`)
-// with call-site spans.
+// Appends the warning block for the macro `macro_name` (`serde_as`, `apply`,
+// `skip_serializing_none`) with call-site spans.
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message);
 
+// Appends a warning block of the same shape whose function is `function`
+// (a name that `placement_warnings_in` knows) and whose two uses of that name
+// carry `at`: the compiler reports the use of a deprecated function at the
+// name in the call, so the warning stands at `at`. The other tokens carry the
+// call-site span.
+void append_warning_at(TokenStream& out, std::string_view function,
+                       std::string_view message, SpanId at);
+
 // The warnings that such blocks among the top-level items of `tokens` carry,
-// each at the block's span, for tools that print what the compiler would.
+// each at the span of the block's function name, for tools that print what
+// the compiler would.
 std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens);
 
 }  // namespace quillon

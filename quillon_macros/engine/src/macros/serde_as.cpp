@@ -464,10 +464,14 @@ std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
 std::optional<Diagnostic> SerdeAsFieldStep::visit_item_attributes(
     NodeList<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
+  checks_quillon_keys_ = !carries_consume_derive(attrs);
   return std::nullopt;
 }
 
 std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
+  if (checks_quillon_keys_) {
+    find_unknown_quillon_keys(field, unknown_quillon_keys_);
+  }
   std::size_t before = field.attrs.size();
   std::optional<Diagnostic> error =
       serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
@@ -496,6 +500,8 @@ TokenStream serde_as(TokenSlice args, TokenSlice item) {
     append_placement_warning(result.value(), "serde_as",
                              message_text(MessageId::SerdeAsBelowDerive));
   }
+  append_unknown_quillon_key_warnings(result.value(),
+                                      step.unknown_quillon_keys());
   return std::move(result.value());
 }
 

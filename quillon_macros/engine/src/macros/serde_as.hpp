@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "macros/quillon_keys.hpp"
 #include "options/option_diagnostics.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
@@ -131,12 +132,19 @@ class SerdeAsFieldStep : public FieldStep {
 
   bool rewrote_a_field() const { return rewrote_a_field_; }
   bool derives_already_ran() const { return derives_already_ran_; }
+  // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
+  // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
+  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+    return unknown_quillon_keys_;
+  }
 
  private:
   TokenSlice runtime_path_;
   SerdeAsItemParts item_parts_;
+  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;
+  bool checks_quillon_keys_ = false;
 };
 
 }  // namespace quillon

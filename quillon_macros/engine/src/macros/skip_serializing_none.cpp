@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "macros/entries.hpp"
+#include "macros/placement.hpp"
 #include "syntax/cfg_attr.hpp"
 #include "syntax/field_queries.hpp"
 #include "syntax/parse.hpp"
@@ -36,17 +37,11 @@ void remove_conditional_markers(Field& field) {
   field.attrs = keep_nodes(std::move(attrs));
 }
 
-class SkipSerializingNoneStep : public FieldStep {
- public:
-  std::optional<Diagnostic> run(Field& field) override {
-    return skip_serializing_none_add_attr_to_field(field);
-  }
-};
-
-}  // namespace
-
-std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
-    Field& field) {
+// The step, telling whether it added an attribute that serde's derive reads
+// (one held under a condition may go with a derive configured out by it).
+std::optional<Diagnostic> add_skip_attribute_to_field(
+    Field& field, bool& added_for_the_derive) {
+  added_for_the_derive = false;
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
     ArenaVector<TokenStream> marker_conditions = conditional_markers(field);
@@ -72,6 +67,7 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
         quote<"serde(skip_serializing_if = \"Option::is_none\")">());
     if (marker_conditions.empty()) {
       field.attrs = appended(field.attrs, skip);
+      added_for_the_derive = true;
     } else {
       field.attrs = appended(
           field.attrs,
@@ -88,11 +84,50 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
   return std::nullopt;
 }
 
+// Notes whether the item's derives have already run and whether a field got
+// an attribute for the derive: both mean `#[skip_serializing_none]` stands
+// below the derive.
+class SkipSerializingNoneStep : public FieldStep {
+ public:
+  std::optional<Diagnostic> visit_item_attributes(
+      NodeList<Attribute>& attrs) override {
+    derives_already_ran_ = derives_already_ran(attrs);
+    return std::nullopt;
+  }
+  std::optional<Diagnostic> run(Field& field) override {
+    bool added = false;
+    std::optional<Diagnostic> error = add_skip_attribute_to_field(field, added);
+    if (added) added_for_the_derive_ = true;
+    return error;
+  }
+
+  bool misplaced() const {
+    return derives_already_ran_ && added_for_the_derive_;
+  }
+
+ private:
+  bool derives_already_ran_ = false;
+  bool added_for_the_derive_ = false;
+};
+
+}  // namespace
+
+std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
+    Field& field) {
+  bool added = false;
+  return add_skip_attribute_to_field(field, added);
+}
+
 TokenStream skip_serializing_none(TokenSlice /*args*/, TokenSlice item) {
   SkipSerializingNoneStep step;
   Result<TokenStream> result =
       apply_function_to_struct_and_enum_fields(item, step);
   if (!result.ok()) return render_diagnostic(result.error());
+  if (step.misplaced()) {
+    append_placement_warning(
+        result.value(), "skip_serializing_none",
+        message_text(MessageId::SkipSerializingNoneBelowDerive));
+  }
   return std::move(result.value());
 }
 

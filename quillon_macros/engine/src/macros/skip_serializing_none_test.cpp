@@ -6,6 +6,7 @@
 
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
+#include "macros/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
 
@@ -32,10 +33,12 @@ struct FieldCase {
 class SkipSerializingNoneFieldTest
     : public ::testing::TestWithParam<FieldCase> {};
 
+// The derive below the macro keeps the placement warning away.
 TEST_P(SkipSerializingNoneFieldTest, RewritesTheField) {
   const FieldCase& c = GetParam();
-  EXPECT_EQ(expand(std::string("struct S { ") + c.field + " }"),
-            normalized(std::string("struct S { ") + c.expected + " }"))
+  const std::string derive = "#[derive(Serialize)] ";
+  EXPECT_EQ(expand(derive + "struct S { " + c.field + " }"),
+            normalized(derive + "struct S { " + c.expected + " }"))
       << c.field;
 }
 
@@ -134,10 +137,11 @@ TEST(SkipSerializingNone, ChecksMarkersHeldInCfgAttr) {
 }
 
 TEST(SkipSerializingNone, ArgumentsAreIgnored) {
-  const char* item = "struct S { a: Option<u8> }";
+  const char* item = "#[derive(Serialize)] struct S { a: Option<u8> }";
   EXPECT_EQ(expand(item, "anything at all, 1 + 2"), expand(item));
-  EXPECT_EQ(expand(item), normalized(std::string("struct S { ") + kSkip +
-                                     " a: Option<u8> }"));
+  EXPECT_EQ(expand(item),
+            normalized(std::string("#[derive(Serialize)] struct S { ") + kSkip +
+                       " a: Option<u8> }"));
 }
 
 TEST(SkipSerializingNone, TupleStructsAndEnumsAreWalkedToo) {
@@ -145,9 +149,10 @@ TEST(SkipSerializingNone, TupleStructsAndEnumsAreWalkedToo) {
             normalized(std::string("#[derive(Serialize)] pub struct T(") +
                        kSkip + " pub Option<u8>, u8);"));
   EXPECT_EQ(
-      expand("enum E { A, B(Option<u8>), C { x: Option<u8> } = 3 }"),
-      normalized(std::string("enum E { A, B(") + kSkip + " Option<u8>), C { " +
-                 kSkip + " x: Option<u8> } = 3 }"));
+      expand("#[derive(Serialize)] enum E { A, B(Option<u8>), C { x: "
+             "Option<u8> } = 3 }"),
+      normalized(std::string("#[derive(Serialize)] enum E { A, B(") + kSkip +
+                 " Option<u8>), C { " + kSkip + " x: Option<u8> } = 3 }"));
 }
 
 TEST(SkipSerializingNone, ItemsWithoutFieldsComeBackUnchanged) {
@@ -229,6 +234,54 @@ TEST(SkipSerializingNone, HostileNestingGivesAClearError) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].text, message_text(MessageId::TooDeep));
   EXPECT_NE(errors[0].span.start, kCallSite);
+}
+
+// --- placement below the derive ----------------------------------------------
+
+TEST(SkipSerializingNonePlacement, WarnsWhenTheDeriveHasAlreadyRun) {
+  struct Case {
+    const char* item;
+    bool warns;
+  };
+  for (const Case& c : {
+           Case{"struct S { a: Option<u8>, b: u8 }", true},
+           Case{"#[doc = \"x\"] #[allow(dead_code)] #[repr(C)] struct S { "
+                "#[serde(rename = \"b\")] a: Option<u8> }",
+                true},
+           Case{"#[serde_as] #[serde(deny_unknown_fields)] enum E { V(u8), "
+                "W(Option<u8>) }",
+                true},
+           // A derive may still come.
+           Case{"#[derive(Serialize)] struct S { a: Option<u8> }", false},
+           Case{"#[cfg_attr(x, derive(Serialize))] struct S { a: Option<u8> }",
+                false},
+           Case{"#[my_derives] struct S { a: Option<u8> }", false},
+           // Nothing added: no `Option`, or the field keeps its own choice.
+           Case{"struct S { a: u8 }", false},
+           Case{"struct S { #[serialize_always] a: Option<u8> }", false},
+           Case{"struct S { #[serde(skip_serializing_if = \"f\")] a: "
+                "Option<u8> }",
+                false},
+           // Added under a condition: the derive may be configured out with
+           // it.
+           Case{"struct S { #[cfg_attr(x, serialize_always)] a: Option<u8> }",
+                false},
+       }) {
+    TokenStream out = skip_serializing_none({}, tokens_of(c.item));
+    std::vector<DiagnosticMessage> warnings = placement_warnings_in(out);
+    ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u) << c.item;
+    EXPECT_TRUE(compile_errors_in(out).empty()) << c.item;
+    if (c.warns) {
+      EXPECT_EQ(warnings[0].text,
+                message_text(MessageId::SkipSerializingNoneBelowDerive));
+      EXPECT_EQ(warnings[0].span.start, kCallSite);
+    }
+  }
+  // Errors come alone.
+  TokenStream failed = skip_serializing_none(
+      {}, tokens_of("struct S { a: Option<u8>, #[serialize_always] b: u8 }"));
+  EXPECT_EQ(compile_errors_in(failed).size(), 1u);
+  EXPECT_TRUE(placement_warnings_in(failed).empty());
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ namespace fs = std::filesystem;
 using testing::run_process;
 
 constexpr const char* kSource =
-    "#[skip_serializing_none] struct S { a: Option<u8> }\n";
+    "#[skip_serializing_none] #[derive(Serialize)]\n"
+    "struct S { a: Option<u8> }\n";
 constexpr const char* kExpanded =
-    "struct S { # [serde (skip_serializing_if = \"Option::is_none\")] a : "
-    "Option < u8 > }\n";
+    "# [derive (Serialize)] struct S { "
+    "# [serde (skip_serializing_if = \"Option::is_none\")] a : Option < u8 > "
+    "}\n";
 
 class ExpandCliTest : public ::testing::Test {
  protected:

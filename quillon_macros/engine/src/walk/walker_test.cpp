@@ -204,9 +204,13 @@ TEST(WalkerFidelity, SkipSerializingNoneAddsOnlyItsAttribute) {
     TokenStream input = spliced(item.source, item.fragments);
     TokenStream output = skip_serializing_none({}, input);
     int added = 0;
-    TokenStream rest = without_added(output, added);
+    int warnings = 0;
+    TokenStream rest =
+        without_added(without_placement_warning(output, warnings), added);
     EXPECT_EQ(added, item.options) << text_of(output);
     EXPECT_TRUE(tokens_identical(rest, input)) << text_of(output);
+    // No item carries a derive, as if it had already run.
+    EXPECT_EQ(warnings, item.options > 0 ? 1 : 0);
     if (item.options == 0) {
       EXPECT_TRUE(tokens_identical(output, input));
     }
@@ -241,10 +245,11 @@ TEST(WalkerFidelity, SerdeAsAndApplyAddOnlyTheirAttributes) {
 
 TEST(WalkerFidelity, DocCommentsSurviveAsDocAttributes) {
   TokenStream input = tokens_of(
-      "/// outer\n/** block */ struct S { /// field\n a: Option<u8>, "
-      "// plain\n /* plain */ b: u8 }");
+      "/// outer\n/** block */ #[derive(Serialize)] struct S { /// field\n "
+      "a: Option<u8>, // plain\n /* plain */ b: u8 }");
   EXPECT_EQ(text_of(skip_serializing_none({}, input)),
-            normalized("#[doc = \" outer\"] #[doc = \" block \"] struct S { "
+            normalized("#[doc = \" outer\"] #[doc = \" block \"] "
+                       "#[derive(Serialize)] struct S { "
                        "#[doc = \" field\"] "
                        "#[serde(skip_serializing_if = \"Option::is_none\")] "
                        "a: Option<u8>, b: u8 }"));

@@ -118,6 +118,7 @@ std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
 
 std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
     NodeList<Attribute>& item_attrs) {
+  checks_quillon_keys_ = !carries_consume_derive(item_attrs);
   NodeVector<Attribute> attrs = item_attrs.vector();
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
@@ -154,6 +155,9 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
 }
 
 std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
+  if (checks_quillon_keys_) {
+    find_unknown_quillon_keys(field, unknown_quillon_keys_);
+  }
   NodeVector<Attribute> added;
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
     ArenaVector<TokenStream> skipped_when =
@@ -224,6 +228,8 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
     append_placement_warning(result.value(), "apply",
                              message_text(MessageId::ApplyBelowDerive));
   }
+  append_unknown_quillon_key_warnings(result.value(),
+                                      step.unknown_quillon_keys());
   return std::move(result.value());
 }
 

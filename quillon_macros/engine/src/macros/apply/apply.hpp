@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "macros/quillon_keys.hpp"
 #include "macros/serde_as.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
@@ -64,6 +65,11 @@ class ApplyFieldStep : public FieldStep {
   const std::optional<Attribute>& serde_as_attribute() const {
     return serde_as_attribute_;
   }
+  // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
+  // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
+  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+    return unknown_quillon_keys_;
+  }
 
  private:
   // Reads the container options of the `serde_as` attribute to run.
@@ -74,8 +80,10 @@ class ApplyFieldStep : public FieldStep {
   std::optional<TokenStream> serde_as_runtime_path_;
   std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
   SerdeAsItemParts serde_as_item_parts_;
+  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
+  bool checks_quillon_keys_ = false;
 };
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input);

@@ -28,6 +28,14 @@ std::string placement_warning() {
       message_text(MessageId::ApplyBelowDerive), "apply");
 }
 
+// What follows the item for a field's `#[quillon(...)]` key `name` that no
+// macro reads, when no near key is known.
+std::string unknown_key_warning(std::string_view name) {
+  return " const _: () = { #[deprecated(note = \"" +
+         format_message<MessageId::UnknownQuillonKey>(name) +
+         "\")] const fn unknown_quillon_key() {} unknown_quillon_key(); };";
+}
+
 struct GrammarCase {
   const char* args;
   std::size_t options;
@@ -226,7 +234,9 @@ TEST(Apply, SkipApplyHeldInCfgAttrHoldsTheRulesOnlyWhereItDoesNot) {
                  " struct S { #[cfg_attr(x, cfg_attr(y, quillon(skip_apply)))] "
                  "#[cfg_attr(z, quillon(other, skip_apply))] "
                  "#[cfg_attr(w, quillon(other))] "
-                 "#[cfg_attr(not(any(all(x, y), z)), a)] f: u8 }"));
+                 "#[cfg_attr(not(any(all(x, y), z)), a)] f: u8 }" +
+                 // `other` is no key: each is ignored, with a warning.
+                 unknown_key_warning("other") + unknown_key_warning("other")));
   // A written opt-out wins.
   EXPECT_EQ(expand("_ => #[a]",
                    "#[derive(D)] struct S { #[quillon(skip_apply)] "
