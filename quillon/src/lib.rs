@@ -126,6 +126,7 @@
 //! assert_eq!(out, b"[1,0]");
 //! ```
 #![doc = include_str!("../doc/adapters.md")]
+#![doc = include_str!("../doc/troubleshooting.md")]
 #![no_std]
 #![forbid(unsafe_code)]
 #![warn(missing_docs)]
