@@ -11,7 +11,7 @@ std::string DiagnosticMessage::rendered_text() const {
     if (!path.empty()) path.push_back('/');
     path += key;
   }
-  return format_message<MessageId::AtLocation>(text, path);
+  return format_message(MessageId::AtLocation, text, path);
 }
 
 Diagnostic Diagnostic::single(std::string text, SpanRange span) {

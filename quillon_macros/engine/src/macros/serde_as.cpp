@@ -121,19 +121,19 @@ std::optional<Diagnostic> serde_as_conflicts(
     const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
   DiagnosticCollector errors;
   if (!serde_as_options.has_any_set()) {
-    errors.add(Diagnostic::unplaced(format_message<MessageId::EmptySerdeAs>()));
+    errors.add(Diagnostic::unplaced(format_message(MessageId::EmptySerdeAs)));
   }
   if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
-    errors.add(Diagnostic::unplaced(
-        format_message<MessageId::SerdeAsWithSerdeWith>()));
+    errors.add(
+        Diagnostic::unplaced(format_message(MessageId::SerdeAsWithSerdeWith)));
   }
   bool has_as = serde_as_options.as.has_value();
   if (has_as && serde_as_options.deserialize_as) {
     errors.add(
-        Diagnostic::unplaced(format_message<MessageId::AsWithDeserializeAs>()));
+        Diagnostic::unplaced(format_message(MessageId::AsWithDeserializeAs)));
   } else if (has_as && serde_as_options.serialize_as) {
     errors.add(
-        Diagnostic::unplaced(format_message<MessageId::AsWithSerializeAs>()));
+        Diagnostic::unplaced(format_message(MessageId::AsWithSerializeAs)));
   }
   return std::move(errors).finish();
 }

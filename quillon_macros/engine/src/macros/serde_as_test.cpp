@@ -706,8 +706,7 @@ TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
 
 TEST(SerdeAsContainer, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "type T = u8;"}) {
-    expect_errors("", item,
-                  {{format_message<MessageId::NotStructOrEnum>(), ""}});
+    expect_errors("", item, {{format_message(MessageId::NotStructOrEnum), ""}});
   }
 }
 

@@ -60,12 +60,11 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
       if (field.ident) {
-        return Diagnostic::unplaced(
-            format_message<MessageId::SerializeAlwaysWithSkip>(
-                field.ident->text));
+        return Diagnostic::unplaced(format_message(
+            MessageId::SerializeAlwaysWithSkip, field.ident->text));
       }
       return Diagnostic::unplaced(
-          format_message<MessageId::SerializeAlwaysWithSkipUnnamed>());
+          format_message(MessageId::SerializeAlwaysWithSkipUnnamed));
     }
     if (has_skip || had_marker) return std::nullopt;
     Attribute skip = make_attribute(
@@ -83,7 +82,7 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
                   is_serialize_always) ||
       !conditional_markers(field).empty()) {
     return Diagnostic::unplaced(
-        format_message<MessageId::SerializeAlwaysNotOption>());
+        format_message(MessageId::SerializeAlwaysNotOption));
   }
   return std::nullopt;
 }

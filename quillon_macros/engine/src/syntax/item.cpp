@@ -253,7 +253,7 @@ bool parse_whole(TokenSlice tokens, Item& out, ParseError* error, Parse parse) {
   ParseContext context;
   Cursor cursor(tokens, context);
   bool ok = parse(cursor, out) &&
-            (cursor.at_end() || cursor.fail<MessageId::UnexpectedToken>());
+            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
   if (!ok && error) *error = context.error;
   return ok;
 }

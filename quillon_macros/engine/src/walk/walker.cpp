@@ -19,7 +19,7 @@ Diagnostic not_struct_or_enum(const ParseError& struct_error,
                               const ParseError& enum_error) {
   if (struct_error.too_deep) return diagnostic_of(struct_error);
   if (enum_error.too_deep) return diagnostic_of(enum_error);
-  return Diagnostic::single(format_message<MessageId::NotStructOrEnum>(),
+  return Diagnostic::single(format_message(MessageId::NotStructOrEnum),
                             SpanRange::of(kCallSite));
 }
 
@@ -75,7 +75,7 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
         for (const Attribute& attr : variant.attrs) {
           if (attr.path_is("serde_as") || holds_serde_as(attr)) {
             errors.add(Diagnostic::single(
-                format_message<MessageId::SerdeAsOnVariant>(), attr.span()));
+                format_message(MessageId::SerdeAsOnVariant), attr.span()));
           }
         }
       }
