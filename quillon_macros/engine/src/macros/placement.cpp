@@ -138,9 +138,10 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
   function += macro_name;
   TokenStream name{make_ident(function)};
   TokenStream note{make_string_literal(message)};
-  quote_into<
+  static constinit QuoteTemplate warning(
       "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
-      "#name(); };">(out, {{"note", &note}, {"name", &name}});
+      "#name(); };");
+  quote_into(out, warning, {{"note", &note}, {"name", &name}});
 }
 
 std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens) {

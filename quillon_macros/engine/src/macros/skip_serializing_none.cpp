@@ -67,8 +67,9 @@ std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
           format_message(MessageId::SerializeAlwaysWithSkipUnnamed));
     }
     if (has_skip || had_marker) return std::nullopt;
-    Attribute skip = make_attribute(
-        quote<"serde(skip_serializing_if = \"Option::is_none\")">());
+    static constinit QuoteTemplate skip_if_none(
+        "serde(skip_serializing_if = \"Option::is_none\")");
+    Attribute skip = make_attribute(quote(skip_if_none));
     if (marker_conditions.empty()) {
       field.attrs = appended(field.attrs, skip);
     } else {

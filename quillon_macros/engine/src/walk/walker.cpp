@@ -46,11 +46,12 @@ bool holds_serde_as(const Attribute& attr) {
 
 // `#[derive(<runtime path>::__private_consume_serde_as_attributes)]`.
 Attribute consume_attribute(TokenSlice runtime_path) {
+  static constinit QuoteTemplate consume_path(
+      "#path::__private_consume_serde_as_attributes");
   return make_list_attribute(
       make_ident("derive"),
       make_group(Delimiter::Parenthesis,
-                 quote<"#path::__private_consume_serde_as_attributes">(
-                     {{"path", &runtime_path}})));
+                 quote(consume_path, {{"path", &runtime_path}})));
 }
 
 // What the option-reading walk adds to the plain one: the attribute the
