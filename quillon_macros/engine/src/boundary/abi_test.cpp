@@ -20,6 +20,7 @@
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
 #include "tokens/text.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

@@ -45,8 +45,8 @@ bool derive_reads_field_attribute(const Attribute& attr);
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message);
 
-// The warnings that such blocks among the top-level items of `tokens` carry,
-// each at the block's span, for tools that print what the compiler would.
-std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens);
+// How the warning function's name starts (`misplaced_serde_as`); tools find
+// the warnings by it (tools/recognise.hpp).
+inline constexpr std::string_view kPlacementWarningPrefix = "misplaced_";
 
 }  // namespace quillon

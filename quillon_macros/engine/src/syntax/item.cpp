@@ -467,10 +467,6 @@ void print_field(const Field& field, TokenStream& out) {
   syntax_detail::print_field_node(field, out);
 }
 
-void print_fields(const Fields& fields, TokenStream& out) {
-  syntax_detail::print_fields_node(fields, out);
-}
-
 void print_item_struct(const ItemStruct& item, TokenStream& out) {
   syntax_detail::print_item_struct_node(item, out);
 }

@@ -858,13 +858,6 @@ std::string Path::to_name() const {
   return name;
 }
 
-bool Type::reference_is_mut() const {
-  for (const TokenTree& t : tokens) {
-    if (t.is_ident("mut")) return true;
-  }
-  return false;
-}
-
 std::string_view Type::reference_lifetime() const {
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (tokens[i].is_punct('\'')) return tokens[i + 1].text;

@@ -24,6 +24,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
 #include "tokens/token.hpp"
+#include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
