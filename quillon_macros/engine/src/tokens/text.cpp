@@ -81,6 +81,8 @@ constexpr std::array<char, 256> kEveryChar = [] {
 
 }  // namespace text_detail
 
+void throw_bad_alloc() { throw std::bad_alloc(); }
+
 Text Text::of_char(char c) noexcept {
   return Text::lasting(std::string_view(
       &text_detail::kEveryChar[static_cast<unsigned char>(c)], 1));
