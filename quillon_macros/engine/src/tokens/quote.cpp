@@ -3,6 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+// The flag of a lexed template needs only an acquire load and a release
+// store: the compiler's builtins where there are some, since <atomic> costs
+// the unity unit that includes this file about 7 % of its parsing (it
+// brings the waiting and timing machinery of C++20).
+#if !defined(__GNUC__)
+#include <atomic>
+#endif
+
 #include "tokens/lexer.hpp"
 
 namespace quillon {
@@ -91,6 +99,22 @@ void substitute(TokenSlice in, TokenStream& out,
   }
 }
 
+#if defined(__GNUC__)
+bool load_acquire(bool& flag) {
+  return __atomic_load_n(&flag, __ATOMIC_ACQUIRE);
+}
+void store_release(bool& flag, bool value) {
+  __atomic_store_n(&flag, value, __ATOMIC_RELEASE);
+}
+#else
+bool load_acquire(bool& flag) {
+  return std::atomic_ref<bool>(flag).load(std::memory_order_acquire);
+}
+void store_release(bool& flag, bool value) {
+  std::atomic_ref<bool>(flag).store(value, std::memory_order_release);
+}
+#endif
+
 // Appends `tokens` to `out` with the bindings substituted.
 void expand_into(TokenSlice tokens, TokenStream& out,
                  std::initializer_list<QuoteBinding> bindings, SpanId span) {
@@ -112,20 +136,20 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 }  // namespace quote_detail
 
 TokenSlice QuoteTemplate::tokens() const {
-  if (lexed_.load(std::memory_order_acquire)) return tokens_;
+  if (quote_detail::load_acquire(lexed_)) return tokens_;
   LexError error;
   bool lexed = false;
   {
     // Serialises the first uses of every template, and stores the tokens
     // for the whole process.
     PermanentTokenArenaLock permanent;
-    if (lexed_.load(std::memory_order_relaxed)) return tokens_;
+    if (lexed_) return tokens_;
     TokenStream stream;
     lexed = lex_with_span(text_, kCallSite, stream, &error);
     if (lexed) {
       std::size_t size = stream.size();
       tokens_ = TokenSlice(stream.release_storage(), size);
-      lexed_.store(true, std::memory_order_release);
+      quote_detail::store_release(lexed_, true);
     }
   }
   if (!lexed) quote_detail::fail_to_lex(error, text_);

@@ -21,7 +21,6 @@
 // for templates that are not known at compile time.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
@@ -67,7 +66,9 @@ class QuoteTemplate {
 
  private:
   std::string_view text_;
-  mutable std::atomic<bool> lexed_{false};
+  // Set, with release order, once `tokens_` holds the lexed tokens; read
+  // with acquire order (quote.cpp), so a template costs no <atomic>.
+  mutable bool lexed_ = false;
   mutable TokenSlice tokens_;
 };
 
