@@ -70,7 +70,8 @@ struct MessageWithHoles {
   MessageId id;
 };
 
-// The text of a message with its holes filled by the arguments in order.
+// The text of a message with its holes filled by the arguments in order. No
+// text has more than two holes; one with more needs an overload here.
 std::string format_message(MessageWithHoles<0> message);
 std::string format_message(MessageWithHoles<1> message,
                            std::string_view argument);
