@@ -1,5 +1,7 @@
-//! Compiles the C++ engine and the expander's command line
-//! (`engine/src/tools/quillon_expand.cpp`) with the macro crate's build logic.
+//! Compiles the C++ engine, the expander's command line
+//! (`engine/src/tools/quillon_expand.cpp`) and what it reads back from an
+//! expansion (`engine/src/tools/recognise.cpp`) with the macro crate's build
+//! logic.
 
 #[path = "../quillon_macros/build/engine.rs"]
 mod engine;
@@ -21,9 +23,12 @@ fn main() {
         src: &src,
         opt_level: OPT_LEVEL,
         max_units: MAX_UNITS,
-        // Its own translation unit: its file-local names could clash with the
-        // engine's in a unity file.
-        extra_sources: &[src.join("tools").join("quillon_expand.cpp")],
+        // Their own translation units: their file-local names could clash
+        // with the engine's in a unity file.
+        extra_sources: &[
+            src.join("tools").join("quillon_expand.cpp"),
+            src.join("tools").join("recognise.cpp"),
+        ],
         // `main` is the Rust side's.
         defines: &["QUILLON_EXPAND_NO_MAIN"],
         library: "quillon_expand_engine",

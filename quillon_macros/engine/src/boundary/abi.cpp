@@ -31,7 +31,7 @@ std::int32_t report_fault(quillon_sink sink, void* context,
 // offending group.
 TokenStream too_deep_error(SpanId span) {
   return render_diagnostic(Diagnostic::single(
-      format_message<MessageId::TooDeep>(), SpanRange::of(span)));
+      format_message(MessageId::TooDeep), SpanRange::of(span)));
 }
 
 std::int32_t decode_expand_encode(

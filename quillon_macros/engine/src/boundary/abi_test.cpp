@@ -20,6 +20,7 @@
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
 #include "tokens/text.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {
@@ -179,7 +180,8 @@ TokenStream expand_with_generated_texts(MacroId, TokenSlice, TokenSlice item) {
       input_text >= reinterpret_cast<const char*>(host_item.data()) &&
       input_text <
           reinterpret_cast<const char*>(host_item.data() + host_item.size());
-  TokenStream output = quote<"impl OnlyInAbiTest for">();
+  static constinit QuoteTemplate only_here("impl OnlyInAbiTest for");
+  TokenStream output = quote(only_here);
   texts_seen.template_in_call_arena =
       current_token_arena().holds(output[0].text.data());
   output.push_back(make_ident(std::string("generated_").append(item[0].text)));

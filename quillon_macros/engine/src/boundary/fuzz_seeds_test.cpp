@@ -18,6 +18,7 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

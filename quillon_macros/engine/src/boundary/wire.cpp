@@ -107,10 +107,10 @@ bool spacing_of_wire(std::uint8_t code, Spacing& spacing) {
   return false;
 }
 
-template <MessageId id>
-DecodeResult malformed(std::size_t offset) {
+[[gnu::cold, gnu::noinline]] DecodeResult malformed(MessageWithHoles<1> message,
+                                                    std::size_t offset) {
   DecodeError error;
-  error.message = format_message<id>(std::to_string(offset));
+  error.message = format_message(message, std::to_string(offset));
   return error;
 }
 
@@ -322,10 +322,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
                      : TokenKind::Literal;
         std::string_view text;
         if (!in.u32(t.span) || !in.text(text)) {
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         }
-        if (text.empty()) return malformed<MessageId::WireEmptyText>(at);
-        if (!is_utf8(text)) return malformed<MessageId::WireTextNotUtf8>(at);
+        if (text.empty()) return malformed(MessageId::WireEmptyText, at);
+        if (!is_utf8(text)) return malformed(MessageId::WireTextNotUtf8, at);
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
         ++token_count;
@@ -335,12 +335,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree& t = pending.emplace_back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         }
         if (!valid_punct(c))
-          return malformed<MessageId::WireBadPunctuation>(at);
+          return malformed(MessageId::WireBadPunctuation, at);
         if (!spacing_of_wire(spacing, t.spacing)) {
-          return malformed<MessageId::WireBadSpacing>(at);
+          return malformed(MessageId::WireBadSpacing, at);
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
@@ -351,17 +351,17 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree t;
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         }
         if (!delimiter_of_wire(delimiter, t.delimiter)) {
-          return malformed<MessageId::WireBadDelimiter>(at);
+          return malformed(MessageId::WireBadDelimiter, at);
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
           DecodeError error;
           error.kind = DecodeError::Kind::TooDeep;
           error.span = t.span;
-          error.message = format_message<MessageId::WireGroupsTooDeep>(
-              std::to_string(kMaxNesting));
+          error.message = format_message(MessageId::WireGroupsTooDeep,
+                                         std::to_string(kMaxNesting));
           return error;
         }
         t.kind = TokenKind::Group;
@@ -371,7 +371,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (open.empty()) return malformed<MessageId::WireUnbalancedClose>(at);
+        if (open.empty()) return malformed(MessageId::WireUnbalancedClose, at);
         TokenTree group = open.back().group;
         std::size_t first = open.back().first_child;
         open.pop_back();
@@ -379,13 +379,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Source: {
-        if (!inputs) return malformed<MessageId::WireSourceInInput>(at);
+        if (!inputs) return malformed(MessageId::WireSourceInInput, at);
         std::string_view text;
         TokenStream lexed;
         if (!in.text(text))
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
-          return malformed<MessageId::WireSourceDoesNotLex>(at);
+          return malformed(MessageId::WireSourceDoesNotLex, at);
         }
         pending.insert(pending.end(), lexed.begin(), lexed.end());
         continue;
@@ -395,46 +395,46 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         std::uint32_t index = 0;
         if (!inputs) {
           return tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                     ? malformed<MessageId::WireGroupRefInInput>(at)
-                     : malformed<MessageId::WireTokenRefInInput>(at);
+                     ? malformed(MessageId::WireGroupRefInInput, at)
+                     : malformed(MessageId::WireTokenRefInInput, at);
         }
         if (!in.u32(index))
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         const std::vector<const TokenTree*>& named =
             tag == static_cast<std::uint8_t>(WireTag::GroupRef)
                 ? inputs->by_index
                 : inputs->leaves_by_span;
         if (index >= named.size() || !named[index] ||
             named[index] == &kSharedSpan) {
-          return malformed<MessageId::WireNoSuchInputToken>(at);
+          return malformed(MessageId::WireNoSuchInputToken, at);
         }
         pending.push_back(*named[index]);
         continue;
       }
       case WireTag::TokenRun: {
         std::uint32_t first = 0, count = 0;
-        if (!inputs) return malformed<MessageId::WireTokenRunInInput>(at);
+        if (!inputs) return malformed(MessageId::WireTokenRunInInput, at);
         if (!in.u32(first) || !in.u32(count)) {
-          return malformed<MessageId::WireTruncatedRecord>(at);
+          return malformed(MessageId::WireTruncatedRecord, at);
         }
         const std::vector<const TokenTree*>& named = inputs->leaves_by_span;
         if (count == 0 || first > named.size() ||
             count > named.size() - first) {
-          return malformed<MessageId::WireRunPastInputs>(at);
+          return malformed(MessageId::WireRunPastInputs, at);
         }
         for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
           if (!named[k] || named[k] == &kSharedSpan) {
-            return malformed<MessageId::WireNoSuchInputToken>(at);
+            return malformed(MessageId::WireNoSuchInputToken, at);
           }
           pending.push_back(*named[k]);
         }
         continue;
       }
       default:
-        return malformed<MessageId::WireUnknownTag>(at);
+        return malformed(MessageId::WireUnknownTag, at);
     }
   }
-  if (!open.empty()) return malformed<MessageId::WireUnclosedGroup>(size);
+  if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
   out = std::move(pending);
   return token_count;
 }

@@ -11,7 +11,7 @@ std::string DiagnosticMessage::rendered_text() const {
     if (!path.empty()) path.push_back('/');
     path += key;
   }
-  return format_message<MessageId::AtLocation>(text, path);
+  return format_message(MessageId::AtLocation, text, path);
 }
 
 Diagnostic Diagnostic::single(std::string text, SpanRange span) {
@@ -70,29 +70,6 @@ TokenStream render_diagnostic(const Diagnostic& diagnostic) {
     append_compile_error(out, m);
   }
   return out;
-}
-
-std::vector<DiagnosticMessage> compile_errors_in(TokenSlice tokens) {
-  std::vector<DiagnosticMessage> errors;
-  for (std::size_t i = 0; i + 7 < tokens.size(); ++i) {
-    if (!tokens[i].is_punct(':') || !tokens[i + 1].is_punct(':') ||
-        !tokens[i + 2].is_ident("core") || !tokens[i + 3].is_punct(':') ||
-        !tokens[i + 4].is_punct(':') ||
-        !tokens[i + 5].is_ident("compile_error") ||
-        !tokens[i + 6].is_punct('!') ||
-        !tokens[i + 7].is_group(Delimiter::Brace) ||
-        tokens[i + 7].children.size() != 1) {
-      continue;
-    }
-    const TokenTree& literal = tokens[i + 7].children[0];
-    std::string text;
-    if (!literal.is_literal() || !string_literal_value(literal.text, text)) {
-      continue;
-    }
-    errors.push_back({std::move(text), {tokens[i].span, literal.span}});
-    i += 7;
-  }
-  return errors;
 }
 
 }  // namespace quillon

@@ -59,11 +59,8 @@ class Diagnostic {
   Diagnostic&& at_location(std::string key) &&;
 };
 
-// The message of a parse error, at its span. Every place that reports a
+// The diagnostic of a parse error, at its span. Every place that reports a
 // parse error as a compile error goes through this.
-inline DiagnosticMessage message_of(const ParseError& error) {
-  return {error.message, error.span};
-}
 inline Diagnostic diagnostic_of(const ParseError& error) {
   return Diagnostic::single(error.message, error.span);
 }
@@ -113,11 +110,5 @@ class [[nodiscard]] Result {
 // span.
 TokenStream render_diagnostic(const Diagnostic& diagnostic);
 void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
-
-// The inverse of render_diagnostic: the message of every
-// `::core::compile_error! { "text" }` at the top level of `tokens`, in order,
-// its span from the first token's start to the literal's end. Other tokens
-// are passed over, so this also finds the errors among generated items.
-std::vector<DiagnosticMessage> compile_errors_in(TokenSlice tokens);
 
 }  // namespace quillon

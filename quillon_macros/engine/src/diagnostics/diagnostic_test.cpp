@@ -4,6 +4,7 @@
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

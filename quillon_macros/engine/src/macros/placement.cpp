@@ -13,10 +13,7 @@ namespace quillon {
 // translation unit.
 namespace placement_detail {
 
-constexpr std::string_view kWarningFunctionPrefix = "misplaced_";
-// The other warnings' functions (macros/quillon_keys.cpp).
-constexpr std::array<std::string_view, 1> kWarningFunctions = {
-    "unknown_quillon_key"};
+constexpr std::string_view kWarningFunctionPrefix = kPlacementWarningPrefix;
 constexpr std::string_view kConsumeDerive =
     "__private_consume_serde_as_attributes";
 
@@ -96,30 +93,6 @@ bool may_bring_derive(const Attribute& attr) {
   return !is_inert_long_path(path);
 }
 
-// The `note` string of `#[deprecated(note = "...")]`.
-bool deprecated_note(const TokenTree& bracket, std::string& note) {
-  TokenSlice contents = bracket.children;
-  if (contents.size() != 2 || !contents[0].is_ident("deprecated") ||
-      !contents[1].is_group(Delimiter::Parenthesis)) {
-    return false;
-  }
-  TokenSlice args = contents[1].children;
-  return args.size() == 3 && args[0].is_ident("note") &&
-         args[1].is_punct('=') && args[2].is_literal() &&
-         string_literal_value(args[2].text, note);
-}
-
-// The body of a warning block: `#[deprecated(note = "...")] const fn
-// misplaced_x() {} misplaced_x();`.
-bool warning_body(TokenSlice body, std::string& note) {
-  return body.size() >= 6 && body[0].is_punct('#') &&
-         body[1].is_group(Delimiter::Bracket) &&
-         deprecated_note(body[1], note) && body[2].is_ident("const") &&
-         body[3].is_ident("fn") && body[4].is_ident() &&
-         (body[4].text.starts_with(kWarningFunctionPrefix) ||
-          contains(kWarningFunctions, body[4].text));
-}
-
 }  // namespace placement_detail
 
 bool derive_reads_field_attribute(const Attribute& attr) {
@@ -140,9 +113,10 @@ void append_warning_at(TokenStream& out, std::string_view function,
                        std::string_view message, SpanId at) {
   TokenStream name{make_ident(function, at)};
   TokenStream note{make_string_literal(message)};
-  quote_into<
+  static constinit QuoteTemplate warning(
       "const _: () = { #[deprecated(note = #note)] const fn #name() {} "
-      "#name(); };">(out, {{"note", &note}, {"name", &name}});
+      "#name(); };");
+  quote_into(out, warning, {{"note", &note}, {"name", &name}});
 }
 
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
@@ -150,23 +124,6 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
   std::string function(placement_detail::kWarningFunctionPrefix);
   function += macro_name;
   append_warning_at(out, function, message, kCallSite);
-}
-
-std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens) {
-  std::vector<DiagnosticMessage> out;
-  // `const _ : () = { ... } ;`: the braces are the sixth token.
-  for (std::size_t i = 0; i + 5 < tokens.size(); ++i) {
-    if (!tokens[i].is_ident("const") || !tokens[i + 1].is_ident("_") ||
-        !tokens[i + 5].is_group(Delimiter::Brace)) {
-      continue;
-    }
-    std::string note;
-    TokenSlice body = tokens[i + 5].children;
-    if (placement_detail::warning_body(body, note)) {
-      out.push_back({std::move(note), SpanRange::of(body[4].span)});
-    }
-  }
-  return out;
 }
 
 }  // namespace quillon

@@ -62,9 +62,12 @@ void append_placement_warning(TokenStream& out, std::string_view macro_name,
 void append_warning_at(TokenStream& out, std::string_view function,
                        std::string_view message, SpanId at);
 
-// The warnings that such blocks among the top-level items of `tokens` carry,
-// each at the span of the block's function name, for tools that print what
-// the compiler would.
-std::vector<DiagnosticMessage> placement_warnings_in(TokenSlice tokens);
+// How the warning function's name starts (`misplaced_serde_as`); tools find
+// the warnings by it (tools/recognise.hpp).
+inline constexpr std::string_view kPlacementWarningPrefix = "misplaced_";
+// The other warnings' functions, which tools find by name too
+// (macros/quillon_keys.cpp).
+inline constexpr std::string_view kUnknownQuillonKeyWarning =
+    "unknown_quillon_key";
 
 }  // namespace quillon

@@ -14,7 +14,6 @@ namespace quillon {
 // translation unit.
 namespace quillon_keys_detail {
 
-constexpr std::string_view kWarningFunction = "unknown_quillon_key";
 constexpr std::string_view kConsumeDerive =
     "__private_consume_serde_as_attributes";
 
@@ -42,10 +41,10 @@ bool names_consume_derive(const Attribute& attr) {
 std::string unknown_key_message(std::string_view name) {
   std::string_view suggestion = best_suggestion(name, known_field_keys());
   if (suggestion.empty()) {
-    return format_message<MessageId::UnknownQuillonKey>(name);
+    return format_message(MessageId::UnknownQuillonKey, name);
   }
-  return format_message<MessageId::UnknownQuillonKeyDidYouMean>(name,
-                                                                suggestion);
+  return format_message(MessageId::UnknownQuillonKeyDidYouMean, name,
+                        suggestion);
 }
 
 void check_attribute(const Attribute& attr,
@@ -59,8 +58,8 @@ void check_attribute(const Attribute& attr,
   }
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
-      out.push_back({format_message<MessageId::QuillonLiteralKey>(
-                         std::string_view(item.literal.text)),
+      out.push_back({format_message(MessageId::QuillonLiteralKey,
+                                    std::string_view(item.literal.text)),
                      item.literal.span});
       continue;
     }
@@ -75,7 +74,7 @@ void check_attribute(const Attribute& attr,
     } else if (item.kind == MetaItem::Kind::List) {
       std::string_view name = *known;
       // The readers take a known key alone or as `key = value`.
-      out.push_back({format_message<MessageId::QuillonKeyWithList>(name, name),
+      out.push_back({format_message(MessageId::QuillonKeyWithList, name, name),
                      item.span.start});
     }
   }
@@ -104,8 +103,7 @@ void find_unknown_quillon_keys(const Field& field,
 void append_unknown_quillon_key_warnings(
     TokenStream& out, const std::vector<UnknownQuillonKey>& keys) {
   for (const UnknownQuillonKey& key : keys) {
-    append_warning_at(out, quillon_keys_detail::kWarningFunction, key.message,
-                      key.at);
+    append_warning_at(out, kUnknownQuillonKeyWarning, key.message, key.at);
   }
 }
 

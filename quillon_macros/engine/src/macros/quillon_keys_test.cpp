@@ -11,6 +11,7 @@
 #include "macros/placement.hpp"
 #include "macros/serde_as.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
@@ -34,10 +35,10 @@ std::vector<Expected> key_warnings(TokenSlice out, const SourceMap& spans) {
 }
 
 std::string unknown(std::string_view name) {
-  return format_message<MessageId::UnknownQuillonKey>(name);
+  return format_message(MessageId::UnknownQuillonKey, name);
 }
 std::string did_you_mean(std::string_view name, std::string_view key) {
-  return format_message<MessageId::UnknownQuillonKeyDidYouMean>(name, key);
+  return format_message(MessageId::UnknownQuillonKeyDidYouMean, name, key);
 }
 
 struct KeyCase {
@@ -88,13 +89,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"#[quillon(::skip_apply)]",
                 {{did_you_mean("::skip_apply", "skip_apply"), "3:15"}}},
         KeyCase{"#[quillon(skip_apply(x))]",
-                {{format_message<MessageId::QuillonKeyWithList>("skip_apply",
-                                                                "skip_apply"),
+                {{format_message(MessageId::QuillonKeyWithList, "skip_apply",
+                                 "skip_apply"),
                   "3:15"}}},
         // A literal makes the whole list unread.
         KeyCase{
             "#[quillon(skip_apply, \"x\")]",
-            {{format_message<MessageId::QuillonLiteralKey>("\"x\""), "3:27"}}},
+            {{format_message(MessageId::QuillonLiteralKey, "\"x\""), "3:27"}}},
         // Held in `cfg_attr`, at any depth: the held key.
         KeyCase{"#[cfg_attr(x, quillon(skip_aply))] #[cfg_attr(y, "
                 "cfg_attr(z, allow(dead_code), quillon(skipp)))]",

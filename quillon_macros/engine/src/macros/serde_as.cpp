@@ -121,28 +121,28 @@ std::optional<Diagnostic> serde_as_conflicts(
     const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
   DiagnosticCollector errors;
   if (!serde_as_options.has_any_set()) {
-    errors.add(Diagnostic::unplaced(format_message<MessageId::EmptySerdeAs>()));
+    errors.add(Diagnostic::unplaced(format_message(MessageId::EmptySerdeAs)));
   }
   if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
-    errors.add(Diagnostic::unplaced(
-        format_message<MessageId::SerdeAsWithSerdeWith>()));
+    errors.add(
+        Diagnostic::unplaced(format_message(MessageId::SerdeAsWithSerdeWith)));
   }
   bool has_as = serde_as_options.as.has_value();
   if (has_as && serde_as_options.deserialize_as) {
     errors.add(
-        Diagnostic::unplaced(format_message<MessageId::AsWithDeserializeAs>()));
+        Diagnostic::unplaced(format_message(MessageId::AsWithDeserializeAs)));
   } else if (has_as && serde_as_options.serialize_as) {
     errors.add(
-        Diagnostic::unplaced(format_message<MessageId::AsWithSerializeAs>()));
+        Diagnostic::unplaced(format_message(MessageId::AsWithSerializeAs)));
   }
   return std::move(errors).finish();
 }
 
 // `<runtime path>::Same`, the type that stands in for `_`.
 Type serde_as_identity_adapter(TokenSlice runtime_path) {
+  static constinit QuoteTemplate identity("#path::Same");
   // Stored, as the type views the tokens it is parsed from.
-  TokenSlice tokens =
-      store_tokens(quote<"#path::Same">({{"path", &runtime_path}}));
+  TokenSlice tokens = store_tokens(quote(identity, {{"path", &runtime_path}}));
   Type type;
   if (!parse_type_from(tokens, type, nullptr)) {
     // Every path the option reader accepts extends to a type; keep the
@@ -156,9 +156,10 @@ Type serde_as_identity_adapter(TokenSlice runtime_path) {
 
 // `<runtime path>::As::<`, spaced as in `<runtime path>::As::<T>`.
 TokenStream serde_as_adapter_prefix(TokenSlice runtime_path) {
+  static constinit QuoteTemplate adapter_type("#path::As::<#adapter>");
   const TokenStream no_tokens;
-  TokenStream prefix = quote<"#path::As::<#adapter>">(
-      {{"path", &runtime_path}, {"adapter", &no_tokens}});
+  TokenStream prefix =
+      quote(adapter_type, {{"path", &runtime_path}, {"adapter", &no_tokens}});
   prefix.pop_back();  // the closing `>`
   return prefix;
 }
@@ -456,8 +457,9 @@ std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
           serde_as_macro::SerdeContainerOptions::read(items, options)) {
     return error;
   }
+  static constinit QuoteTemplate default_runtime_path("::quillon");
   runtime_path = options.crate_path ? path_tokens(*options.crate_path)
-                                    : quote<"::quillon">();
+                                    : quote(default_runtime_path);
   return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "macros/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -706,8 +707,7 @@ TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
 
 TEST(SerdeAsContainer, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "type T = u8;"}) {
-    expect_errors("", item,
-                  {{format_message<MessageId::NotStructOrEnum>(), ""}});
+    expect_errors("", item, {{format_message(MessageId::NotStructOrEnum), ""}});
   }
 }
 

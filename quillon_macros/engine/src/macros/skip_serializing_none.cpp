@@ -55,16 +55,16 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
       if (field.ident) {
-        return Diagnostic::unplaced(
-            format_message<MessageId::SerializeAlwaysWithSkip>(
-                field.ident->text));
+        return Diagnostic::unplaced(format_message(
+            MessageId::SerializeAlwaysWithSkip, field.ident->text));
       }
       return Diagnostic::unplaced(
-          format_message<MessageId::SerializeAlwaysWithSkipUnnamed>());
+          format_message(MessageId::SerializeAlwaysWithSkipUnnamed));
     }
     if (has_skip || had_marker) return std::nullopt;
-    Attribute skip = make_attribute(
-        quote<"serde(skip_serializing_if = \"Option::is_none\")">());
+    static constinit QuoteTemplate skip_if_none(
+        "serde(skip_serializing_if = \"Option::is_none\")");
+    Attribute skip = make_attribute(quote(skip_if_none));
     if (marker_conditions.empty()) {
       field.attrs = appended(field.attrs, skip);
       added_for_the_derive = true;
@@ -79,7 +79,7 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
                   is_serialize_always) ||
       !conditional_markers(field).empty()) {
     return Diagnostic::unplaced(
-        format_message<MessageId::SerializeAlwaysNotOption>());
+        format_message(MessageId::SerializeAlwaysNotOption));
   }
   return std::nullopt;
 }

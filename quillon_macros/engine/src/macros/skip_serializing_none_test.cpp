@@ -9,6 +9,7 @@
 #include "macros/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {
@@ -132,7 +133,7 @@ TEST(SkipSerializingNone, ChecksMarkersHeldInCfgAttr) {
   EXPECT_EQ(location_of(spans, errors[0].span.start), "2:5");
   // Where the marker holds, the field has both: the conflict is reported.
   EXPECT_EQ(errors[1].text,
-            format_message<MessageId::SerializeAlwaysWithSkip>("b"));
+            format_message(MessageId::SerializeAlwaysWithSkip, "b"));
   EXPECT_EQ(location_of(spans, errors[1].span.start), "4:5");
 }
 

@@ -8,22 +8,22 @@
 namespace quillon {
 
 Diagnostic duplicate_field(std::string_view key) {
-  return Diagnostic::unplaced(format_message<MessageId::DuplicateField>(key));
+  return Diagnostic::unplaced(format_message(MessageId::DuplicateField, key));
 }
 
 Diagnostic unknown_field(std::string_view name,
                          const std::vector<std::string_view>& candidates) {
   std::string_view suggestion = best_suggestion(name, candidates);
   if (suggestion.empty()) {
-    return Diagnostic::unplaced(format_message<MessageId::UnknownField>(name));
+    return Diagnostic::unplaced(format_message(MessageId::UnknownField, name));
   }
   return Diagnostic::unplaced(
-      format_message<MessageId::UnknownFieldDidYouMean>(name, suggestion));
+      format_message(MessageId::UnknownFieldDidYouMean, name, suggestion));
 }
 
 Diagnostic unsupported_format(std::string_view form) {
   return Diagnostic::unplaced(
-      format_message<MessageId::UnsupportedFormat>(form));
+      format_message(MessageId::UnsupportedFormat, form));
 }
 
 std::string_view literal_kind_word(const TokenTree& literal) {
@@ -55,13 +55,13 @@ std::string_view literal_kind_word(const TokenTree& literal) {
 
 Diagnostic unexpected_literal_type(const TokenTree& literal) {
   return Diagnostic::single(
-      format_message<MessageId::UnexpectedType>(literal_kind_word(literal)),
+      format_message(MessageId::UnexpectedType, literal_kind_word(literal)),
       SpanRange::of(literal.span));
 }
 
 Diagnostic unexpected_expr_type(const Expr& expr) {
   return Diagnostic::single(
-      format_message<MessageId::UnexpectedType>(expr_kind_word(expr.kind)),
+      format_message(MessageId::UnexpectedType, expr_kind_word(expr.kind)),
       span_range_of(expr.tokens));
 }
 
@@ -69,7 +69,7 @@ Diagnostic unknown_literal_value(const TokenTree& literal) {
   std::string value;
   if (!string_literal_value(literal.text, value)) value = literal.text;
   return Diagnostic::single(
-      format_message<MessageId::UnknownLiteralValue>(value),
+      format_message(MessageId::UnknownLiteralValue, value),
       SpanRange::of(literal.span));
 }
 

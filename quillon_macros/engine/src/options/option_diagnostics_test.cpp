@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

@@ -44,7 +44,7 @@ MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
     return diagnostic_of(context.error);
   }
   if (!cursor.at_end()) {
-    cursor.fail<MessageId::UnexpectedToken>();
+    cursor.fail(MessageId::UnexpectedToken);
     return diagnostic_of(context.error);
   }
   return std::nullopt;
@@ -171,10 +171,10 @@ bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
     case Attribute::Shape::Path:
       return true;
     case Attribute::Shape::NameValue: {
-      errors.add(
-          Diagnostic::single(format_message<MessageId::NameValueNotSupported>(
-                                 print_tokens_compact(path_tokens(attr.path))),
-                             attr.contents_span()));
+      errors.add(Diagnostic::single(
+          format_message(MessageId::NameValueNotSupported,
+                         print_tokens_compact(path_tokens(attr.path))),
+          attr.contents_span()));
       return false;
     }
     case Attribute::Shape::List:

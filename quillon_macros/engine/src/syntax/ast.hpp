@@ -332,9 +332,8 @@ struct Type {
   // Whoever changes a parsed type's parts clears it; built types have none.
   TokenSlice source;
 
-  // Reference helpers over `tokens`.
-  bool reference_is_mut() const;
-  // The lifetime's identifier ("a" for `'a`), empty when none is written.
+  // A reference's lifetime, read from `tokens`: its identifier ("a" for
+  // `'a`), empty when none is written.
   std::string_view reference_lifetime() const;
 };
 

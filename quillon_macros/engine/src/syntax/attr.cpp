@@ -24,12 +24,12 @@ bool parse_attribute_contents(Cursor& inner, Attribute& out) {
   } else {
     const TokenTree* t = inner.peek();
     if (!t->is_group() || t->delimiter == Delimiter::None) {
-      return inner.fail<MessageId::UnexpectedToken>();
+      return inner.fail(MessageId::UnexpectedToken);
     }
     inner.next();
     out.shape = Attribute::Shape::List;
   }
-  return inner.at_end() || inner.fail<MessageId::UnexpectedToken>();
+  return inner.at_end() || inner.fail(MessageId::UnexpectedToken);
 }
 
 // The children of an attribute's brackets, through the invisible groups

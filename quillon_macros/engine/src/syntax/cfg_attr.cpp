@@ -162,16 +162,17 @@ TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions) {
     if (!inner.empty()) inner.push_back(make_punct(','));
     inner.insert(inner.end(), condition.begin(), condition.end());
   }
-  if (conditions.size() > 1) {
-    inner = quote<"any(#inner)">({{"inner", &inner}});
-  }
-  return quote<"not(#inner)">({{"inner", &inner}});
+  static constinit QuoteTemplate any_of("any(#inner)");
+  static constinit QuoteTemplate negation("not(#inner)");
+  if (conditions.size() > 1) inner = quote(any_of, {{"inner", &inner}});
+  return quote(negation, {{"inner", &inner}});
 }
 
 Attribute conditional_attribute(TokenSlice condition, const Attribute& attr) {
+  static constinit QuoteTemplate conditional("cfg_attr(#condition, #contents)");
   TokenSlice contents = attr.contents();
-  return make_attribute(quote<"cfg_attr(#condition, #contents)">(
-      {{"condition", &condition}, {"contents", &contents}}));
+  return make_attribute(
+      quote(conditional, {{"condition", &condition}, {"contents", &contents}}));
 }
 
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {

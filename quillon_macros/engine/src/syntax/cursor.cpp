@@ -88,9 +88,25 @@ void Cursor::record(std::string message, SpanRange span) const {
   context_->error.too_deep = false;
 }
 
+bool Cursor::fail(MessageWithHoles<0> message) const {
+  return fail_at(message, current_span());
+}
+
+bool Cursor::fail(MessageWithHoles<1> message,
+                  std::string_view argument) const {
+  if (!context_->failed)
+    record(format_message(message, argument), current_span());
+  return false;
+}
+
+bool Cursor::fail_at(MessageWithHoles<0> message, SpanRange span) const {
+  if (!context_->failed) record(format_message(message), span);
+  return false;
+}
+
 bool Cursor::fail_expected(std::string_view what) const {
-  if (at_end()) return fail<MessageId::ExpectedAtEnd>(what);
-  return fail<MessageId::Expected>(what);
+  if (at_end()) return fail(MessageId::ExpectedAtEnd, what);
+  return fail(MessageId::Expected, what);
 }
 
 DepthGuard::DepthGuard(const Cursor& cursor)
@@ -98,7 +114,7 @@ DepthGuard::DepthGuard(const Cursor& cursor)
   if (++context_->depth > kMaxNesting) {
     ok_ = false;
     if (!context_->failed) {
-      cursor.fail<MessageId::TooDeep>();
+      cursor.fail(MessageId::TooDeep);
       context_->error.too_deep = true;
     }
   }

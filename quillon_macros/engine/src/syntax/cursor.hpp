@@ -117,18 +117,12 @@ class Cursor {
   // The span of the current token, or the end span when at the end.
   SpanRange current_span() const;
 
-  // Records message `id`, its holes filled by `arguments`, at the current
+  // Records `message`, its holes filled by `argument`, at the current
   // token (or at `span`) and returns false. Only the first error of a parse
   // is kept; later ones are not formatted.
-  template <MessageId id, class... Arguments>
-  bool fail(const Arguments&... arguments) const {
-    return fail_at<id>(current_span(), arguments...);
-  }
-  template <MessageId id, class... Arguments>
-  bool fail_at(SpanRange span, const Arguments&... arguments) const {
-    if (!context_->failed) record(format_message<id>(arguments...), span);
-    return false;
-  }
+  bool fail(MessageWithHoles<0> message) const;
+  bool fail(MessageWithHoles<1> message, std::string_view argument) const;
+  bool fail_at(MessageWithHoles<0> message, SpanRange span) const;
   // Fails with "expected <what>" at the current token, or with
   // "unexpected end of input, expected <what>" at the end; `what` names the
   // token or the construct, such as "`,`" or "type".

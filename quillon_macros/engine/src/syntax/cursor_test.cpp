@@ -94,7 +94,7 @@ TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
   EXPECT_EQ(context.error.span.end, tokens[0].span);
 
   // Only the first error of a parse is kept.
-  EXPECT_FALSE(c.fail<MessageId::UnexpectedToken>());
+  EXPECT_FALSE(c.fail(MessageId::UnexpectedToken));
   EXPECT_EQ(context.error.message, "expected `,`");
 
   ParseContext inner_context;
@@ -112,7 +112,7 @@ TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
   ParseContext top;
   TokenStream empty;
   Cursor at_top(empty, top);
-  at_top.fail_at<MessageId::UnexpectedToken>(SpanRange{4, 9});
+  at_top.fail_at(MessageId::UnexpectedToken, SpanRange{4, 9});
   EXPECT_EQ(top.error.span.start, 4u);
   EXPECT_EQ(top.error.span.end, 9u);
   EXPECT_EQ(at_top.current_span().start, kCallSite);
@@ -161,7 +161,7 @@ TEST(DepthGuard, AnEarlierErrorWins) {
   TokenStream tokens = spanned("a");
   ParseContext context;
   Cursor c(tokens, context);
-  c.fail<MessageId::ChainedComparison>();
+  c.fail(MessageId::ChainedComparison);
   context.depth = kMaxNesting;
   DepthGuard guard(c);
   EXPECT_FALSE(guard.ok());

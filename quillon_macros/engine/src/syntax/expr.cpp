@@ -189,7 +189,7 @@ bool parse_full(Cursor& c, bool allow_struct, ExprKind& kind) {
 bool parse_only(Cursor& c) {
   ExprKind kind;
   if (!parse_full(c, true, kind)) return false;
-  if (!c.at_end()) return c.fail<MessageId::UnexpectedToken>();
+  if (!c.at_end()) return c.fail(MessageId::UnexpectedToken);
   return true;
 }
 
@@ -777,7 +777,7 @@ bool parse_binary(Cursor& c, int min_prec, bool allow_struct, ExprKind& kind) {
   BinOp op;
   while (peek_binop(c, op) && op.prec >= min_prec) {
     if (op.shape == BinOp::Shape::Compare && last_compare) {
-      return c.fail<MessageId::ChainedComparison>();
+      return c.fail(MessageId::ChainedComparison);
     }
     for (int i = 0; i < op.width; ++i) c.next();
     last_compare = op.shape == BinOp::Shape::Compare;

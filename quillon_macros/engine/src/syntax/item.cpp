@@ -253,7 +253,7 @@ bool parse_whole(TokenSlice tokens, Item& out, ParseError* error, Parse parse) {
   ParseContext context;
   Cursor cursor(tokens, context);
   bool ok = parse(cursor, out) &&
-            (cursor.at_end() || cursor.fail<MessageId::UnexpectedToken>());
+            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
   if (!ok && error) *error = context.error;
   return ok;
 }
@@ -465,10 +465,6 @@ void print_where_clause(const Generics& generics, TokenStream& out) {
 
 void print_field(const Field& field, TokenStream& out) {
   syntax_detail::print_field_node(field, out);
-}
-
-void print_fields(const Fields& fields, TokenStream& out) {
-  syntax_detail::print_fields_node(fields, out);
 }
 
 void print_item_struct(const ItemStruct& item, TokenStream& out) {

@@ -109,7 +109,6 @@ bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
 
 void print_field(const Field& field, TokenStream& out);
-void print_fields(const Fields& fields, TokenStream& out);
 void print_item_struct(const ItemStruct& item, TokenStream& out);
 void print_item_enum(const ItemEnum& item, TokenStream& out);
 

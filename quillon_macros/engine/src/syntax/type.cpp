@@ -302,7 +302,7 @@ bool parse_bound(Cursor& cursor) {
     const TokenTree& group = cursor.next();
     Cursor inner = cursor.enter(group);
     if (!skip_type_bounds(inner, true)) return false;
-    return inner.at_end() || inner.fail<MessageId::UnexpectedToken>();
+    return inner.at_end() || inner.fail(MessageId::UnexpectedToken);
   }
   if (cursor.peek_ident("use") && cursor.peek_punct('<', 1)) {
     return skip_precise_capture(cursor);
@@ -413,7 +413,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       if (!inner.peek_punct(';')) return inner.fail_expected("`;`");
       out.tokens = inner.take();
       if (!parse_expr(inner, out.len)) return false;
-      if (!inner.at_end()) return inner.fail<MessageId::UnexpectedToken>();
+      if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
       out.kind = TypeKind::Array;
       return true;
     }
@@ -451,7 +451,7 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
     case Delimiter::None: {
       Type elem;
       if (!parse_type(inner, elem)) return false;
-      if (!inner.at_end()) return inner.fail<MessageId::UnexpectedToken>();
+      if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
       out.kind = TypeKind::Group;
       out.elems = single_node(elem);
       return true;
@@ -478,7 +478,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
       qself.trait_group = group_shell(group);
       Cursor inner = cursor.enter(group);
       if (!parse_path(inner, trait_path, PathStyle::Type)) return false;
-      if (!inner.at_end()) return inner.fail<MessageId::UnexpectedToken>();
+      if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
     } else if (!parse_path(cursor, trait_path, PathStyle::Type)) {
       return false;
     }
@@ -623,7 +623,7 @@ bool parse_path_from_tokens(TokenSlice tokens, Path& out, ParseError* error,
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_path(cursor, out, style) &&
-            (cursor.at_end() || cursor.fail<MessageId::UnexpectedToken>());
+            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
   if (!ok && error) *error = context.error;
   return ok;
 }
@@ -796,7 +796,7 @@ bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_type(cursor, out) &&
-            (cursor.at_end() || cursor.fail<MessageId::UnexpectedToken>());
+            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
   if (!ok && error) *error = context.error;
   return ok;
 }
@@ -856,13 +856,6 @@ std::string Path::to_name() const {
     name += segments[i].ident.text;
   }
   return name;
-}
-
-bool Type::reference_is_mut() const {
-  for (const TokenTree& t : tokens) {
-    if (t.is_ident("mut")) return true;
-  }
-  return false;
 }
 
 std::string_view Type::reference_lifetime() const {

@@ -152,11 +152,6 @@ bool type_mentions(const Type& type, const TokenTree& name, int depth) {
 
 }  // namespace
 
-Type replace_infer_type_with_type(Type type, const Type& replacement) {
-  replace_infer_in_place(type, replacement, 0);
-  return type;
-}
-
 void replace_infer_type_in_place(Type& type, const Type& replacement) {
   replace_infer_in_place(type, replacement, 0);
 }

@@ -13,11 +13,8 @@
 
 namespace quillon {
 
-// `type` with every `_` in a visited position replaced by a copy of
+// Replaces every `_` of `type` in a visited position by a copy of
 // `replacement`. Everything else keeps its tokens and spans.
-Type replace_infer_type_with_type(Type type, const Type& replacement);
-// The same on `type` itself, for a caller that owns a type it no longer
-// needs as written.
 void replace_infer_type_in_place(Type& type, const Type& replacement);
 
 // Whether a visited position of `type` holds a path whose last segment is

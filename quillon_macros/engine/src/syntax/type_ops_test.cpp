@@ -11,6 +11,7 @@ namespace quillon {
 namespace {
 
 using testing::normalized;
+using testing::replace_infer_type_with_type;
 using testing::text_of;
 using testing::tokens_of;
 using testing::type_of;

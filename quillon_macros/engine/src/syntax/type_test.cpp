@@ -16,6 +16,8 @@ using testing::expect_parse_errors;
 using testing::location_of;
 using testing::normalized;
 using testing::ParseErrorCase;
+using testing::reference_is_mut;
+using testing::replace_infer_type_with_type;
 using testing::spliced;
 using testing::text_of;
 using testing::tokens_of;
@@ -257,7 +259,7 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
   Type reference;
   ASSERT_TRUE(parse_type_from(reference_tokens, reference, nullptr));
   EXPECT_EQ(reference.reference_lifetime(), "a");
-  EXPECT_TRUE(reference.reference_is_mut());
+  EXPECT_TRUE(reference_is_mut(reference));
 
   // A forwarded trait path of a qualified self is still read as the path.
   Type qualified;
@@ -319,14 +321,14 @@ TEST(TypeTest, ReferenceHelpers) {
     SCOPED_TRACE(c.source);
     Type type = type_of(c.source);
     ASSERT_EQ(type.kind, TypeKind::Reference);
-    EXPECT_EQ(type.reference_is_mut(), c.is_mut);
+    EXPECT_EQ(reference_is_mut(type), c.is_mut);
     EXPECT_EQ(type.reference_lifetime(), c.lifetime);
   }
   // `&&T` is two references; the inner one keeps its own tokens.
   Type twice = type_of("&&'a mut u8");
-  EXPECT_FALSE(twice.reference_is_mut());
+  EXPECT_FALSE(reference_is_mut(twice));
   EXPECT_EQ(twice.elems[0].kind, TypeKind::Reference);
-  EXPECT_TRUE(twice.elems[0].reference_is_mut());
+  EXPECT_TRUE(reference_is_mut(twice.elems[0]));
   EXPECT_EQ(twice.elems[0].reference_lifetime(), "a");
 }
 

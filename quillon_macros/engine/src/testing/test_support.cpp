@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "syntax/parse.hpp"
+#include "syntax/type_ops.hpp"
 
 namespace quillon::testing {
 
@@ -194,6 +196,37 @@ std::string placement_warning_text(std::string_view message,
   std::string function = "misplaced_" + std::string(name);
   return " const _: () = { #[deprecated(note = \"" + std::string(message) +
          "\")] const fn " + function + "() {} " + function + "(); };";
+}
+
+namespace {
+
+int tree_depth(TokenSlice tokens, int level) {
+  if (tokens.empty()) return level - 1;
+  int deepest = level;
+  if (level > kMaxNesting) return level;
+  for (const TokenTree& t : tokens) {
+    if (t.kind == TokenKind::Group && !t.children.empty()) {
+      deepest = std::max(deepest, tree_depth(t.children, level + 1));
+      if (deepest > kMaxNesting) return deepest;
+    }
+  }
+  return deepest;
+}
+
+}  // namespace
+
+int nesting_depth(TokenSlice tokens) { return tree_depth(tokens, 1); }
+
+bool reference_is_mut(const Type& type) {
+  for (const TokenTree& t : type.tokens) {
+    if (t.is_ident("mut")) return true;
+  }
+  return false;
+}
+
+Type replace_infer_type_with_type(Type type, const Type& replacement) {
+  replace_infer_type_in_place(type, replacement);
+  return type;
 }
 
 }  // namespace quillon::testing

@@ -98,4 +98,15 @@ inline constexpr const char* kConsumeDerive =
 std::string placement_warning_text(std::string_view message,
                                    std::string_view name);
 
+// Deepest group nesting of a stream (1 for a stream without groups, 0 for an
+// empty one), capped just above `kMaxNesting`.
+int nesting_depth(TokenSlice tokens);
+
+// Whether a reference type is `&mut`: its tokens hold `mut`.
+bool reference_is_mut(const Type& type);
+
+// `type` with every `_` in a visited position replaced by a copy of
+// `replacement` (replace_infer_type_in_place on a copy).
+Type replace_infer_type_with_type(Type type, const Type& replacement);
+
 }  // namespace quillon::testing

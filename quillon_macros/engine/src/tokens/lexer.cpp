@@ -241,14 +241,9 @@ class Lexer {
   }
   // Records the message at `at` (when the caller asked for errors) and
   // returns false.
-  template <MessageId id, class... Arguments>
-  bool fail(SourceLocation at, const Arguments&... arguments) {
-    if (error_) {
-      error_->message = format_message<id>(arguments...);
-      error_->at = at;
-    }
-    return false;
-  }
+  bool fail(MessageWithHoles<0> message, SourceLocation at);
+  bool fail(MessageWithHoles<1> message, SourceLocation at,
+            std::string_view argument);
   // The tokens of every open group, innermost last; see Frame.
   TokenStream& current() { return pending_; }
 
@@ -283,6 +278,23 @@ class Lexer {
   TokenStream pending_;
 };
 
+bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
+  if (error_) {
+    error_->message = format_message(message);
+    error_->at = at;
+  }
+  return false;
+}
+
+bool Lexer::fail(MessageWithHoles<1> message, SourceLocation at,
+                 std::string_view argument) {
+  if (error_) {
+    error_->message = format_message(message, argument);
+    error_->at = at;
+  }
+  return false;
+}
+
 bool Lexer::run(TokenStream& out) {
   stack_.clear();
   stack_.emplace_back();
@@ -294,7 +306,7 @@ bool Lexer::run(TokenStream& out) {
     std::size_t len = 1;
     std::uint32_t cp = cp_at(pos_, &len);
     if (cp == 0 && c != '\0') {
-      return fail<MessageId::InvalidUtf8Source>(here());
+      return fail(MessageId::InvalidUtf8Source, here());
     }
     if (is_whitespace(cp)) {
       advance_to(pos_ + len);
@@ -321,15 +333,15 @@ bool Lexer::run(TokenStream& out) {
     } else if (is_punct_char(c)) {
       lex_punct();
     } else {
-      return fail<MessageId::UnknownTokenStart>(here(), describe_char(cp));
+      return fail(MessageId::UnknownTokenStart, here(), describe_char(cp));
     }
     if (!ok) return false;
   }
   if (stack_.size() > 1) {
     const Frame& open = stack_.back();
     char opener = open.close == ')' ? '(' : open.close == ']' ? '[' : '{';
-    return fail<MessageId::UnclosedDelimiter>(open.open,
-                                              std::string_view(&opener, 1));
+    return fail(MessageId::UnclosedDelimiter, open.open,
+                std::string_view(&opener, 1));
   }
   if (out.empty()) {
     out = std::move(pending_);
@@ -345,7 +357,7 @@ bool Lexer::lex_line_comment() {
   std::size_t end = src_.find('\n', pos_);
   if (end == std::string_view::npos) end = src_.size();
   std::string_view text = src_.substr(begin, end - begin);
-  if (!valid_utf8(text)) return fail<MessageId::InvalidUtf8Source>(start);
+  if (!valid_utf8(text)) return fail(MessageId::InvalidUtf8Source, start);
   advance_to(end);
   bool outer = text.size() >= 3 && text[2] == '/' &&
                (text.size() == 3 || text[3] != '/');
@@ -364,7 +376,7 @@ bool Lexer::lex_block_comment() {
   int depth = 1;
   while (depth > 0) {
     if (i + 1 >= src_.size()) {
-      return fail<MessageId::UnterminatedBlockComment>(start);
+      return fail(MessageId::UnterminatedBlockComment, start);
     }
     if (src_[i] == '/' && src_[i + 1] == '*') {
       ++depth;
@@ -377,7 +389,7 @@ bool Lexer::lex_block_comment() {
     }
   }
   std::string_view text = src_.substr(begin, i - begin);
-  if (!valid_utf8(text)) return fail<MessageId::InvalidUtf8Source>(start);
+  if (!valid_utf8(text)) return fail(MessageId::InvalidUtf8Source, start);
   advance_to(i);
   // `/**/` and `/***...*/` are plain comments.
   bool outer = text.size() > 4 && text[2] == '*' && text[3] != '*';
@@ -416,7 +428,7 @@ bool Lexer::lex_ident_or_prefixed() {
       std::size_t len = 1;
       std::uint32_t next = cp_at(pos_ + 2, &len);
       if (!is_ident_start(next)) {
-        return fail<MessageId::RawStringBadDelimiter>(start);
+        return fail(MessageId::RawStringBadDelimiter, start);
       }
       std::size_t i = pos_ + 2;
       while (i < src_.size()) {
@@ -427,7 +439,7 @@ bool Lexer::lex_ident_or_prefixed() {
       std::string_view name = src_.substr(pos_ + 2, i - pos_ - 2);
       if (name == "_" || name == "crate" || name == "self" || name == "super" ||
           name == "Self") {
-        return fail<MessageId::RawIdentifierNotAllowed>(start, name);
+        return fail(MessageId::RawIdentifierNotAllowed, start, name);
       }
       advance_to(i);
       current().push_back(
@@ -465,7 +477,7 @@ bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
   advance_to(i);
   char next = byte();
   if (next == '"' || next == '\'' || next == '#') {
-    return fail<MessageId::UnknownPrefix>(start, name);
+    return fail(MessageId::UnknownPrefix, start, name);
   }
   current().push_back(make_ident(Text::lasting(name), new_span(start, here())));
   return true;
@@ -514,12 +526,12 @@ bool Lexer::lex_number() {
     std::size_t digits_from = i;
     bool any = false;
     eat_digits(base == 16, any);
-    if (!any) return fail<MessageId::NoDigits>(start);
+    if (!any) return fail(MessageId::NoDigits, start);
     if (base != 16) {
       for (std::size_t k = digits_from; k < i; ++k) {
         if (src_[k] != '_' && src_[k] - '0' >= base) {
-          return fail<MessageId::InvalidDigitForBase>(start,
-                                                      std::to_string(base));
+          return fail(MessageId::InvalidDigitForBase, start,
+                      std::to_string(base));
         }
       }
     }
@@ -556,13 +568,13 @@ bool Lexer::lex_number() {
     eat_exponent();
   }
   if (is_float && base != 10) {
-    return fail<MessageId::FloatBaseNotSupported>(start,
-                                                  base == 16  ? "hexadecimal"
-                                                  : base == 8 ? "octal"
-                                                              : "binary");
+    return fail(MessageId::FloatBaseNotSupported, start,
+                base == 16  ? "hexadecimal"
+                : base == 8 ? "octal"
+                            : "binary");
   }
   if (empty_exponent) {
-    return fail<MessageId::EmptyExponent>(start);
+    return fail(MessageId::EmptyExponent, start);
   }
   advance_to(i);
   eat_suffix();
@@ -573,20 +585,20 @@ bool Lexer::lex_number() {
 bool Lexer::lex_quote() {
   SourceLocation start = here();
   std::size_t begin = pos_;
-  if (at_end(1)) return fail<MessageId::UnterminatedQuote>(start, "character");
+  if (at_end(1)) return fail(MessageId::UnterminatedQuote, start, "character");
   if (byte(1) == '\\') return lex_quoted(begin, start, QuoteMode::Char, '\'');
   std::size_t len = 1;
   std::uint32_t cp = cp_at(pos_ + 1, &len);
   if (cp == 0 && byte(1) != '\0') {
-    return fail<MessageId::InvalidUtf8Source>(start);
+    return fail(MessageId::InvalidUtf8Source, start);
   }
-  if (cp == '\'') return fail<MessageId::EmptyQuote>(start, "character");
+  if (cp == '\'') return fail(MessageId::EmptyQuote, start, "character");
   if (byte(1 + len) == '\'') {
     return lex_quoted(begin, start, QuoteMode::Char, '\'');
   }
-  if (is_digit(cp)) return fail<MessageId::LifetimeStartsWithNumber>(start);
+  if (is_digit(cp)) return fail(MessageId::LifetimeStartsWithNumber, start);
   if (!is_ident_start(cp)) {
-    return fail<MessageId::UnterminatedQuote>(start, "character");
+    return fail(MessageId::UnterminatedQuote, start, "character");
   }
   // A lifetime or label: a joint `'` and the name (which may be raw).
   advance_to(pos_ + 1);
@@ -604,7 +616,7 @@ bool Lexer::lex_quote() {
   }
   advance_to(i);
   if (byte() == '\'') {
-    return fail<MessageId::MoreThanOneCodepoint>(start, "character");
+    return fail(MessageId::MoreThanOneCodepoint, start, "character");
   }
   current().push_back(make_punct('\'', Spacing::Joint, quote_span));
   current().push_back(
@@ -620,9 +632,9 @@ bool Lexer::lex_quoted(std::size_t begin, SourceLocation start, QuoteMode mode,
   while (true) {
     if (i >= src_.size() || (single_line && src_[i] == '\n')) {
       return single_line
-                 ? fail<MessageId::UnterminatedQuote>(start, quote_name(mode))
-                 : fail<MessageId::UnterminatedDoubleQuote>(start,
-                                                            quote_name(mode));
+                 ? fail(MessageId::UnterminatedQuote, start, quote_name(mode))
+                 : fail(MessageId::UnterminatedDoubleQuote, start,
+                        quote_name(mode));
     }
     char c = src_[i];
     if (c == quote) break;
@@ -647,24 +659,24 @@ bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
     ++units;
     char c = body[i];
     if (c == '\r' && !(i + 1 < body.size() && body[i + 1] == '\n')) {
-      return fail<MessageId::BareCarriageReturn>(start, what);
+      return fail(MessageId::BareCarriageReturn, start, what);
     }
     if (c != '\\') {
       std::size_t len = 1;
       std::uint32_t cp = 0;
       if (!decode_utf8(body, i, cp, len)) {
-        return fail<MessageId::InvalidUtf8Source>(start);
+        return fail(MessageId::InvalidUtf8Source, start);
       }
       if (bytes && cp >= 0x80) {
-        return fail<MessageId::NonAsciiInBytes>(start, what);
+        return fail(MessageId::NonAsciiInBytes, start, what);
       }
       if (single && (cp == '\n' || cp == '\r' || cp == '\t')) {
-        return fail<MessageId::MustBeEscaped>(start, what);
+        return fail(MessageId::MustBeEscaped, start, what);
       }
       i += len;
       continue;
     }
-    if (i + 1 >= body.size()) return fail<MessageId::UnknownEscape>(start);
+    if (i + 1 >= body.size()) return fail(MessageId::UnknownEscape, start);
     char e = body[i + 1];
     i += 2;
     switch (e) {
@@ -680,21 +692,21 @@ bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
         if (i + 2 > body.size() ||
             hex_value(static_cast<unsigned char>(body[i])) < 0 ||
             hex_value(static_cast<unsigned char>(body[i + 1])) < 0) {
-          return fail<MessageId::InvalidNumericEscape>(start);
+          return fail(MessageId::InvalidNumericEscape, start);
         }
         if (!bytes && mode != QuoteMode::CStr &&
             hex_value(static_cast<unsigned char>(body[i])) > 7) {
-          return fail<MessageId::HexEscapeOutOfRange>(start);
+          return fail(MessageId::HexEscapeOutOfRange, start);
         }
         i += 2;
         break;
       }
       case 'u': {
         if (bytes) {
-          return fail<MessageId::UnicodeEscapeInBytes>(start, what);
+          return fail(MessageId::UnicodeEscapeInBytes, start, what);
         }
         if (i >= body.size() || body[i] != '{') {
-          return fail<MessageId::IncorrectUnicodeEscape>(start);
+          return fail(MessageId::IncorrectUnicodeEscape, start);
         }
         ++i;
         std::uint32_t cp = 0;
@@ -709,21 +721,21 @@ bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
           if (d == '_' && digits > 0) continue;
           int v = hex_value(static_cast<unsigned char>(d));
           if (v < 0 || ++digits > 6) {
-            return fail<MessageId::InvalidUnicodeEscape>(start);
+            return fail(MessageId::InvalidUnicodeEscape, start);
           }
           cp = cp * 16 + static_cast<std::uint32_t>(v);
         }
         if (!closed || digits == 0) {
-          return fail<MessageId::InvalidUnicodeEscape>(start);
+          return fail(MessageId::InvalidUnicodeEscape, start);
         }
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-          return fail<MessageId::InvalidUnicodeEscape>(start);
+          return fail(MessageId::InvalidUnicodeEscape, start);
         }
         break;
       }
       case '\n':
       case '\r':
-        if (single) return fail<MessageId::UnknownEscape>(start);
+        if (single) return fail(MessageId::UnknownEscape, start);
         while (i < body.size() && (body[i] == ' ' || body[i] == '\t' ||
                                    body[i] == '\n' || body[i] == '\r')) {
           ++i;
@@ -731,12 +743,12 @@ bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
         --units;
         break;
       default:
-        return fail<MessageId::UnknownEscape>(start);
+        return fail(MessageId::UnknownEscape, start);
     }
   }
   if (single && units != 1) {
-    return units == 0 ? fail<MessageId::EmptyQuote>(start, what)
-                      : fail<MessageId::MoreThanOneCodepoint>(start, what);
+    return units == 0 ? fail(MessageId::EmptyQuote, start, what)
+                      : fail(MessageId::MoreThanOneCodepoint, start, what);
   }
   return true;
 }
@@ -750,17 +762,17 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
     ++i;
   }
   if (hashes > 255) {
-    return fail<MessageId::RawStringTooManyHashes>(start);
+    return fail(MessageId::RawStringTooManyHashes, start);
   }
   if (i >= src_.size() || src_[i] != '"') {
-    return fail<MessageId::RawStringBadDelimiter>(start);
+    return fail(MessageId::RawStringBadDelimiter, start);
   }
   ++i;
   const std::size_t body_begin = i;
   while (true) {
     std::size_t close = src_.find('"', i);
     if (close == std::string_view::npos) {
-      return fail<MessageId::UnterminatedRawString>(start);
+      return fail(MessageId::UnterminatedRawString, start);
     }
     std::size_t k = close + 1;
     std::size_t seen = 0;
@@ -770,11 +782,11 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
     }
     if (seen == hashes) {
       if (!valid_utf8(src_.substr(body_begin, close - body_begin))) {
-        return fail<MessageId::InvalidUtf8Source>(start);
+        return fail(MessageId::InvalidUtf8Source, start);
       }
       for (std::size_t j = body_begin; j < close; ++j) {
         if (src_[j] == '\r' && (j + 1 >= close || src_[j + 1] != '\n')) {
-          return fail<MessageId::BareCarriageReturn>(start, "raw string");
+          return fail(MessageId::BareCarriageReturn, start, "raw string");
         }
       }
       advance_to(k);
@@ -788,8 +800,8 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
 
 bool Lexer::open_group(char c) {
   if (stack_.size() > static_cast<std::size_t>(kMaxNesting)) {
-    return fail<MessageId::DelimitersTooDeep>(here(),
-                                              std::to_string(kMaxNesting));
+    return fail(MessageId::DelimitersTooDeep, here(),
+                std::to_string(kMaxNesting));
   }
   Frame frame;
   frame.open = here();
@@ -807,12 +819,12 @@ bool Lexer::open_group(char c) {
 
 bool Lexer::close_group(char c) {
   if (stack_.size() <= 1) {
-    return fail<MessageId::UnexpectedClosingDelimiter>(here(),
-                                                       std::string_view(&c, 1));
+    return fail(MessageId::UnexpectedClosingDelimiter, here(),
+                std::string_view(&c, 1));
   }
   if (stack_.back().close != c) {
-    return fail<MessageId::MismatchedClosingDelimiter>(here(),
-                                                       std::string_view(&c, 1));
+    return fail(MessageId::MismatchedClosingDelimiter, here(),
+                std::string_view(&c, 1));
   }
   advance_to(pos_ + 1);
   TokenTree group = stack_.back().group;

@@ -3,6 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+// The flag of a lexed template needs only an acquire load and a release
+// store: the compiler's builtins where there are some, since <atomic> costs
+// the unity unit that includes this file about 7 % of its parsing (it
+// brings the waiting and timing machinery of C++20).
+#if !defined(__GNUC__)
+#include <atomic>
+#endif
+
 #include "tokens/lexer.hpp"
 
 namespace quillon {
@@ -91,46 +99,83 @@ void substitute(TokenSlice in, TokenStream& out,
   }
 }
 
-}  // namespace quote_detail
-
-QuoteTemplate::QuoteTemplate(std::string_view text) {
-  LexError error;
-  if (!lex_with_span(text, kCallSite, tokens_, &error)) {
-    throw std::logic_error("quote: template does not lex (" + error.message +
-                           "): " + std::string(text));
-  }
+#if defined(__GNUC__)
+bool load_acquire(bool& flag) {
+  return __atomic_load_n(&flag, __ATOMIC_ACQUIRE);
 }
-
-QuoteTemplate::QuoteTemplate(Permanent, std::string_view text) {
-  LexError error;
-  bool lexed = false;
-  {
-    PermanentTokenArenaLock permanent_text;
-    lexed = lex_with_span(text, kCallSite, tokens_, &error);
-  }
-  if (!lexed) {
-    throw std::logic_error("quote: template does not lex (" + error.message +
-                           "): " + std::string(text));
-  }
+void store_release(bool& flag, bool value) {
+  __atomic_store_n(&flag, value, __ATOMIC_RELEASE);
 }
+#else
+bool load_acquire(bool& flag) {
+  return std::atomic_ref<bool>(flag).load(std::memory_order_acquire);
+}
+void store_release(bool& flag, bool value) {
+  std::atomic_ref<bool>(flag).store(value, std::memory_order_release);
+}
+#endif
 
-void QuoteTemplate::expand_into(TokenStream& out,
-                                std::initializer_list<QuoteBinding> bindings,
-                                SpanId span) const {
+// Appends `tokens` to `out` with the bindings substituted.
+void expand_into(TokenSlice tokens, TokenStream& out,
+                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
   for (const QuoteBinding& b : bindings) {
     if (b.missing) {
       throw std::logic_error("quote: null binding for #" + std::string(b.name));
     }
   }
-  if (out.empty()) {
-    out.reserve(quote_detail::substituted_size(tokens_, bindings));
+  if (out.empty()) out.reserve(substituted_size(tokens, bindings));
+  substitute(tokens, out, bindings, span);
+}
+
+[[noreturn, gnu::cold]] void fail_to_lex(const LexError& error,
+                                         std::string_view text) {
+  throw std::logic_error("quote: template does not lex (" + error.message +
+                         "): " + std::string(text));
+}
+
+}  // namespace quote_detail
+
+TokenSlice QuoteTemplate::tokens() const {
+  if (quote_detail::load_acquire(lexed_)) return tokens_;
+  LexError error;
+  bool lexed = false;
+  {
+    // Serialises the first uses of every template, and stores the tokens
+    // for the whole process.
+    PermanentTokenArenaLock permanent;
+    if (lexed_) return tokens_;
+    TokenStream stream;
+    lexed = lex_with_span(text_, kCallSite, stream, &error);
+    if (lexed) {
+      std::size_t size = stream.size();
+      tokens_ = TokenSlice(stream.release_storage(), size);
+      quote_detail::store_release(lexed_, true);
+    }
   }
-  quote_detail::substitute(tokens_, out, bindings, span);
+  if (!lexed) quote_detail::fail_to_lex(error, text_);
+  return tokens_;
+}
+
+void quote_into(TokenStream& out, const QuoteTemplate& source,
+                std::initializer_list<QuoteBinding> bindings, SpanId span) {
+  quote_detail::expand_into(source.tokens(), out, bindings, span);
+}
+
+TokenStream quote(const QuoteTemplate& source,
+                  std::initializer_list<QuoteBinding> bindings, SpanId span) {
+  TokenStream out;
+  quote_detail::expand_into(source.tokens(), out, bindings, span);
+  return out;
 }
 
 void quote_into(TokenStream& out, std::string_view template_text,
                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
-  QuoteTemplate(template_text).expand_into(out, bindings, span);
+  TokenStream tokens;
+  LexError error;
+  if (!lex_with_span(template_text, kCallSite, tokens, &error)) {
+    quote_detail::fail_to_lex(error, template_text);
+  }
+  quote_detail::expand_into(tokens, out, bindings, span);
 }
 
 TokenStream quote(std::string_view template_text,

@@ -1,7 +1,8 @@
 // A small quasi-quoting builder for generated tokens.
 //
-//   quote<"impl #params ::serde::Serialize for #name">({{"params", &p},
-//                                                      {"name", &n}})
+//   static constinit QuoteTemplate serialize_impl(
+//       "impl #params ::serde::Serialize for #name");
+//   quote(serialize_impl, {{"params", &p}, {"name", &n}})
 //
 // The template is lexed with every token at `span` (the call site unless
 // given). `#name` is replaced by the bound tokens (which keep their own
@@ -10,20 +11,19 @@
 // the engine, not in user input) and throws std::logic_error, which the C ABI
 // turns into a failed expansion.
 //
-// `quote<"...">` lexes its template once per program, the first time it
-// runs (a function-local static, so several threads may expand macros at
-// once), and copies the lexed tokens on every call. Their texts and groups
-// live in the permanent token arena, never in the arena of the call that
-// happened to run first; a group without a placeholder inside is shared by
-// every call rather than copied. `quote("...")` lexes the text on every call,
-// into the current arena; it is for templates that are not known at compile
-// time.
+// A QuoteTemplate is data: its text, and its tokens once lexed. It is lexed
+// once per program, the first time it expands (under a lock, so several
+// threads may expand macros at once), and its tokens are copied on every
+// call. Their texts and groups live in the permanent token arena, never in
+// the arena of the call that happened to run first; a group without a
+// placeholder inside is shared by every call rather than copied.
+// `quote("...")` lexes the text on every call, into the current arena; it is
+// for templates that are not known at compile time.
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
-#include <utility>
 
 #include "tokens/token.hpp"
 
@@ -48,60 +48,38 @@ struct QuoteBinding {
   bool missing = false;
 };
 
-// A lexed template, all of its tokens at the call site.
+// A template known when the engine is compiled. Define it with static
+// storage (`static constinit` in the function that expands it): it is
+// constant-initialized, so it costs no guard, and it must outlive its tokens'
+// first use.
 class QuoteTemplate {
  public:
-  // Throws std::logic_error when `text` does not lex. The tokens' texts go
-  // to the current token arena.
-  explicit QuoteTemplate(std::string_view text);
+  explicit constexpr QuoteTemplate(std::string_view text) : text_(text) {}
+  QuoteTemplate(const QuoteTemplate&) = delete;
+  QuoteTemplate& operator=(const QuoteTemplate&) = delete;
 
-  // The same, the texts in the permanent token arena: for a template kept for
-  // the whole process.
-  struct Permanent {};
-  QuoteTemplate(Permanent, std::string_view text);
-
-  // Appends the template's tokens to `out` with the bindings substituted,
-  // the template's own tokens at `span`.
-  void expand_into(TokenStream& out,
-                   std::initializer_list<QuoteBinding> bindings,
-                   SpanId span) const;
+  std::string_view text() const { return text_; }
+  // The template's tokens, all at the call site, lexed into the permanent
+  // token arena the first time. Throws std::logic_error when the text does
+  // not lex (on every call: it is lexed again each time).
+  TokenSlice tokens() const;
 
  private:
-  TokenStream tokens_;
+  std::string_view text_;
+  // Set, with release order, once `tokens_` holds the lexed tokens; read
+  // with acquire order (quote.cpp), so a template costs no <atomic>.
+  mutable bool lexed_ = false;
+  mutable TokenSlice tokens_;
 };
 
-// The text of a template as a template argument: `quote<"a #b">(...)`.
-template <std::size_t N>
-struct QuoteText {
-  char chars[N];
-  // Implicit, so that a string literal is the template argument.
-  constexpr QuoteText(const char (&text)[N]) {  // NOLINT
-    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
-  }
-  constexpr std::string_view view() const { return {chars, N - 1}; }
-};
-
-// The lexed template of `Source`, shared by every call of that template.
-template <QuoteText Source>
-const QuoteTemplate& quote_template() {
-  static const QuoteTemplate lexed(QuoteTemplate::Permanent{}, Source.view());
-  return lexed;
-}
-
-template <QuoteText Source>
-void quote_into(TokenStream& out,
+// Appends the template's tokens to `out` with the bindings substituted, the
+// template's own tokens at `span`.
+void quote_into(TokenStream& out, const QuoteTemplate& source,
                 std::initializer_list<QuoteBinding> bindings = {},
-                SpanId span = kCallSite) {
-  quote_template<Source>().expand_into(out, bindings, span);
-}
-
-template <QuoteText Source>
-TokenStream quote(std::initializer_list<QuoteBinding> bindings = {},
-                  SpanId span = kCallSite) {
-  TokenStream out;
-  quote_template<Source>().expand_into(out, bindings, span);
-  return out;
-}
+                SpanId span = kCallSite);
+TokenStream quote(const QuoteTemplate& source,
+                  std::initializer_list<QuoteBinding> bindings = {},
+                  SpanId span = kCallSite);
 
 TokenStream quote(std::string_view template_text,
                   std::initializer_list<QuoteBinding> bindings = {},

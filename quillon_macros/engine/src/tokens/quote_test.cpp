@@ -78,39 +78,46 @@ TEST(Quote, LexedOnceTemplatesMatchLexingEveryCall) {
     EXPECT_TRUE(tokens_identical(once, every))
         << print_tokens(once) << " / " << print_tokens(every);
   };
+  static constinit QuoteTemplate adapter_type("#path::As::<#adapter>");
+  static constinit QuoteTemplate nested(
+      "#[a] x::<'b> { (#path) [#adapter; 2] } # \"s\" =>");
+  static constinit QuoteTemplate empty("");
   for (SpanId span : {kCallSite, SpanId{7}}) {
-    both(quote<"#path::As::<#adapter>">(
-             {{"path", &path}, {"adapter", &adapter}}, span),
-         quote("#path::As::<#adapter>",
-               {{"path", &path}, {"adapter", &adapter}}, span));
-    both(quote<"#[a] x::<'b> { (#path) [#adapter; 2] } # \"s\" =>">(
-             {{"path", &path}, {"adapter", &adapter}}, span),
-         quote("#[a] x::<'b> { (#path) [#adapter; 2] } # \"s\" =>",
-               {{"path", &path}, {"adapter", &adapter}}, span));
-    both(quote<"">({}, span), quote("", {}, span));
+    for (const QuoteTemplate* source : {&adapter_type, &nested}) {
+      both(quote(*source, {{"path", &path}, {"adapter", &adapter}}, span),
+           quote(source->text(), {{"path", &path}, {"adapter", &adapter}},
+                 span));
+    }
+    both(quote(empty, {}, span), quote("", {}, span));
   }
-  TokenStream first = quote<"serde(default)">();
+  static constinit QuoteTemplate serde_default("serde(default)");
+  TokenStream first = quote(serde_default);
   first[0].text = "changed";
   first[1].children = TokenSlice();
-  EXPECT_EQ(print_tokens(quote<"serde(default)">()), "serde (default)");
+  EXPECT_EQ(print_tokens(quote(serde_default)), "serde (default)");
 
+  static constinit QuoteTemplate second("second (#path)");
   TokenStream into = spanned("first", 1);
-  quote_into<"second (#path)">(into, {{"path", &path}});
+  quote_into(into, second, {{"path", &path}});
   EXPECT_EQ(print_tokens(into), "first second (:: quillon)");
   EXPECT_EQ(into[2].children[0].span, 3u);
 }
 
 TEST(Quote, LexedOnceTemplatesReportFaultsOnEveryCall) {
+  static constinit QuoteTemplate unbound("fn #missing()");
+  static constinit QuoteTemplate bound("#v");
+  static constinit QuoteTemplate unclosed("unclosed (");
   TokenStream v = spanned("x", 1);
   for (int call = 0; call < 2; ++call) {
-    EXPECT_THROW(quote<"fn #missing()">({{"v", &v}}), std::logic_error);
-    EXPECT_THROW(quote<"#v">({{"v", nullptr}}), std::logic_error);
-    EXPECT_THROW(quote<"unclosed (">(), std::logic_error);
+    EXPECT_THROW(quote(unbound, {{"v", &v}}), std::logic_error);
+    EXPECT_THROW(quote(bound, {{"v", nullptr}}), std::logic_error);
+    EXPECT_THROW(quote(unclosed), std::logic_error);
   }
 }
 
 // The first calls of a template race to lex it; every thread sees it whole.
 TEST(Quote, LexedOnceTemplatesServeSeveralThreads) {
+  static constinit QuoteTemplate impl("impl X for #name { fn f() {} }");
   TokenStream name = spanned("Point", 2);
   // A thread's tokens live in that thread's arena: each thread prints its
   // last expansion before it ends.
@@ -120,7 +127,7 @@ TEST(Quote, LexedOnceTemplatesServeSeveralThreads) {
     threads.emplace_back([&name, &result] {
       TokenStream expanded;
       for (int i = 0; i < 50; ++i) {
-        expanded = quote<"impl X for #name { fn f() {} }">({{"name", &name}});
+        expanded = quote(impl, {{"name", &name}});
       }
       result = print_tokens(expanded);
     });

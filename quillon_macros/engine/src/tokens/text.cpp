@@ -81,6 +81,8 @@ constexpr std::array<char, 256> kEveryChar = [] {
 
 }  // namespace text_detail
 
+void throw_bad_alloc() { throw std::bad_alloc(); }
+
 Text Text::of_char(char c) noexcept {
   return Text::lasting(std::string_view(
       &text_detail::kEveryChar[static_cast<unsigned char>(c)], 1));
@@ -89,7 +91,7 @@ Text Text::of_char(char c) noexcept {
 std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
-    throw std::length_error(format_message<MessageId::TokenTextTooLong>());
+    throw std::length_error(format_message(MessageId::TokenTextTooLong));
   }
   char* copy = static_cast<char*>(allocate(bytes.size(), 1));
   std::memcpy(copy, bytes.data(), bytes.size());

@@ -204,6 +204,10 @@ class TokenArenaScope {
   TokenArena* previous_;
 };
 
+// Throws std::bad_alloc: the one out-of-line throw of every allocator's
+// size check.
+[[noreturn, gnu::cold]] void throw_bad_alloc();
+
 // An allocator for standard containers that takes storage from the arena
 // current when it allocates and gives back only what the arena can take
 // back cheaply (see `TokenArena::release`): the arena releases everything
@@ -223,7 +227,7 @@ struct ArenaAllocator {
 
   T* allocate(std::size_t count) {
     static_assert(alignof(T) <= 16, "arena storage is aligned to 16 at most");
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    if (count > SIZE_MAX / sizeof(T)) throw_bad_alloc();
     return static_cast<T*>(
         current_token_arena().allocate(count * sizeof(T), alignof(T)));
   }

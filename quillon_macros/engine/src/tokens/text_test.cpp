@@ -341,8 +341,10 @@ TEST(TokenArenaPoison, SpareChunksArePoisonedUntilHandedOut) {
 // Uses a template that no other test names, so that it is first lexed here,
 // inside `arena`.
 TokenStream first_use_of_a_template(TokenArena& arena) {
+  static constinit QuoteTemplate only_here(
+      "struct OnlyInTextTest { field: Vec<u8>, }");
   TokenArenaScope scope(arena);
-  return quote<"struct OnlyInTextTest { field: Vec<u8>, }">();
+  return quote(only_here);
 }
 
 TEST(Quote, TemplatesNeverViewTheArenaOfTheirFirstCall) {
@@ -372,16 +374,20 @@ TEST(Quote, TemplatesNeverViewTheArenaOfTheirFirstCall) {
 TEST(Quote, TemplatesLexedOnSeveralThreadsAtOnce) {
   // Every thread runs its own call with its own arena and reaches templates
   // that were not lexed before, so their first uses race.
+  static constinit QuoteTemplate race_a(
+      "impl RaceA for T { fn a(&self) -> u8 { 1 } }");
+  static constinit QuoteTemplate race_b(
+      "impl RaceB for T { fn b(&self) -> &'static str { \"b\" } }");
+  static constinit QuoteTemplate race_c("#[doc = \"race\"] struct RaceC;");
   auto expand = [](std::string& out) {
     TokenArena arena;
     TokenArenaScope scope(arena);
     TokenStream tokens;
     for (int i = 0; i < 50; ++i) {
       tokens.clear();
-      quote_into<"impl RaceA for T { fn a(&self) -> u8 { 1 } }">(tokens);
-      quote_into<"impl RaceB for T { fn b(&self) -> &'static str { \"b\" } }">(
-          tokens);
-      quote_into<"#[doc = \"race\"] struct RaceC;">(tokens);
+      quote_into(tokens, race_a);
+      quote_into(tokens, race_b);
+      quote_into(tokens, race_c);
     }
     out = print_tokens(tokens);
   };

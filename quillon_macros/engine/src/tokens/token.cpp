@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "utils/sequence.hpp"
-
 namespace quillon {
 
 // Helpers live in a named namespace: the crate build compiles every engine
@@ -161,19 +159,6 @@ bool unescape_str_body(std::string_view body, std::string& value) {
 bool is_suffix_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || is_dec_digit(c) ||
          c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-int tree_depth(TokenSlice tokens, int level) {
-  if (tokens.empty()) return level - 1;
-  int deepest = level;
-  if (level > kMaxNesting) return level;
-  for (const TokenTree& t : tokens) {
-    if (t.kind == TokenKind::Group && !t.children.empty()) {
-      deepest = seq::max(deepest, tree_depth(t.children, level + 1));
-      if (deepest > kMaxNesting) return deepest;
-    }
-  }
-  return deepest;
 }
 
 }  // namespace token_detail
@@ -542,10 +527,6 @@ bool tokens_identical(TokenSlice a, TokenSlice b) {
 SpanRange span_range_of(TokenSlice tokens) {
   if (tokens.empty()) return SpanRange{};
   return SpanRange{tokens.front().span, tokens.back().span};
-}
-
-int nesting_depth(TokenSlice tokens) {
-  return token_detail::tree_depth(tokens, 1);
 }
 
 bool is_punct_char(char c) {

@@ -214,8 +214,4 @@ bool tokens_identical(TokenSlice a, TokenSlice b);
 // stream gives the call site.
 SpanRange span_range_of(TokenSlice tokens);
 
-// Deepest group nesting of a stream (1 for a stream without groups, 0 for an
-// empty one), capped just above `kMaxNesting`.
-int nesting_depth(TokenSlice tokens);
-
 }  // namespace quillon

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
 
 namespace quillon {
 namespace {
+
+using testing::nesting_depth;
 
 TEST(Token, StringLiteralValue) {
   struct Case {

@@ -24,6 +24,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
 #include "tokens/token.hpp"
+#include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
@@ -276,14 +277,14 @@ bool read_source(const char* path, Options& options) {
   if (std::strcmp(path, "-") == 0) {
     if (read_all(stdin, options.source)) return true;
     print_error(
-        format_message<MessageId::ExpandCannotReadInput>(std::strerror(errno)));
+        format_message(MessageId::ExpandCannotReadInput, std::strerror(errno)));
     return false;
   }
   options.file_name = path;
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    print_error(format_message<MessageId::ExpandCannotOpen>(
-        path, std::strerror(errno)));
+    print_error(format_message(MessageId::ExpandCannotOpen, path,
+                               std::strerror(errno)));
     return false;
   }
   // Reading a directory fails here (opening it may succeed).
@@ -291,8 +292,8 @@ bool read_source(const char* path, Options& options) {
   int read_errno = errno;
   std::fclose(file);
   if (!read) {
-    print_error(format_message<MessageId::ExpandCannotRead>(
-        path, std::strerror(read_errno)));
+    print_error(format_message(MessageId::ExpandCannotRead, path,
+                               std::strerror(read_errno)));
   }
   return read;
 }
@@ -300,7 +301,7 @@ bool read_source(const char* path, Options& options) {
 int run(int argc, char** argv, const quillon_expand_output& output) {
   Options options;
   if (argc > 2 || (argc == 2 && std::string(argv[1]) == "--help")) {
-    print_error(format_message<MessageId::ExpandUsage>());
+    print_error(format_message(MessageId::ExpandUsage));
     return argc == 2 ? 0 : 2;
   }
   if (!read_source(argc == 2 ? argv[1] : "-", options)) return 2;

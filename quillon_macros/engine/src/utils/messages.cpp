@@ -22,3 +22,21 @@ std::string fill_holes(std::string_view text,
 }
 
 }  // namespace quillon::messages_detail
+
+namespace quillon {
+
+std::string format_message(MessageWithHoles<0> message) {
+  return std::string(message_text(message.id));
+}
+
+std::string format_message(MessageWithHoles<1> message,
+                           std::string_view argument) {
+  return messages_detail::fill_holes(message_text(message.id), {argument});
+}
+
+std::string format_message(MessageWithHoles<2> message, std::string_view first,
+                           std::string_view second) {
+  return messages_detail::fill_holes(message_text(message.id), {first, second});
+}
+
+}  // namespace quillon

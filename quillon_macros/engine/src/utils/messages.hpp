@@ -41,6 +41,10 @@ constexpr std::size_t hole_count(std::string_view text) {
 std::string fill_holes(std::string_view text,
                        std::initializer_list<std::string_view> arguments);
 
+// Not defined and never called: MessageWithHoles names it where the count of
+// arguments is wrong, so that the compiler's error says what is wrong.
+void a_message_takes_one_argument_for_each_hole_of_its_text();
+
 }  // namespace messages_detail
 
 inline constexpr std::size_t kMessageCount =
@@ -51,19 +55,27 @@ constexpr std::string_view message_text(MessageId id) {
   return messages_detail::kTexts[static_cast<std::size_t>(id)];
 }
 
-// The text of `id` with its holes filled by `arguments` in order. The number
-// of arguments must match the holes: checked when the program is compiled.
-template <MessageId id, class... Arguments>
-std::string format_message(const Arguments&... arguments) {
-  static_assert(
-      messages_detail::hole_count(message_text(id)) == sizeof...(Arguments),
-      "a message takes one argument for each `{}` of its text");
-  if constexpr (sizeof...(Arguments) == 0) {
-    return std::string(message_text(id));
-  } else {
-    return messages_detail::fill_holes(message_text(id),
-                                       {std::string_view(arguments)...});
+// A message id whose text has `Holes` holes. It converts from a MessageId
+// only at compile time and only when the text has that many holes, so a call
+// with the wrong number of arguments does not compile; nothing is generated
+// per message.
+template <std::size_t Holes>
+struct MessageWithHoles {
+  consteval MessageWithHoles(MessageId message)  // NOLINT: implicit
+      : id(message) {
+    if (messages_detail::hole_count(message_text(message)) != Holes) {
+      messages_detail::a_message_takes_one_argument_for_each_hole_of_its_text();
+    }
   }
-}
+  MessageId id;
+};
+
+// The text of a message with its holes filled by the arguments in order. No
+// text has more than two holes; one with more needs an overload here.
+std::string format_message(MessageWithHoles<0> message);
+std::string format_message(MessageWithHoles<1> message,
+                           std::string_view argument);
+std::string format_message(MessageWithHoles<2> message, std::string_view first,
+                           std::string_view second);
 
 }  // namespace quillon

@@ -13,18 +13,18 @@ static_assert(messages_detail::hole_count("a {} b {}") == 2);
 static_assert(messages_detail::hole_count("{ } {{}") == 1);
 
 TEST(Messages, FormatFillsTheHolesInOrder) {
-  EXPECT_EQ(format_message<MessageId::UnknownFieldDidYouMean>("serialise_as",
-                                                              "serialize_as"),
+  EXPECT_EQ(format_message(MessageId::UnknownFieldDidYouMean, "serialise_as",
+                           "serialize_as"),
             "Unknown field: `serialise_as`. Did you mean `serialize_as`?");
-  EXPECT_EQ(format_message<MessageId::UnexpectedToken>(), "unexpected token");
-  EXPECT_EQ(format_message<MessageId::AtLocation>("Duplicate field `x`", "a/b"),
+  EXPECT_EQ(format_message(MessageId::UnexpectedToken), "unexpected token");
+  EXPECT_EQ(format_message(MessageId::AtLocation, "Duplicate field `x`", "a/b"),
             "Duplicate field `x` at a/b");
 }
 
 TEST(Messages, ArgumentsAndLoneBracesAreTakenAsTheyStand) {
   // An argument holding `{}` is not filled in turn.
-  EXPECT_EQ(format_message<MessageId::Expected>("`{}`"), "expected `{}`");
-  EXPECT_EQ(format_message<MessageId::UnclosedDelimiter>("{"),
+  EXPECT_EQ(format_message(MessageId::Expected, "`{}`"), "expected `{}`");
+  EXPECT_EQ(format_message(MessageId::UnclosedDelimiter, "{"),
             "unclosed delimiter: `{`");
   EXPECT_EQ(messages_detail::fill_holes("a { b } {}{", {"x"}), "a { b } x{");
   // Holes beyond the arguments stay as written.

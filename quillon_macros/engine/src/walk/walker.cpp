@@ -19,7 +19,7 @@ Diagnostic not_struct_or_enum(const ParseError& struct_error,
                               const ParseError& enum_error) {
   if (struct_error.too_deep) return diagnostic_of(struct_error);
   if (enum_error.too_deep) return diagnostic_of(enum_error);
-  return Diagnostic::single(format_message<MessageId::NotStructOrEnum>(),
+  return Diagnostic::single(format_message(MessageId::NotStructOrEnum),
                             SpanRange::of(kCallSite));
 }
 
@@ -46,11 +46,12 @@ bool holds_serde_as(const Attribute& attr) {
 
 // `#[derive(<runtime path>::__private_consume_serde_as_attributes)]`.
 Attribute consume_attribute(TokenSlice runtime_path) {
+  static constinit QuoteTemplate consume_path(
+      "#path::__private_consume_serde_as_attributes");
   return make_list_attribute(
       make_ident("derive"),
       make_group(Delimiter::Parenthesis,
-                 quote<"#path::__private_consume_serde_as_attributes">(
-                     {{"path", &runtime_path}})));
+                 quote(consume_path, {{"path", &runtime_path}})));
 }
 
 // What the option-reading walk adds to the plain one: the attribute the
@@ -75,7 +76,7 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
         for (const Attribute& attr : variant.attrs) {
           if (attr.path_is("serde_as") || holds_serde_as(attr)) {
             errors.add(Diagnostic::single(
-                format_message<MessageId::SerdeAsOnVariant>(), attr.span()));
+                format_message(MessageId::SerdeAsOnVariant), attr.span()));
           }
         }
       }

@@ -13,6 +13,7 @@
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

@@ -53,9 +53,10 @@ std::optional<Diagnostic> read_container_options(
 void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
   TokenStream attr;
   print_attribute(serde_as, attr);
-  quote_into<
+  static constinit QuoteTemplate serde_as_in_scope(
       "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
-      "};">(out, {{"attr", &attr}});
+      "};");
+  quote_into(out, serde_as_in_scope, {{"attr", &attr}});
 }
 
 // A `serde_as` attribute that apply runs: bare and not in name-value form.
@@ -213,9 +214,10 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
           read_container_options(input.options, options)) {
     return render_diagnostic(*error);
   }
+  static constinit QuoteTemplate default_runtime_path("::quillon");
   TokenStream runtime_path = options.crate_path
                                  ? path_tokens(*options.crate_path)
-                                 : quote<"::quillon">();
+                                 : quote(default_runtime_path);
   ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
   Result<TokenStream> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,

@@ -10,6 +10,7 @@
 #include "macros/serde_as.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {
@@ -32,7 +33,7 @@ std::string placement_warning() {
 // macro reads, when no near key is known.
 std::string unknown_key_warning(std::string_view name) {
   return " const _: () = { #[deprecated(note = \"" +
-         format_message<MessageId::UnknownQuillonKey>(name) +
+         format_message(MessageId::UnknownQuillonKey, name) +
          "\")] const fn unknown_quillon_key() {} unknown_quillon_key(); };";
 }
 

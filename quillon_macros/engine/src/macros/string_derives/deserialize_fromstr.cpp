@@ -10,12 +10,13 @@ namespace quillon {
 
 TokenStream deserialize_fromstr(DeriveInput input, const Path& quillon_path) {
   const TokenStream path = path_tokens(quillon_path);
-  push_where_predicate(
-      input.generics,
-      quote<"Self: #path::__private__::FromStr">({{"path", &path}}));
-  push_where_predicate(input.generics,
-                       quote<"<Self as #path::__private__::FromStr>::Err: "
-                             "#path::__private__::Display">({{"path", &path}}));
+  static constinit QuoteTemplate self_from_str(
+      "Self: #path::__private__::FromStr");
+  static constinit QuoteTemplate error_display(
+      "<Self as #path::__private__::FromStr>::Err: "
+      "#path::__private__::Display");
+  push_where_predicate(input.generics, quote(self_from_str, {{"path", &path}}));
+  push_where_predicate(input.generics, quote(error_display, {{"path", &path}}));
 
   DeImplSplit split = split_with_de_lifetime(input.generics);
   TokenStream impl_generics;
@@ -24,7 +25,7 @@ TokenStream deserialize_fromstr(DeriveInput input, const Path& quillon_path) {
   append_where_clause(split.where_clause, where_clause);
   const TokenStream name{input.ident};
 
-  return quote<R"(#[automatically_derived]
+  static constinit QuoteTemplate deserialize_impl(R"(#[automatically_derived]
 impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics
 #where_clause
 {
@@ -69,11 +70,12 @@ impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics
 
         deserializer.deserialize_str(Helper(#path::__private__::PhantomData))
     }
-})">({{"impl_generics", &impl_generics},
-      {"path", &path},
-      {"name", &name},
-      {"ty_generics", &split.type_generics},
-      {"where_clause", &where_clause}});
+})");
+  return quote(deserialize_impl, {{"impl_generics", &impl_generics},
+                                  {"path", &path},
+                                  {"name", &name},
+                                  {"ty_generics", &split.type_generics},
+                                  {"where_clause", &where_clause}});
 }
 
 TokenStream derive_deserialize_fromstr(TokenSlice item) {

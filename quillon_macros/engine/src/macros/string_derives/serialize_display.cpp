@@ -10,9 +10,9 @@ namespace quillon {
 
 TokenStream serialize_display(DeriveInput input, const Path& quillon_path) {
   const TokenStream path = path_tokens(quillon_path);
-  push_where_predicate(
-      input.generics,
-      quote<"Self: #path::__private__::Display">({{"path", &path}}));
+  static constinit QuoteTemplate self_display(
+      "Self: #path::__private__::Display");
+  push_where_predicate(input.generics, quote(self_display, {{"path", &path}}));
 
   ImplSplit split = split_for_impl(input.generics);
   TokenStream impl_generics;
@@ -21,7 +21,7 @@ TokenStream serialize_display(DeriveInput input, const Path& quillon_path) {
   append_where_clause(split.where_clause, where_clause);
   const TokenStream name{input.ident};
 
-  return quote<R"(#[automatically_derived]
+  static constinit QuoteTemplate serialize_impl(R"(#[automatically_derived]
 impl #impl_generics #path::serde::Serialize for #name #ty_generics
 #where_clause
 {
@@ -32,11 +32,12 @@ impl #impl_generics #path::serde::Serialize for #name #ty_generics
     {
         serializer.collect_str(&self)
     }
-})">({{"impl_generics", &impl_generics},
-      {"path", &path},
-      {"name", &name},
-      {"ty_generics", &split.type_generics},
-      {"where_clause", &where_clause}});
+})");
+  return quote(serialize_impl, {{"impl_generics", &impl_generics},
+                                {"path", &path},
+                                {"name", &name},
+                                {"ty_generics", &split.type_generics},
+                                {"where_clause", &where_clause}});
 }
 
 TokenStream derive_serialize_display(TokenSlice item) {

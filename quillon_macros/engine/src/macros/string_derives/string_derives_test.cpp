@@ -8,6 +8,7 @@
 #include "macros/entries.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/recognise.hpp"
 
 namespace quillon {
 namespace {

@@ -1,0 +1,22 @@
+// Compiled by ctest (`message_arity_*`), never linked: a message takes one
+// argument for each `{}` of its text, and a call with another number of
+// arguments must not compile.
+#include <string>
+
+#include "utils/messages.hpp"
+
+namespace quillon {
+
+std::string formats_with_the_right_counts() {
+  return format_message(MessageId::UnexpectedToken) +
+         format_message(MessageId::UnknownField, "x") +
+         format_message(MessageId::AtLocation, "message", "a/b");
+}
+
+#ifdef QUILLON_WRONG_ARITY
+std::string formats_with_too_few() {
+  return format_message(MessageId::UnknownField);
+}
+#endif
+
+}  // namespace quillon
