@@ -148,10 +148,16 @@ mod containers;
 mod conversions;
 mod de;
 mod display_from_str;
+mod flexible;
 pub mod formats;
+#[cfg(feature = "humantime")]
+mod human_duration;
 mod human_readable;
+mod iso8601;
 mod none_as_empty_string;
 mod own_adapter;
+#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+mod rfc3339;
 mod ser;
 mod time;
 mod wrap;
@@ -171,10 +177,16 @@ pub use crate::conversions::JsonString;
 pub use crate::conversions::{BoolFromInt, FromInto, Separated, Separator, TryFromInto};
 pub use crate::de::DeserializeAs;
 pub use crate::display_from_str::DisplayFromStr;
+pub use crate::flexible::NumberOrString;
+#[cfg(feature = "humantime")]
+pub use crate::human_duration::HumanDuration;
 pub use crate::human_readable::IfHumanReadable;
+pub use crate::iso8601::Iso8601;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
 #[doc(hidden)]
 pub use crate::own_adapter::support as __private_adapter;
+#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+pub use crate::rfc3339::Rfc3339;
 pub use crate::ser::SerializeAs;
 pub use crate::time::{Micros, Millis, Nanos, Seconds};
 #[doc(hidden)]
