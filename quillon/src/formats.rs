@@ -251,6 +251,8 @@ pub struct Unpadded;
 
 mod sealed {
     pub trait Sealed {}
+    impl Sealed for super::Strict {}
+    impl Sealed for super::Flexible {}
     impl Sealed for super::Standard {}
     impl Sealed for super::UrlSafe {}
     impl Sealed for super::Padded {}
@@ -294,4 +296,22 @@ impl Padding for Padded {
 
 impl Padding for Unpadded {
     const PADDED: bool = false;
+}
+
+/// How strictly an adapter reads: [`Strict`] or [`Flexible`]. `Hex`,
+/// `HexUpper` and `Base64` (features `hex` and `base64`) take one.
+///
+/// This trait is sealed; the crate implements it for its two markers.
+pub trait ReadMode: sealed::Sealed {
+    /// Whether forms close to the written one are read too.
+    #[doc(hidden)]
+    const FLEXIBLE: bool;
+}
+
+impl ReadMode for Strict {
+    const FLEXIBLE: bool = false;
+}
+
+impl ReadMode for Flexible {
+    const FLEXIBLE: bool = true;
 }

@@ -91,6 +91,8 @@ struct Instant {
 #[derive(Clone, Copy, Debug)]
 struct Parsed {
     instant: Instant,
+    // Kept by the types that hold an offset, chrono's and time's.
+    #[cfg_attr(not(any(feature = "chrono", feature = "time")), allow(dead_code))]
     offset_seconds: i32,
 }
 
