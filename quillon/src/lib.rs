@@ -156,10 +156,13 @@ mod human_readable;
 mod iso8601;
 mod none_as_empty_string;
 mod own_adapter;
+mod patch;
+mod prefix;
 #[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
 mod rfc3339;
 mod ser;
 mod time;
+mod with_module;
 mod wrap;
 
 use core::marker::PhantomData;
@@ -185,6 +188,9 @@ pub use crate::iso8601::Iso8601;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
 #[doc(hidden)]
 pub use crate::own_adapter::support as __private_adapter;
+pub use crate::patch::AbsentOrNull;
+#[doc(hidden)]
+pub use crate::prefix::support as __private_prefix;
 #[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
 pub use crate::rfc3339::Rfc3339;
 pub use crate::ser::SerializeAs;

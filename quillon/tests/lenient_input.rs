@@ -2,6 +2,7 @@
 //! NumberOrString, BoolFromInt<Flexible>, BytesOrString in CBOR, and the
 //! Flexible modes of Hex and Base64.
 
+#[allow(dead_code)]
 mod codec;
 
 use std::fmt::{self, Debug, Display};

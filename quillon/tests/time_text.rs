@@ -1,6 +1,7 @@
 //! Rfc3339, Iso8601, HumanDuration and the Flexible time form: JSON text,
 //! errors, and round trips through postcard and CBOR.
 
+#[allow(dead_code)]
 mod codec;
 
 use std::fmt::Debug;
