@@ -19,9 +19,16 @@
 //! * [`DisplayFromStr`], [`BorrowCow`] and [`NoneAsEmptyString`] are the
 //!   adapters that do the converting.
 //! * [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] write lengths of time
-//!   and points in time as numbers or decimal text; [`Bytes`] and
+//!   and points in time as numbers or decimal text; `Rfc3339` writes points
+//!   in time as timestamps, [`Iso8601`] and, with the `humantime` feature,
+//!   `HumanDuration` lengths of time as text; [`Bytes`] and
 //!   [`BytesOrString`], and with the features below `Hex`, `HexUpper` and
 //!   `Base64`, write byte buffers.
+//! * [`NumberOrString`] and the [`Flexible`](formats::Flexible) forms read
+//!   input that is not always written the same way; [`AbsentOrNull`] tells an
+//!   absent field from `null`; [`with_prefix!`] flattens one type twice under
+//!   prefixed keys; [`adapter_from_module!`] makes an adapter of a `with`
+//!   module.
 //! * The standard containers are adapters over adapters: `Vec<DisplayFromStr>`
 //!   converts a `Vec<u32>`, `Option<Vec<Same>>` an `Option<Vec<T>>`,
 //!   `BTreeMap<DisplayFromStr, Same>` a `BTreeMap<u64, String>`,
@@ -63,16 +70,20 @@
 //! build depends on serde and this crate's macros alone.
 //!
 //! * `std` (default) adds what needs the standard library: `SystemTime` for
-//!   the time adapters, `HashMap` and `HashSet`, `Mutex` and `RwLock`.
+//!   the time adapters and `Rfc3339`, `HashMap` and `HashSet`, `Mutex` and
+//!   `RwLock`.
 //! * `alloc` is the crate without `std`, for `no_std` targets with an
 //!   allocator: `quillon = { version = "0.1", default-features = false,
 //!   features = ["alloc"] }`. The macros' generated code needs nothing more.
 //! * `hex` adds `Hex` and `HexUpper`, through the `hex` crate.
 //! * `base64` adds `Base64`, through the `base64` crate.
 //! * `chrono` lets [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] convert
-//!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`.
+//!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`,
+//!   and `Rfc3339` the two `DateTime`s.
 //! * `time` does the same for the time crate's `OffsetDateTime` and
-//!   `PrimitiveDateTime`.
+//!   `PrimitiveDateTime`, and `Rfc3339` for `OffsetDateTime`.
+//! * `humantime` adds `HumanDuration`, through the humantime crate; it needs
+//!   `std`.
 //! * `json` adds `JsonString`, through serde_json.
 //!
 //! # What the macros write
