@@ -18,6 +18,7 @@ use crate::{DeserializeAs, SerializeAs};
 /// reads whatever the format holds through the form that reads it, so that
 /// every value reads exactly as that form would read it.
 impl TimeForm for Flexible {
+    #[inline]
     fn serialize_time<T: TimeValue, S: Serializer>(
         value: &T,
         unit: Unit,
@@ -33,6 +34,7 @@ impl TimeForm for Flexible {
         }
     }
 
+    #[inline]
     fn deserialize_time<'de, T: TimeValue, D: Deserializer<'de>>(
         deserializer: D,
         unit: Unit,
@@ -52,10 +54,12 @@ struct FlexibleTimeVisitor<T> {
 impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
     type Value = T;
 
+    #[inline]
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str("a number as an integer, a float or a decimal string")
     }
 
+    #[inline]
     fn visit_u64<E: serde::de::Error>(self, value: u64) -> Result<T, E> {
         <u64 as TimeForm>::deserialize_time(
             IntoDeserializer::<E>::into_deserializer(value),
@@ -63,6 +67,7 @@ impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
         )
     }
 
+    #[inline]
     fn visit_i64<E: serde::de::Error>(self, value: i64) -> Result<T, E> {
         <i64 as TimeForm>::deserialize_time(
             IntoDeserializer::<E>::into_deserializer(value),
@@ -70,6 +75,7 @@ impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
         )
     }
 
+    #[inline]
     fn visit_u128<E: serde::de::Error>(self, value: u128) -> Result<T, E> {
         match u64::try_from(value) {
             Ok(value) => self.visit_u64(value),
@@ -80,6 +86,7 @@ impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
         }
     }
 
+    #[inline]
     fn visit_i128<E: serde::de::Error>(self, value: i128) -> Result<T, E> {
         match i64::try_from(value) {
             Ok(value) => self.visit_i64(value),
@@ -90,6 +97,7 @@ impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
         }
     }
 
+    #[inline]
     fn visit_f64<E: serde::de::Error>(self, value: f64) -> Result<T, E> {
         <f64 as TimeForm>::deserialize_time(
             IntoDeserializer::<E>::into_deserializer(value),
@@ -97,6 +105,7 @@ impl<T: TimeValue> Visitor<'_> for FlexibleTimeVisitor<T> {
         )
     }
 
+    #[inline]
     fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<T, E> {
         <String as TimeForm>::deserialize_time(
             IntoDeserializer::<E>::into_deserializer(text),
@@ -151,12 +160,14 @@ generic_adapter! {
 }
 
 impl<T: Serialize + ?Sized> SerializeAs<T> for NumberOrString<PreferNumber> {
+    #[inline]
     fn serialize_as<S: Serializer>(source: &T, serializer: S) -> Result<S::Ok, S::Error> {
         source.serialize(serializer)
     }
 }
 
 impl<T: Display + ?Sized> SerializeAs<T> for NumberOrString<PreferString> {
+    #[inline]
     fn serialize_as<S: Serializer>(source: &T, serializer: S) -> Result<S::Ok, S::Error> {
         serializer.collect_str(source)
     }
@@ -167,6 +178,7 @@ where
     T: Deserialize<'de> + FromStr,
     T::Err: Display,
 {
+    #[inline]
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
         deserializer.deserialize_any(NumberOrStringVisitor(PhantomData))
     }
@@ -182,6 +194,7 @@ struct ExpectedNumber<T, R> {
 }
 
 impl<T, R: Display> serde::de::Expected for ExpectedNumber<T, R> {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(
             formatter,
@@ -211,6 +224,7 @@ where
 {
     type Value = T;
 
+    #[inline]
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         serde::de::Expected::fmt(
             &ExpectedNumber::<T, &str> {
@@ -236,6 +250,7 @@ where
         visit_f64(f64);
     }
 
+    #[inline]
     fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<T, E> {
         text.parse().map_err(|reason| {
             E::invalid_value(

@@ -64,7 +64,7 @@ const NANOS_PER_SECOND: u128 = 1_000_000_000;
 pub struct Iso8601;
 
 /// Why a duration cannot be read.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
 enum Fault {
     Malformed,
     Negative,
@@ -77,6 +77,7 @@ enum Fault {
 struct ExpectedDuration(Fault);
 
 impl Expected for ExpectedDuration {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str(r#"an ISO 8601 duration such as "PT1H30M" or "PT0.25S""#)?;
         let reason = match self.0 {
@@ -95,6 +96,7 @@ impl Expected for ExpectedDuration {
 struct Text(Duration);
 
 impl Display for Text {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         let seconds = self.0.as_secs();
         let nanos = self.0.subsec_nanos();
@@ -134,6 +136,7 @@ const DATE_PARTS: [(u8, Option<u64>); 4] = [
 const TIME_PARTS: [(u8, Option<u64>); 3] = [(b'H', Some(3_600)), (b'M', Some(60)), (b'S', Some(1))];
 
 /// Parses an ISO 8601 duration in the designator form.
+#[inline]
 fn parse(text: &str) -> Result<Duration, Fault> {
     let bytes = match text.as_bytes() {
         [b'P', rest @ ..] => rest,
@@ -210,6 +213,7 @@ fn parse(text: &str) -> Result<Duration, Fault> {
 }
 
 /// The exact nanoseconds of `whole.fraction` units of `unit_nanos` each.
+#[inline]
 fn part_nanos(whole: &[u8], fraction: &[u8], unit_nanos: u128) -> Result<u128, Fault> {
     let value = |digits: &[u8]| {
         digits.iter().try_fold(0u128, |value, &digit| {
@@ -244,12 +248,14 @@ fn part_nanos(whole: &[u8], fraction: &[u8], unit_nanos: u128) -> Result<u128, F
 }
 
 impl SerializeAs<Duration> for Iso8601 {
+    #[inline]
     fn serialize_as<S: Serializer>(source: &Duration, serializer: S) -> Result<S::Ok, S::Error> {
         serializer.collect_str(&Text(*source))
     }
 }
 
 impl<'de> DeserializeAs<'de, Duration> for Iso8601 {
+    #[inline]
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<Duration, D::Error> {
         deserializer.deserialize_str(DurationVisitor)
     }
@@ -260,10 +266,12 @@ struct DurationVisitor;
 impl Visitor<'_> for DurationVisitor {
     type Value = Duration;
 
+    #[inline]
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         ExpectedDuration(Fault::Malformed).fmt(formatter)
     }
 
+    #[inline]
     fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<Duration, E> {
         parse(text)
             .map_err(|fault| E::invalid_value(Unexpected::Str(text), &ExpectedDuration(fault)))

@@ -76,6 +76,7 @@ generic_adapter! {
 }
 
 impl<T, A: SerializeAs<T>> SerializeAs<Option<Option<T>>> for AbsentOrNull<A> {
+    #[inline]
     fn serialize_as<S: Serializer>(
         source: &Option<Option<T>>,
         serializer: S,
@@ -92,6 +93,7 @@ impl<T, A: SerializeAs<T>> SerializeAs<Option<Option<T>>> for AbsentOrNull<A> {
 }
 
 impl<'de, T, A: DeserializeAs<'de, T>> DeserializeAs<'de, Option<Option<T>>> for AbsentOrNull<A> {
+    #[inline]
     fn deserialize_as<D: Deserializer<'de>>(
         deserializer: D,
     ) -> Result<Option<Option<T>>, D::Error> {
@@ -107,18 +109,22 @@ struct PresentVisitor<T, A>(PhantomData<(T, A)>);
 impl<'de, T, A: DeserializeAs<'de, T>> Visitor<'de> for PresentVisitor<T, A> {
     type Value = Option<T>;
 
+    #[inline]
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str("null or a value")
     }
 
+    #[inline]
     fn visit_none<E: serde::de::Error>(self) -> Result<Option<T>, E> {
         Ok(None)
     }
 
+    #[inline]
     fn visit_unit<E: serde::de::Error>(self) -> Result<Option<T>, E> {
         Ok(None)
     }
 
+    #[inline]
     fn visit_some<D: Deserializer<'de>>(self, deserializer: D) -> Result<Option<T>, D::Error> {
         A::deserialize_as(deserializer).map(Some)
     }

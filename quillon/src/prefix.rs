@@ -73,6 +73,7 @@ macro_rules! with_prefix {
     };
     (@functions $prefix:literal) => {
         /// Writes the value's fields or entries with the prefix on their keys.
+        #[inline]
         pub fn serialize<T, S>(
             value: &T,
             serializer: S,
@@ -85,6 +86,7 @@ macro_rules! with_prefix {
         }
 
         /// Reads the value from the keys that have the prefix, without it.
+        #[inline]
         pub fn deserialize<'de, T, D>(deserializer: D) -> $crate::__private__::Result<T, D::Error>
         where
             T: $crate::serde::Deserialize<'de>,
@@ -114,6 +116,7 @@ pub mod support {
     ///     .unwrap();
     /// assert_eq!(out, br#"{"x_a":1}"#);
     /// ```
+    #[inline]
     pub fn serialize<T, S>(
         value: &T,
         serializer: S,
@@ -138,6 +141,7 @@ pub mod support {
     /// let map: BTreeMap<String, u8> = quillon::__private_prefix::deserialize(&mut de, "x_").unwrap();
     /// assert_eq!(map, BTreeMap::from([("a".to_owned(), 1)]));
     /// ```
+    #[inline]
     pub fn deserialize<'de, T, D>(deserializer: D, prefix: &'static str) -> Result<T, D::Error>
     where
         T: Deserialize<'de>,
@@ -156,6 +160,7 @@ pub mod support {
     }
 
     impl Display for Prefixed<'_> {
+        #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str(self.prefix)?;
             formatter.write_str(self.key)
@@ -163,6 +168,7 @@ pub mod support {
     }
 
     impl Serialize for Prefixed<'_> {
+        #[inline]
         fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
             serializer.collect_str(self)
         }
@@ -179,12 +185,14 @@ pub mod support {
         )+};
     }
 
+    #[inline]
     fn refused_value<E: serde::ser::Error>(what: &str) -> E {
         E::custom(format_args!(
             "with_prefix! puts a prefix on the keys of a struct or a map, not of {what}"
         ))
     }
 
+    #[inline]
     fn refused_key<E: serde::ser::Error>(what: &str) -> E {
         E::custom(format_args!(
             "with_prefix! needs keys that are strings, not {what}"
@@ -208,22 +216,27 @@ pub mod support {
         type SerializeStruct = PrefixedMap<S::SerializeMap>;
         type SerializeStructVariant = Impossible<S::Ok, S::Error>;
 
+        #[inline]
         fn serialize_none(self) -> Result<S::Ok, S::Error> {
             self.inner.serialize_none()
         }
 
+        #[inline]
         fn serialize_some<T: Serialize + ?Sized>(self, value: &T) -> Result<S::Ok, S::Error> {
             value.serialize(self)
         }
 
+        #[inline]
         fn serialize_unit(self) -> Result<S::Ok, S::Error> {
             self.inner.serialize_unit()
         }
 
+        #[inline]
         fn serialize_unit_struct(self, name: &'static str) -> Result<S::Ok, S::Error> {
             self.inner.serialize_unit_struct(name)
         }
 
+        #[inline]
         fn serialize_newtype_struct<T: Serialize + ?Sized>(
             self,
             _: &'static str,
@@ -232,6 +245,7 @@ pub mod support {
             value.serialize(self)
         }
 
+        #[inline]
         fn serialize_map(self, length: Option<usize>) -> Result<Self::SerializeMap, S::Error> {
             Ok(PrefixedMap {
                 inner: self.inner.serialize_map(length)?,
@@ -239,6 +253,7 @@ pub mod support {
             })
         }
 
+        #[inline]
         fn serialize_struct(
             self,
             _: &'static str,
@@ -247,6 +262,7 @@ pub mod support {
             self.serialize_map(Some(length))
         }
 
+        #[inline]
         fn is_human_readable(&self) -> bool {
             self.inner.is_human_readable()
         }
@@ -280,6 +296,7 @@ pub mod support {
                 -> Self::SerializeStructVariant, "an enum";
         }
 
+        #[inline]
         fn serialize_newtype_variant<T: Serialize + ?Sized>(
             self,
             _: &'static str,
@@ -301,6 +318,7 @@ pub mod support {
         type Ok = M::Ok;
         type Error = M::Error;
 
+        #[inline]
         fn serialize_field<T: Serialize + ?Sized>(
             &mut self,
             key: &'static str,
@@ -313,6 +331,7 @@ pub mod support {
             self.inner.serialize_entry(&key, value)
         }
 
+        #[inline]
         fn end(self) -> Result<M::Ok, M::Error> {
             self.inner.end()
         }
@@ -322,6 +341,7 @@ pub mod support {
         type Ok = M::Ok;
         type Error = M::Error;
 
+        #[inline]
         fn serialize_key<T: Serialize + ?Sized>(&mut self, key: &T) -> Result<(), M::Error> {
             self.inner.serialize_key(&PrefixedKey {
                 key,
@@ -329,10 +349,12 @@ pub mod support {
             })
         }
 
+        #[inline]
         fn serialize_value<T: Serialize + ?Sized>(&mut self, value: &T) -> Result<(), M::Error> {
             self.inner.serialize_value(value)
         }
 
+        #[inline]
         fn end(self) -> Result<M::Ok, M::Error> {
             self.inner.end()
         }
@@ -345,6 +367,7 @@ pub mod support {
     }
 
     impl<T: Serialize + ?Sized> Serialize for PrefixedKey<'_, T> {
+        #[inline]
         fn serialize<S: Serializer>(&self, serializer: S) -> Result<S::Ok, S::Error> {
             self.key.serialize(KeyPrefixer {
                 inner: serializer,
@@ -370,6 +393,7 @@ pub mod support {
         type SerializeStruct = Impossible<S::Ok, S::Error>;
         type SerializeStructVariant = Impossible<S::Ok, S::Error>;
 
+        #[inline]
         fn serialize_str(self, key: &str) -> Result<S::Ok, S::Error> {
             self.inner.collect_str(&Prefixed {
                 prefix: self.prefix,
@@ -377,10 +401,12 @@ pub mod support {
             })
         }
 
+        #[inline]
         fn serialize_char(self, key: char) -> Result<S::Ok, S::Error> {
             self.serialize_str(key.encode_utf8(&mut [0; 4]))
         }
 
+        #[inline]
         fn serialize_newtype_struct<T: Serialize + ?Sized>(
             self,
             _: &'static str,
@@ -389,10 +415,12 @@ pub mod support {
             key.serialize(self)
         }
 
+        #[inline]
         fn collect_str<T: Display + ?Sized>(self, key: &T) -> Result<S::Ok, S::Error> {
             self.serialize_str(&key.to_string())
         }
 
+        #[inline]
         fn is_human_readable(&self) -> bool {
             self.inner.is_human_readable()
         }
@@ -429,10 +457,12 @@ pub mod support {
                 -> Self::SerializeStructVariant, "enums";
         }
 
+        #[inline]
         fn serialize_some<T: Serialize + ?Sized>(self, _: &T) -> Result<S::Ok, S::Error> {
             Err(refused_key("options"))
         }
 
+        #[inline]
         fn serialize_newtype_variant<T: Serialize + ?Sized>(
             self,
             _: &'static str,
@@ -454,6 +484,7 @@ pub mod support {
     impl<'de, D: Deserializer<'de>> Deserializer<'de> for Unprefixer<D> {
         type Error = D::Error;
 
+        #[inline]
         fn deserialize_any<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, D::Error> {
             self.inner.deserialize_map(UnprefixVisitor {
                 visitor,
@@ -462,6 +493,7 @@ pub mod support {
             })
         }
 
+        #[inline]
         fn deserialize_option<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, D::Error> {
             self.inner.deserialize_map(UnprefixVisitor {
                 visitor,
@@ -470,6 +502,7 @@ pub mod support {
             })
         }
 
+        #[inline]
         fn deserialize_newtype_struct<V: Visitor<'de>>(
             self,
             _: &'static str,
@@ -478,6 +511,7 @@ pub mod support {
             visitor.visit_newtype_struct(self)
         }
 
+        #[inline]
         fn is_human_readable(&self) -> bool {
             self.inner.is_human_readable()
         }
@@ -500,10 +534,12 @@ pub mod support {
     impl<'de, V: Visitor<'de>> Visitor<'de> for UnprefixVisitor<V> {
         type Value = V::Value;
 
+        #[inline]
         fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str("a map with prefixed keys")
         }
 
+        #[inline]
         fn visit_map<A: MapAccess<'de>>(self, map: A) -> Result<V::Value, A::Error> {
             let mut entries = UnprefixedEntries {
                 map,
@@ -534,6 +570,7 @@ pub mod support {
     impl<'de, A: MapAccess<'de>> UnprefixedEntries<A> {
         /// The next key with the prefix, without it; the entries before it
         /// are skipped.
+        #[inline]
         fn next_prefixed_key(&mut self) -> Result<Option<String>, A::Error> {
             while let Some(key) = self.map.next_key::<KeyText>()? {
                 match key.0 {
@@ -553,6 +590,7 @@ pub mod support {
     impl<'de, A: MapAccess<'de>> MapAccess<'de> for UnprefixedEntries<A> {
         type Error = A::Error;
 
+        #[inline]
         fn next_key_seed<K: DeserializeSeed<'de>>(
             &mut self,
             seed: K,
@@ -569,6 +607,7 @@ pub mod support {
             }
         }
 
+        #[inline]
         fn next_value_seed<T: DeserializeSeed<'de>>(
             &mut self,
             seed: T,
@@ -581,6 +620,7 @@ pub mod support {
     struct KeyText(Option<String>);
 
     impl<'de> Deserialize<'de> for KeyText {
+        #[inline]
         fn deserialize<D: Deserializer<'de>>(deserializer: D) -> Result<Self, D::Error> {
             deserializer.deserialize_any(KeyTextVisitor)
         }
@@ -600,30 +640,37 @@ pub mod support {
     impl Visitor<'_> for KeyTextVisitor {
         type Value = KeyText;
 
+        #[inline]
         fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str("a map key")
         }
 
+        #[inline]
         fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<KeyText, E> {
             Ok(KeyText(Some(text.into())))
         }
 
+        #[inline]
         fn visit_string<E: serde::de::Error>(self, text: String) -> Result<KeyText, E> {
             Ok(KeyText(Some(text)))
         }
 
+        #[inline]
         fn visit_char<E: serde::de::Error>(self, key: char) -> Result<KeyText, E> {
             Ok(KeyText(Some(key.to_string())))
         }
 
+        #[inline]
         fn visit_bytes<E: serde::de::Error>(self, bytes: &[u8]) -> Result<KeyText, E> {
             Ok(KeyText(core::str::from_utf8(bytes).ok().map(String::from)))
         }
 
+        #[inline]
         fn visit_unit<E: serde::de::Error>(self) -> Result<KeyText, E> {
             Ok(KeyText(None))
         }
 
+        #[inline]
         fn visit_none<E: serde::de::Error>(self) -> Result<KeyText, E> {
             Ok(KeyText(None))
         }

@@ -78,7 +78,7 @@ const SECONDS_PER_DAY: i64 = 86_400;
 pub struct Rfc3339;
 
 /// A point in time in UTC.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
 struct Instant {
     /// Nanoseconds since the Unix epoch. In a leap second, the nanoseconds of
     /// the same fraction into the second before it (`:59`).
@@ -88,7 +88,7 @@ struct Instant {
 }
 
 /// A timestamp as read: the instant and the offset it was written with.
-#[derive(Clone, Copy, Debug)]
+#[derive(Clone, Copy)]
 struct Parsed {
     instant: Instant,
     // Kept by the types that hold an offset, chrono's and time's.
@@ -97,7 +97,7 @@ struct Parsed {
 }
 
 /// Why a timestamp cannot be read, or cannot be held by the target type.
-#[derive(Clone, Copy, Debug, PartialEq, Eq)]
+#[derive(Clone, Copy)]
 enum Fault {
     Malformed,
     Month(u32),
@@ -114,6 +114,7 @@ enum Fault {
 }
 
 impl Display for Fault {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         match *self {
             Fault::Malformed => Ok(()),
@@ -144,6 +145,7 @@ impl Display for Fault {
 struct ExpectedTimestamp(Fault);
 
 impl Expected for ExpectedTimestamp {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str(r#"an RFC 3339 timestamp such as "2024-05-01T12:30:00Z""#)?;
         match self.0 {
@@ -154,6 +156,7 @@ impl Expected for ExpectedTimestamp {
 }
 
 /// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
+#[inline]
 fn days_from_civil(year: i64, month: u32, day: u32) -> i64 {
     // Years counted from March, so that the leap day ends the year; eras of
     // 400 years repeat exactly (146,097 days).
@@ -167,6 +170,7 @@ fn days_from_civil(year: i64, month: u32, day: u32) -> i64 {
 }
 
 /// The date `days` after 1970-01-01: the inverse of `days_from_civil`.
+#[inline]
 fn civil_from_days(days: i64) -> (i64, u32, u32) {
     let days = days + 719_468;
     let era = days.div_euclid(146_097);
@@ -185,6 +189,7 @@ fn civil_from_days(days: i64) -> (i64, u32, u32) {
     (year, month, day)
 }
 
+#[inline]
 fn days_in_month(year: i64, month: u32) -> u32 {
     match month {
         2 if year % 4 == 0 && (year % 100 != 0 || year % 400 == 0) => 29,
@@ -200,6 +205,7 @@ struct Cursor<'a> {
 }
 
 impl Cursor<'_> {
+    #[inline]
     fn digits(&mut self, count: usize) -> Result<u32, Fault> {
         if self.bytes.len() < count || !self.bytes[..count].iter().all(u8::is_ascii_digit) {
             return Err(Fault::Malformed);
@@ -211,6 +217,7 @@ impl Cursor<'_> {
             .fold(0, |value, digit| value * 10 + u32::from(digit - b'0')))
     }
 
+    #[inline]
     fn expect(&mut self, allowed: &[u8]) -> Result<u8, Fault> {
         match self.bytes.split_first() {
             Some((&byte, rest)) if allowed.contains(&byte) => {
@@ -221,12 +228,14 @@ impl Cursor<'_> {
         }
     }
 
+    #[inline]
     fn peek(&self) -> Option<u8> {
         self.bytes.first().copied()
     }
 }
 
 /// Parses an RFC 3339 timestamp into the instant and its offset.
+#[inline]
 fn parse(text: &str) -> Result<Parsed, Fault> {
     let mut cursor = Cursor {
         bytes: text.as_bytes(),
@@ -322,6 +331,7 @@ fn parse(text: &str) -> Result<Parsed, Fault> {
 struct Text(Instant);
 
 impl Text {
+    #[inline]
     fn year(&self) -> i64 {
         let seconds = self.0.nanos.div_euclid(NANOS_PER_SECOND);
         let days = seconds.div_euclid(i128::from(SECONDS_PER_DAY));
@@ -331,6 +341,7 @@ impl Text {
 }
 
 impl Display for Text {
+    #[inline]
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         let seconds = self.0.nanos.div_euclid(NANOS_PER_SECOND) as i64;
         let fraction = self.0.nanos.rem_euclid(NANOS_PER_SECOND) as u32;
@@ -361,6 +372,7 @@ trait Timestamp: Sized {
     fn from_parsed(parsed: Parsed) -> Result<Self, Fault>;
 }
 
+#[inline]
 fn serialize_timestamp<T: Timestamp, S: Serializer>(
     value: &T,
     serializer: S,
@@ -381,10 +393,12 @@ struct TimestampVisitor<T>(core::marker::PhantomData<T>);
 impl<T: Timestamp> Visitor<'_> for TimestampVisitor<T> {
     type Value = T;
 
+    #[inline]
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         Expected::fmt(&ExpectedTimestamp(Fault::Malformed), formatter)
     }
 
+    #[inline]
     fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<T, E> {
         parse(text)
             .and_then(T::from_parsed)
@@ -396,6 +410,7 @@ macro_rules! timestamp_impls {
     ($($(#[$cfg:meta])* $target:ty;)+) => {$(
         $(#[$cfg])*
         impl SerializeAs<$target> for Rfc3339 {
+            #[inline]
             fn serialize_as<S: Serializer>(source: &$target, serializer: S) -> Result<S::Ok, S::Error> {
                 serialize_timestamp(source, serializer)
             }
@@ -403,6 +418,7 @@ macro_rules! timestamp_impls {
 
         $(#[$cfg])*
         impl<'de> DeserializeAs<'de, $target> for Rfc3339 {
+            #[inline]
             fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<$target, D::Error> {
                 deserializer.deserialize_str(TimestampVisitor(core::marker::PhantomData))
             }
@@ -425,6 +441,7 @@ timestamp_impls! {
 impl Timestamp for std::time::SystemTime {
     const TYPE_NAME: &'static str = "SystemTime";
 
+    #[inline]
     fn instant(&self) -> Instant {
         let nanos = match self.duration_since(std::time::UNIX_EPOCH) {
             Ok(after) => after.as_nanos() as i128,
@@ -433,6 +450,7 @@ impl Timestamp for std::time::SystemTime {
         Instant { nanos, leap: false }
     }
 
+    #[inline]
     fn from_parsed(parsed: Parsed) -> Result<Self, Fault> {
         if parsed.instant.leap {
             return Err(Fault::LeapSecondNotHeld(Self::TYPE_NAME));
@@ -459,6 +477,7 @@ mod chrono_timestamps {
 
     use super::{Fault, Instant, Parsed, Timestamp, NANOS_PER_SECOND};
 
+    #[inline]
     fn utc_instant(time: &DateTime<Utc>) -> Instant {
         let subsec = i128::from(time.timestamp_subsec_nanos());
         // chrono keeps a leap second as a second nanosecond count of 1e9 and
@@ -470,6 +489,7 @@ mod chrono_timestamps {
         }
     }
 
+    #[inline]
     fn utc_from(instant: Instant, name: &'static str) -> Result<DateTime<Utc>, Fault> {
         let seconds = i64::try_from(instant.nanos.div_euclid(NANOS_PER_SECOND))
             .map_err(|_| Fault::OutOfRange(name))?;
@@ -483,10 +503,12 @@ mod chrono_timestamps {
     impl Timestamp for DateTime<Utc> {
         const TYPE_NAME: &'static str = "DateTime<Utc>";
 
+        #[inline]
         fn instant(&self) -> Instant {
             utc_instant(self)
         }
 
+        #[inline]
         fn from_parsed(parsed: Parsed) -> Result<Self, Fault> {
             utc_from(parsed.instant, Self::TYPE_NAME)
         }
@@ -495,10 +517,12 @@ mod chrono_timestamps {
     impl Timestamp for DateTime<FixedOffset> {
         const TYPE_NAME: &'static str = "DateTime<FixedOffset>";
 
+        #[inline]
         fn instant(&self) -> Instant {
             utc_instant(&self.to_utc())
         }
 
+        #[inline]
         fn from_parsed(parsed: Parsed) -> Result<Self, Fault> {
             let utc = utc_from(parsed.instant, Self::TYPE_NAME)?;
             let offset = FixedOffset::east_opt(parsed.offset_seconds)
@@ -517,6 +541,7 @@ mod time_timestamps {
     impl Timestamp for OffsetDateTime {
         const TYPE_NAME: &'static str = "OffsetDateTime";
 
+        #[inline]
         fn instant(&self) -> Instant {
             Instant {
                 nanos: self.unix_timestamp_nanos(),
@@ -524,6 +549,7 @@ mod time_timestamps {
             }
         }
 
+        #[inline]
         fn from_parsed(parsed: Parsed) -> Result<Self, Fault> {
             if parsed.instant.leap {
                 return Err(Fault::LeapSecondNotHeld(Self::TYPE_NAME));
