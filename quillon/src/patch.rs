@@ -32,8 +32,10 @@ generic_adapter! {
     ///
     /// `serde_as` does not add `#[serde(default)]` here, since the adapter is
     /// not written as an `Option`. Leaving fields out works in formats with
-    /// named fields (JSON, TOML, CBOR, MessagePack maps); `Some(None)` and
-    /// `Some(Some(..))` alone also round-trip through postcard.
+    /// named fields (JSON, CBOR, MessagePack maps); `Some(None)` and
+    /// `Some(Some(..))` alone also round-trip through postcard. TOML has no
+    /// null: the toml crate leaves a `Some(None)` field out, so it reads back
+    /// as `None`.
     ///
     /// ```
     /// use quillon::{serde_as, skip_serializing_none, AbsentOrNull, DisplayFromStr};
