@@ -316,3 +316,59 @@ fn flexible_base64_reads_wrapped_text_with_or_without_padding() {
         Ok(r#""+w==""#)
     );
 }
+
+#[test]
+fn the_new_adapters_and_markers_are_zero_sized_and_copyable() {
+    fn check<T: Clone + Copy + Debug + Default>(name: &str) {
+        assert_eq!(std::mem::size_of::<T>(), 0, "{name}");
+        let value = T::default();
+        let copy = value;
+        assert_eq!(format!("{:?}", copy.clone()), name);
+    }
+    /// A parameter with none of the traits.
+    struct Bare;
+    check::<NumberOrString>("NumberOrString");
+    check::<NumberOrString<Bare>>("NumberOrString");
+    check::<quillon::AbsentOrNull<Bare>>("AbsentOrNull");
+    check::<quillon::Rfc3339>("Rfc3339");
+    check::<quillon::Iso8601>("Iso8601");
+    check::<PreferNumber>("PreferNumber");
+    check::<PreferString>("PreferString");
+    #[cfg(feature = "humantime")]
+    check::<quillon::HumanDuration>("HumanDuration");
+    #[cfg(feature = "hex")]
+    check::<quillon::Hex<Flexible>>("Hex");
+    #[cfg(feature = "hex")]
+    check::<quillon::HexUpper<Bare>>("HexUpper");
+    #[cfg(feature = "base64")]
+    check::<quillon::Base64<quillon::formats::UrlSafe, quillon::formats::Unpadded, Flexible>>(
+        "Base64",
+    );
+}
+
+#[test]
+fn number_or_string_round_trips_sampled_numbers_in_both_forms() {
+    let mut state = 0x2545_f491_4f6c_dd1du64;
+    let mut next = move || {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        state
+    };
+    for _ in 0..5_000 {
+        let whole = next() >> (next() % 64);
+        let signed = next() as i64 >> (next() % 64);
+        let float = f64::from_bits(next());
+        let float = if float.is_finite() { float } else { 0.5 };
+        json_round_trip::<NumberOrString<PreferString>, u64>(&whole, &format!("\"{whole}\""));
+        json_round_trip::<NumberOrString, i64>(&signed, &signed.to_string());
+        cbor_round_trip::<NumberOrString<PreferString>, i64>(&signed);
+        cbor_round_trip::<NumberOrString, u64>(&whole);
+        // Display and FromStr of f64 are exact inverses.
+        cbor_round_trip::<NumberOrString<PreferString>, f64>(&float);
+        assert_eq!(
+            from_json::<NumberOrString, f64>(&format!("\"{float}\"")),
+            Ok(float)
+        );
+    }
+}
