@@ -139,7 +139,13 @@ pub struct Bytes;
 /// numbers, and writes bytes the way [`Bytes`] does.
 ///
 /// For input that may carry text where bytes are meant, such as a field a
-/// sender fills with a string. Works in binary data formats; needs no feature.
+/// sender fills with a string. Needs no feature. It reads from every
+/// self-describing format, text or binary: JSON, TOML, CBOR, MessagePack. In
+/// a binary format it asks the format what it holds, which formats that do
+/// not say (postcard, bincode) cannot answer: there it writes but does not
+/// read. Use [`Bytes`] for them, which reads what `BytesOrString` writes, or
+/// `IfHumanReadable<BytesOrString, Bytes>` for a type written both as JSON and
+/// as postcard.
 ///
 /// ```
 /// use quillon::BytesOrString;
@@ -155,6 +161,11 @@ pub struct Bytes;
 /// assert_eq!(serde_json::from_value::<Message>(text).unwrap().body, b"hi");
 /// let numbers = serde_json::json!({ "body": [104, 105] });
 /// assert_eq!(serde_json::from_value::<Message>(numbers).unwrap().body, b"hi");
+///
+/// // CBOR keeps text and bytes apart; its text reads too.
+/// let mut cbor = Vec::new();
+/// ciborium::into_writer(&serde_json::json!({ "body": "hi" }), &mut cbor).unwrap();
+/// assert_eq!(ciborium::from_reader::<Message, _>(cbor.as_slice()).unwrap().body, b"hi");
 /// ```
 pub struct BytesOrString;
 
@@ -204,7 +215,15 @@ impl BytesOrString {
     }
 
     fn deserialize_buffer<'de, D: Deserializer<'de>>(deserializer: D) -> Result<Vec<u8>, D::Error> {
-        deserializer.deserialize_byte_buf(BytesVisitor { accept_text: true })
+        let visitor = BytesVisitor { accept_text: true };
+        // Text formats hand a string to a reader of bytes; a binary format
+        // with a bytes type of its own (CBOR) refuses to unless asked what it
+        // holds.
+        if deserializer.is_human_readable() {
+            deserializer.deserialize_byte_buf(visitor)
+        } else {
+            deserializer.deserialize_any(visitor)
+        }
     }
 }
 
@@ -308,85 +327,124 @@ impl<R: fmt::Display> Expected for WithReason<R> {
 #[cfg(feature = "hex")]
 mod hex_text {
     use super::*;
+    use crate::formats::{ReadMode, Strict};
+    use crate::own_adapter::generic_adapter;
 
-    /// Writes bytes as lowercase hexadecimal text, and reads hexadecimal text
-    /// in either case.
-    ///
-    /// Needs the `hex` feature. Works in binary data formats, where the text
-    /// is a string.
-    ///
-    /// ```
-    /// use quillon::Hex;
-    /// use serde::{Deserialize, Serialize};
-    ///
-    /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
-    /// struct Commit {
-    ///     #[serde(with = "quillon::As::<Hex>")]
-    ///     id: [u8; 4],
-    ///     #[serde(with = "quillon::As::<Vec<Hex>>")]
-    ///     parents: Vec<Vec<u8>>,
-    /// }
-    ///
-    /// let commit = Commit { id: [0xde, 0xad, 0xbe, 0xef], parents: vec![vec![0x0f]] };
-    /// let json = serde_json::to_string(&commit).unwrap();
-    /// assert_eq!(json, r#"{"id":"deadbeef","parents":["0f"]}"#);
-    /// assert_eq!(serde_json::from_str::<Commit>(&json).unwrap(), commit);
-    /// // Either case reads.
-    /// let upper = r#"{"id":"DEADBEEF","parents":[]}"#;
-    /// assert_eq!(serde_json::from_str::<Commit>(upper).unwrap().id, commit.id);
-    ///
-    /// let error = serde_json::from_str::<Commit>(r#"{"id":"dead-eef","parents":[]}"#).unwrap_err();
-    /// assert!(error.to_string().starts_with(
-    ///     r#"invalid value: string "dead-eef", expected hexadecimal text (invalid character '-' at position 4)"#
-    /// ));
-    /// ```
-    pub struct Hex;
+    generic_adapter! {
+        /// Writes bytes as lowercase hexadecimal text, and reads hexadecimal text
+        /// in either case.
+        ///
+        /// With the default mode [`Strict`](crate::formats::Strict) reading takes
+        /// the digits alone; with [`Flexible`](crate::formats::Flexible) it also
+        /// takes them after a `0x` or `0X` prefix. Needs the `hex` feature. Works
+        /// in binary data formats, where the text is a string.
+        ///
+        /// ```
+        /// use quillon::Hex;
+        /// use serde::{Deserialize, Serialize};
+        ///
+        /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+        /// struct Commit {
+        ///     #[serde(with = "quillon::As::<Hex>")]
+        ///     id: [u8; 4],
+        ///     #[serde(with = "quillon::As::<Vec<Hex>>")]
+        ///     parents: Vec<Vec<u8>>,
+        /// }
+        ///
+        /// let commit = Commit { id: [0xde, 0xad, 0xbe, 0xef], parents: vec![vec![0x0f]] };
+        /// let json = serde_json::to_string(&commit).unwrap();
+        /// assert_eq!(json, r#"{"id":"deadbeef","parents":["0f"]}"#);
+        /// assert_eq!(serde_json::from_str::<Commit>(&json).unwrap(), commit);
+        /// // Either case reads.
+        /// let upper = r#"{"id":"DEADBEEF","parents":[]}"#;
+        /// assert_eq!(serde_json::from_str::<Commit>(upper).unwrap().id, commit.id);
+        ///
+        /// let error = serde_json::from_str::<Commit>(r#"{"id":"dead-eef","parents":[]}"#).unwrap_err();
+        /// assert!(error.to_string().starts_with(
+        ///     r#"invalid value: string "dead-eef", expected hexadecimal text (invalid character '-' at position 4)"#
+        /// ));
+        ///
+        /// // Flexible also reads a 0x prefix.
+        /// use quillon::formats::Flexible;
+        /// let mut de = serde_json::Deserializer::from_str(r#""0xCAFE""#);
+        /// let bytes: Vec<u8> = quillon::As::<Hex<Flexible>>::deserialize(&mut de).unwrap();
+        /// assert_eq!(bytes, [0xca, 0xfe]);
+        /// ```
+        pub struct Hex<Mode = Strict>;
 
-    /// Writes bytes as uppercase hexadecimal text, and reads hexadecimal text
-    /// in either case.
-    ///
-    /// Needs the `hex` feature. See [`Hex`] for the lowercase form.
-    ///
-    /// ```
-    /// use quillon::{As, HexUpper};
-    ///
-    /// let mut out = Vec::new();
-    /// As::<HexUpper>::serialize(&vec![0xab, 0x01], &mut serde_json::Serializer::new(&mut out))
-    ///     .unwrap();
-    /// assert_eq!(out, br#""AB01""#);
-    /// ```
-    pub struct HexUpper;
-
-    unit_adapter_impls!(Hex HexUpper);
+        /// Writes bytes as uppercase hexadecimal text, and reads hexadecimal text
+        /// in either case.
+        ///
+        /// Needs the `hex` feature. See [`Hex`] for the lowercase form and the
+        /// modes.
+        ///
+        /// ```
+        /// use quillon::{As, HexUpper};
+        ///
+        /// let mut out = Vec::new();
+        /// As::<HexUpper>::serialize(&vec![0xab, 0x01], &mut serde_json::Serializer::new(&mut out))
+        ///     .unwrap();
+        /// assert_eq!(out, br#""AB01""#);
+        /// ```
+        pub struct HexUpper<Mode = Strict>;
+    }
 
     #[inline]
     fn expected_hex(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str("hexadecimal text")
     }
 
-    struct HexReason(hex::FromHexError);
+    #[inline]
+    fn expected_prefixed_hex(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
+        formatter.write_str("hexadecimal text, with or without 0x")
+    }
+
+    /// Why hexadecimal text did not decode; positions count from the start
+    /// of the text, before `skipped` characters of prefix were taken off.
+    struct HexReason {
+        error: hex::FromHexError,
+        skipped: usize,
+    }
 
     impl fmt::Display for HexReason {
         #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-            match self.0 {
-                hex::FromHexError::InvalidHexCharacter { c, index } => {
-                    write!(formatter, "invalid character {c:?} at position {index}")
-                }
+            match self.error {
+                hex::FromHexError::InvalidHexCharacter { c, index } => write!(
+                    formatter,
+                    "invalid character {c:?} at position {}",
+                    index + self.skipped
+                ),
                 hex::FromHexError::OddLength => formatter.write_str("odd number of digits"),
                 hex::FromHexError::InvalidStringLength => formatter.write_str("wrong length"),
             }
         }
     }
 
-    fn deserialize_hex<'de, D: Deserializer<'de>>(deserializer: D) -> Result<Vec<u8>, D::Error> {
+    fn deserialize_hex<'de, M: ReadMode, D: Deserializer<'de>>(
+        deserializer: D,
+    ) -> Result<Vec<u8>, D::Error> {
+        let decode = |text: &str| {
+            let digits = match text.as_bytes() {
+                [b'0', b'x' | b'X', ..] if M::FLEXIBLE => &text[2..],
+                _ => text,
+            };
+            hex::decode(digits).map_err(|error| HexReason {
+                error,
+                skipped: text.len() - digits.len(),
+            })
+        };
         deserializer.deserialize_str(TextVisitor {
-            expected: expected_hex,
-            decode: |text: &str| hex::decode(text).map_err(HexReason),
+            expected: if M::FLEXIBLE {
+                expected_prefixed_hex
+            } else {
+                expected_hex
+            },
+            decode,
         })
     }
 
-    impl Hex {
+    impl<M: ReadMode> Hex<M> {
         fn serialize_buffer<S: Serializer>(bytes: &[u8], serializer: S) -> Result<S::Ok, S::Error> {
             serializer.serialize_str(&hex::encode(bytes))
         }
@@ -394,11 +452,11 @@ mod hex_text {
         fn deserialize_buffer<'de, D: Deserializer<'de>>(
             deserializer: D,
         ) -> Result<Vec<u8>, D::Error> {
-            deserialize_hex(deserializer)
+            deserialize_hex::<M, D>(deserializer)
         }
     }
 
-    impl HexUpper {
+    impl<M: ReadMode> HexUpper<M> {
         fn serialize_buffer<S: Serializer>(bytes: &[u8], serializer: S) -> Result<S::Ok, S::Error> {
             serializer.serialize_str(&hex::encode_upper(bytes))
         }
@@ -406,12 +464,12 @@ mod hex_text {
         fn deserialize_buffer<'de, D: Deserializer<'de>>(
             deserializer: D,
         ) -> Result<Vec<u8>, D::Error> {
-            deserialize_hex(deserializer)
+            deserialize_hex::<M, D>(deserializer)
         }
     }
 
-    buffer_impls!([] Hex);
-    buffer_impls!([] HexUpper);
+    buffer_impls!([M: ReadMode] Hex<M>);
+    buffer_impls!([M: ReadMode] HexUpper<M>);
 }
 
 #[cfg(feature = "hex")]
@@ -419,23 +477,28 @@ pub use hex_text::{Hex, HexUpper};
 
 #[cfg(feature = "base64")]
 mod base64_text {
-    use base64::engine::general_purpose::{GeneralPurpose, STANDARD, STANDARD_NO_PAD};
-    use base64::engine::general_purpose::{URL_SAFE, URL_SAFE_NO_PAD};
-    use base64::{DecodeError, Engine as _};
+    use base64::engine::general_purpose::{GeneralPurpose, GeneralPurposeConfig};
+    use base64::engine::general_purpose::{STANDARD, STANDARD_NO_PAD, URL_SAFE, URL_SAFE_NO_PAD};
+    use base64::engine::DecodePaddingMode;
+    use base64::{alphabet, DecodeError, Engine as _};
     use core::marker::PhantomData;
 
     use super::*;
-    use crate::formats::{Alphabet, Padded, Padding, Standard};
+    use crate::formats::{Alphabet, Padded, Padding, ReadMode, Standard, Strict};
 
     /// Writes bytes as base64 text, and reads exactly that form back.
     ///
     /// The alphabet is [`Standard`](crate::formats::Standard) (`+` and `/`,
     /// the default) or [`UrlSafe`](crate::formats::UrlSafe) (`-` and `_`);
     /// the padding is [`Padded`](crate::formats::Padded) (the default) or
-    /// [`Unpadded`](crate::formats::Unpadded). Reading rejects text in any
-    /// other form: the other alphabet, missing or extra padding, and
-    /// non-zero bits after the last byte. Needs the `base64` feature. Works in
-    /// binary data formats, where the text is a string.
+    /// [`Unpadded`](crate::formats::Unpadded). With the default mode
+    /// [`Strict`](crate::formats::Strict) reading rejects text in any other
+    /// form: the other alphabet, missing or extra padding, and non-zero bits
+    /// after the last byte. With [`Flexible`](crate::formats::Flexible) it
+    /// also takes text with or without padding, and ignores ASCII whitespace
+    /// (spaces, tabs, line breaks) anywhere in it, as in text wrapped to a
+    /// line length; writing is the same in both modes. Needs the `base64`
+    /// feature. Works in binary data formats, where the text is a string.
     ///
     /// ```
     /// use quillon::formats::{UrlSafe, Unpadded};
@@ -459,26 +522,39 @@ mod base64_text {
     /// assert!(error.to_string().starts_with(
     ///     r#"invalid value: string "+/8", expected padded base64 text in the standard alphabet"#
     /// ));
+    ///
+    /// // Text wrapped into lines, as some APIs send file contents.
+    /// use quillon::formats::{Flexible, Padded, Standard};
+    /// #[derive(Deserialize)]
+    /// struct Contents {
+    ///     #[serde(with = "quillon::As::<Base64<Standard, Padded, Flexible>>")]
+    ///     content: Vec<u8>,
+    /// }
+    /// let contents: Contents =
+    ///     serde_json::from_str(r#"{"content":"aGVsbG8g\nd29ybGQ=\n"}"#).unwrap();
+    /// assert_eq!(contents.content, b"hello world");
     /// ```
-    pub struct Base64<A: Alphabet = Standard, P: Padding = Padded>(PhantomData<(A, P)>);
+    pub struct Base64<A: Alphabet = Standard, P: Padding = Padded, M: ReadMode = Strict>(
+        PhantomData<(A, P, M)>,
+    );
 
-    impl<A: Alphabet, P: Padding> Clone for Base64<A, P> {
+    impl<A: Alphabet, P: Padding, M: ReadMode> Clone for Base64<A, P, M> {
         #[inline]
         fn clone(&self) -> Self {
             *self
         }
     }
 
-    impl<A: Alphabet, P: Padding> Copy for Base64<A, P> {}
+    impl<A: Alphabet, P: Padding, M: ReadMode> Copy for Base64<A, P, M> {}
 
-    impl<A: Alphabet, P: Padding> Default for Base64<A, P> {
+    impl<A: Alphabet, P: Padding, M: ReadMode> Default for Base64<A, P, M> {
         #[inline]
         fn default() -> Self {
             Self(PhantomData)
         }
     }
 
-    impl<A: Alphabet, P: Padding> fmt::Debug for Base64<A, P> {
+    impl<A: Alphabet, P: Padding, M: ReadMode> fmt::Debug for Base64<A, P, M> {
         #[inline]
         fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
             formatter.write_str("Base64")
@@ -509,7 +585,36 @@ mod base64_text {
         }
     }
 
-    impl<A: Alphabet, P: Padding> Base64<A, P> {
+    /// `error` from decoding `text` with its whitespace taken out, with the
+    /// positions counted in `text` itself.
+    fn in_original(error: DecodeError, text: &str) -> DecodeError {
+        let position = |index: usize| {
+            text.bytes()
+                .enumerate()
+                .filter(|(_, byte)| !byte.is_ascii_whitespace())
+                .nth(index)
+                .map_or(index, |(position, _)| position)
+        };
+        match error {
+            DecodeError::InvalidByte(index, byte) => {
+                DecodeError::InvalidByte(position(index), byte)
+            }
+            DecodeError::InvalidLastSymbol(index, byte) => {
+                DecodeError::InvalidLastSymbol(position(index), byte)
+            }
+            other => other,
+        }
+    }
+
+    /// Decoding that takes text with or without padding.
+    const EITHER_PADDING: GeneralPurposeConfig =
+        GeneralPurposeConfig::new().with_decode_padding_mode(DecodePaddingMode::Indifferent);
+    static STANDARD_EITHER_PADDING: GeneralPurpose =
+        GeneralPurpose::new(&alphabet::STANDARD, EITHER_PADDING);
+    static URL_SAFE_EITHER_PADDING: GeneralPurpose =
+        GeneralPurpose::new(&alphabet::URL_SAFE, EITHER_PADDING);
+
+    impl<A: Alphabet, P: Padding, M: ReadMode> Base64<A, P, M> {
         #[inline]
         fn engine() -> &'static GeneralPurpose {
             match (A::URL_SAFE, P::PADDED) {
@@ -522,12 +627,36 @@ mod base64_text {
 
         #[inline]
         fn expected(formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
+            if M::FLEXIBLE {
+                return write!(formatter, "base64 text in the {} alphabet", A::NAME);
+            }
             let padding = if P::PADDED { "padded" } else { "unpadded" };
             write!(
                 formatter,
                 "{padding} base64 text in the {} alphabet",
                 A::NAME
             )
+        }
+
+        fn decode(text: &str) -> Result<Vec<u8>, Base64Reason> {
+            if !M::FLEXIBLE {
+                return Self::engine().decode(text).map_err(Base64Reason);
+            }
+            let engine = if A::URL_SAFE {
+                &URL_SAFE_EITHER_PADDING
+            } else {
+                &STANDARD_EITHER_PADDING
+            };
+            if !text.bytes().any(|byte| byte.is_ascii_whitespace()) {
+                return engine.decode(text).map_err(Base64Reason);
+            }
+            let compact: Vec<u8> = text
+                .bytes()
+                .filter(|byte| !byte.is_ascii_whitespace())
+                .collect();
+            engine
+                .decode(compact)
+                .map_err(|error| Base64Reason(in_original(error, text)))
         }
 
         fn serialize_buffer<S: Serializer>(bytes: &[u8], serializer: S) -> Result<S::Ok, S::Error> {
@@ -539,12 +668,12 @@ mod base64_text {
         ) -> Result<Vec<u8>, D::Error> {
             deserializer.deserialize_str(TextVisitor {
                 expected: Self::expected,
-                decode: |text: &str| Self::engine().decode(text).map_err(Base64Reason),
+                decode: Self::decode,
             })
         }
     }
 
-    buffer_impls!([A: Alphabet, P: Padding] Base64<A, P>);
+    buffer_impls!([A: Alphabet, P: Padding, M: ReadMode] Base64<A, P, M>);
 }
 
 #[cfg(feature = "base64")]

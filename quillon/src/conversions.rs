@@ -123,8 +123,10 @@ generic_adapter! {
     ///
     /// With the default mode [`Strict`](crate::formats::Strict) any other
     /// integer is an error; with [`Flexible`](crate::formats::Flexible) any
-    /// non-zero integer reads as `true`. The value is written as a `u8`, so
-    /// binary formats work too.
+    /// non-zero integer reads as `true`, and in human-readable formats (JSON,
+    /// TOML) so do `true` and `false` and strings holding either or an
+    /// integer: `"true"`, `"0"`, `"1"`. The value is written as a `u8`, so
+    /// binary formats work too; there `Flexible` reads integers only.
     ///
     /// ```
     /// use quillon::formats::Flexible;
@@ -524,7 +526,14 @@ impl<'de> DeserializeAs<'de, bool> for BoolFromInt<Strict> {
 
 impl<'de> DeserializeAs<'de, bool> for BoolFromInt<Flexible> {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<bool, D::Error> {
-        deserializer.deserialize_u8(BoolFromIntVisitor { flexible: true })
+        // Text formats may hold a boolean or a string where the integer is
+        // meant; the others are read as the `u8` written, which formats that
+        // do not say what they hold (postcard) need.
+        if deserializer.is_human_readable() {
+            deserializer.deserialize_any(BoolFromIntVisitor { flexible: true })
+        } else {
+            deserializer.deserialize_u8(BoolFromIntVisitor { flexible: true })
+        }
     }
 }
 
@@ -553,10 +562,32 @@ impl Visitor<'_> for BoolFromIntVisitor {
 
     fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         formatter.write_str(if self.flexible {
-            "an integer"
+            "an integer, a boolean or a string holding one"
         } else {
             "0 or 1"
         })
+    }
+
+    fn visit_bool<E: serde::de::Error>(self, value: bool) -> Result<bool, E> {
+        if self.flexible {
+            Ok(value)
+        } else {
+            Err(E::invalid_type(Unexpected::Bool(value), &self))
+        }
+    }
+
+    fn visit_str<E: serde::de::Error>(self, text: &str) -> Result<bool, E> {
+        if !self.flexible {
+            return Err(E::invalid_type(Unexpected::Str(text), &self));
+        }
+        match text {
+            "true" => Ok(true),
+            "false" => Ok(false),
+            _ => match text.parse::<i128>() {
+                Ok(value) => Ok(value != 0),
+                Err(_) => Err(E::invalid_value(Unexpected::Str(text), &self)),
+            },
+        }
     }
 
     fn visit_u64<E: serde::de::Error>(self, value: u64) -> Result<bool, E> {

@@ -44,15 +44,35 @@ pub use crate::time::TimeForm;
 #[derive(Clone, Copy, Debug, Default)]
 pub struct Strict;
 
-/// Also reads forms close to the one an adapter writes. With
-/// [`BoolFromInt`](crate::BoolFromInt) any non-zero integer reads as `true`.
+/// Also reads forms close to the one an adapter writes.
+///
+/// * With [`BoolFromInt`](crate::BoolFromInt) any non-zero integer reads as
+///   `true`, and in human-readable formats also `true` and `false`, and a
+///   string holding either or an integer (`"0"`, `"1"`).
+/// * As the form of a time adapter ([`Seconds<Flexible>`](crate::Seconds)
+///   and the others) it reads an integer, a float or a decimal string, and
+///   writes an integer when the value is a whole number of units and a float
+///   otherwise. Reading asks the format what it holds, so it needs a
+///   self-describing format such as JSON or CBOR.
+/// * With `Hex` and `HexUpper` (feature `hex`) reading accepts an optional
+///   `0x` or `0X` prefix.
+/// * With `Base64` (feature `base64`) reading accepts text with or without
+///   padding, and ignores spaces, tabs and line breaks anywhere in it.
 ///
 /// ```
+/// use std::time::Duration;
+///
 /// use quillon::formats::Flexible;
-/// use quillon::{As, BoolFromInt};
+/// use quillon::{As, BoolFromInt, Seconds};
 ///
 /// let mut de = serde_json::Deserializer::from_str("-3");
 /// assert!(As::<BoolFromInt<Flexible>>::deserialize::<_, bool>(&mut de).unwrap());
+/// let mut de = serde_json::Deserializer::from_str(r#""false""#);
+/// assert!(!As::<BoolFromInt<Flexible>>::deserialize::<_, bool>(&mut de).unwrap());
+///
+/// let mut de = serde_json::Deserializer::from_str(r#"[1, 1.5, "2.25"]"#);
+/// let read: Vec<Duration> = As::<Vec<Seconds<Flexible>>>::deserialize(&mut de).unwrap();
+/// assert_eq!(read, [Duration::from_secs(1), Duration::from_millis(1500), Duration::from_millis(2250)]);
 /// ```
 #[derive(Clone, Copy, Debug, Default)]
 pub struct Flexible;
@@ -86,6 +106,36 @@ pub struct PreferOne;
 /// ```
 #[derive(Clone, Copy, Debug, Default)]
 pub struct PreferMany;
+
+/// [`NumberOrString`](crate::NumberOrString) writes the value as a number,
+/// through its own `Serialize`. The default form.
+///
+/// ```
+/// use quillon::formats::PreferNumber;
+/// use quillon::{As, NumberOrString};
+///
+/// let mut out = Vec::new();
+/// As::<NumberOrString<PreferNumber>>::serialize(&7u32, &mut serde_json::Serializer::new(&mut out))
+///     .unwrap();
+/// assert_eq!(out, b"7");
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct PreferNumber;
+
+/// [`NumberOrString`](crate::NumberOrString) writes the value as a string,
+/// through its `Display`.
+///
+/// ```
+/// use quillon::formats::PreferString;
+/// use quillon::{As, NumberOrString};
+///
+/// let mut out = Vec::new();
+/// As::<NumberOrString<PreferString>>::serialize(&7u32, &mut serde_json::Serializer::new(&mut out))
+///     .unwrap();
+/// assert_eq!(out, br#""7""#);
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct PreferString;
 
 /// Separates elements with `,` in [`Separated`](crate::Separated).
 ///
@@ -201,6 +251,8 @@ pub struct Unpadded;
 
 mod sealed {
     pub trait Sealed {}
+    impl Sealed for super::Strict {}
+    impl Sealed for super::Flexible {}
     impl Sealed for super::Standard {}
     impl Sealed for super::UrlSafe {}
     impl Sealed for super::Padded {}
@@ -244,4 +296,22 @@ impl Padding for Padded {
 
 impl Padding for Unpadded {
     const PADDED: bool = false;
+}
+
+/// How strictly an adapter reads: [`Strict`] or [`Flexible`]. `Hex`,
+/// `HexUpper` and `Base64` (features `hex` and `base64`) take one.
+///
+/// This trait is sealed; the crate implements it for its two markers.
+pub trait ReadMode: sealed::Sealed {
+    /// Whether forms close to the written one are read too.
+    #[doc(hidden)]
+    const FLEXIBLE: bool;
+}
+
+impl ReadMode for Strict {
+    const FLEXIBLE: bool = false;
+}
+
+impl ReadMode for Flexible {
+    const FLEXIBLE: bool = true;
 }

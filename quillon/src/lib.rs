@@ -19,9 +19,16 @@
 //! * [`DisplayFromStr`], [`BorrowCow`] and [`NoneAsEmptyString`] are the
 //!   adapters that do the converting.
 //! * [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] write lengths of time
-//!   and points in time as numbers or decimal text; [`Bytes`] and
+//!   and points in time as numbers or decimal text; `Rfc3339` writes points
+//!   in time as timestamps, [`Iso8601`] and, with the `humantime` feature,
+//!   `HumanDuration` lengths of time as text; [`Bytes`] and
 //!   [`BytesOrString`], and with the features below `Hex`, `HexUpper` and
 //!   `Base64`, write byte buffers.
+//! * [`NumberOrString`] and the [`Flexible`](formats::Flexible) forms read
+//!   input that is not always written the same way; [`AbsentOrNull`] tells an
+//!   absent field from `null`; [`with_prefix!`] flattens one type twice under
+//!   prefixed keys; [`adapter_from_module!`] makes an adapter of a `with`
+//!   module.
 //! * The standard containers are adapters over adapters: `Vec<DisplayFromStr>`
 //!   converts a `Vec<u32>`, `Option<Vec<Same>>` an `Option<Vec<T>>`,
 //!   `BTreeMap<DisplayFromStr, Same>` a `BTreeMap<u64, String>`,
@@ -63,16 +70,20 @@
 //! build depends on serde and this crate's macros alone.
 //!
 //! * `std` (default) adds what needs the standard library: `SystemTime` for
-//!   the time adapters, `HashMap` and `HashSet`, `Mutex` and `RwLock`.
+//!   the time adapters and `Rfc3339`, `HashMap` and `HashSet`, `Mutex` and
+//!   `RwLock`.
 //! * `alloc` is the crate without `std`, for `no_std` targets with an
 //!   allocator: `quillon = { version = "0.1", default-features = false,
 //!   features = ["alloc"] }`. The macros' generated code needs nothing more.
 //! * `hex` adds `Hex` and `HexUpper`, through the `hex` crate.
 //! * `base64` adds `Base64`, through the `base64` crate.
 //! * `chrono` lets [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] convert
-//!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`.
+//!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`,
+//!   and `Rfc3339` the two `DateTime`s.
 //! * `time` does the same for the time crate's `OffsetDateTime` and
-//!   `PrimitiveDateTime`.
+//!   `PrimitiveDateTime`, and `Rfc3339` for `OffsetDateTime`.
+//! * `humantime` adds `HumanDuration`, through the humantime crate; it needs
+//!   `std`.
 //! * `json` adds `JsonString`, through serde_json.
 //!
 //! # What the macros write
@@ -149,12 +160,21 @@ mod containers;
 mod conversions;
 mod de;
 mod display_from_str;
+mod flexible;
 pub mod formats;
+#[cfg(feature = "humantime")]
+mod human_duration;
 mod human_readable;
+mod iso8601;
 mod none_as_empty_string;
 mod own_adapter;
+mod patch;
+mod prefix;
+#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+mod rfc3339;
 mod ser;
 mod time;
+mod with_module;
 mod wrap;
 
 use core::marker::PhantomData;
@@ -172,10 +192,19 @@ pub use crate::conversions::JsonString;
 pub use crate::conversions::{BoolFromInt, FromInto, Separated, Separator, TryFromInto};
 pub use crate::de::DeserializeAs;
 pub use crate::display_from_str::DisplayFromStr;
+pub use crate::flexible::NumberOrString;
+#[cfg(feature = "humantime")]
+pub use crate::human_duration::HumanDuration;
 pub use crate::human_readable::IfHumanReadable;
+pub use crate::iso8601::Iso8601;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
 #[doc(hidden)]
 pub use crate::own_adapter::support as __private_adapter;
+pub use crate::patch::AbsentOrNull;
+#[doc(hidden)]
+pub use crate::prefix::support as __private_prefix;
+#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+pub use crate::rfc3339::Rfc3339;
 pub use crate::ser::SerializeAs;
 pub use crate::time::{Micros, Millis, Nanos, Seconds};
 #[doc(hidden)]

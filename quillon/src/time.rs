@@ -24,7 +24,7 @@ const NANOS_PER_SECOND: i128 = 1_000_000_000;
 #[derive(Clone, Copy, Debug)]
 pub struct Unit {
     /// Nanoseconds in one unit: a power of ten.
-    nanos: i128,
+    pub(crate) nanos: i128,
     /// Decimal places below one unit down to the nanosecond.
     places: usize,
     /// The unit's plural name, as in "a whole number of seconds".
@@ -373,6 +373,7 @@ mod sealed {
     impl Sealed for i64 {}
     impl Sealed for f64 {}
     impl Sealed for alloc::string::String {}
+    impl Sealed for crate::formats::Flexible {}
 }
 
 /// The form a time adapter such as [`Seconds`] writes its count in: `u64`
@@ -387,7 +388,8 @@ mod sealed {
 ///
 /// Reading any form rejects NaN, infinities and values the target type
 /// cannot hold. This trait is sealed; the crate implements it for the four
-/// types above.
+/// types above and for [`Flexible`](crate::formats::Flexible), which reads
+/// any of them.
 pub trait TimeForm: sealed::Sealed {
     #[doc(hidden)]
     fn serialize_time<T: TimeValue, S: Serializer>(

@@ -5,6 +5,7 @@ mod codec;
 
 use std::borrow::Cow;
 use std::fmt::Debug;
+use std::marker::PhantomData;
 
 use codec::{from_json, from_value, json_round_trip, postcard_round_trip};
 use quillon::{Bytes, BytesOrString, DeserializeAs, SerializeAs};
@@ -53,7 +54,19 @@ where
 #[test]
 fn bytes_round_trip_on_every_buffer_type() {
     every_buffer_round_trips::<Bytes>([0, 127, 255], "[0,127,255]");
-    every_buffer_round_trips::<BytesOrString>([0, 127, 255], "[0,127,255]");
+    let bytes = [0, 127, 255];
+    let json = "[0,127,255]";
+    json_round_trip::<BytesOrString, _>(&bytes.to_vec(), json);
+    json_round_trip::<BytesOrString, _>(&Box::<[u8]>::from(bytes), json);
+    json_round_trip::<BytesOrString, _>(&Cow::<[u8]>::Owned(bytes.to_vec()), json);
+    json_round_trip::<BytesOrString, _>(&bytes, json);
+    // In a binary format BytesOrString asks what the format holds, which
+    // postcard cannot say: it writes what Bytes reads, and reads nothing.
+    let written =
+        postcard::to_allocvec(&codec::Out::<_, BytesOrString>(&bytes, PhantomData)).unwrap();
+    let read: codec::In<[u8; 3], Bytes> = postcard::from_bytes(&written).unwrap();
+    assert_eq!(read.0, bytes);
+    assert!(postcard::from_bytes::<codec::In<[u8; 3], BytesOrString>>(&written).is_err());
 }
 
 #[test]
@@ -130,7 +143,8 @@ struct Blob {
     data: Vec<u8>,
     #[serde_as(as = "Option<Bytes>")]
     signature: Option<[u8; 2]>,
-    #[serde_as(as = "Vec<BytesOrString>")]
+    // Text in JSON; in postcard, which cannot say what it holds, bytes.
+    #[serde_as(as = "Vec<quillon::IfHumanReadable<BytesOrString, Bytes>>")]
     chunks: Vec<Box<[u8]>>,
 }
 

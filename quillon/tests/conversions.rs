@@ -297,7 +297,7 @@ fn bool_from_int_reads_zero_and_one_or_with_flexible_any_integer() {
     }
     assert_eq!(
         adapter_error_of::<FlexibleAs, bool>("null"),
-        "invalid type: null, expected an integer"
+        "invalid type: null, expected an integer, a boolean or a string holding one"
     );
 }
 
