@@ -190,17 +190,23 @@ fn float_forms_reject_nan_and_infinities() {
 #[test]
 fn float_forms_round_to_the_nearest_nanosecond() {
     assert_eq!(from_json::<Seconds<f64>, Duration>("1.1"), Ok(ms(1100)));
+    // The float nearest to 1.5e-9 is a little below it.
     assert_eq!(
         from_json::<Seconds<f64>, Duration>("0.0000000015"),
-        Ok(ns(2))
+        Ok(ns(1))
     );
     assert_eq!(
         from_json::<Seconds<f64>, Duration>("0.0000000004"),
         Ok(ns(0))
     );
+    // An exact tie goes to the even count, as std rounds.
     assert_eq!(
         from_json::<Nanos<f64>, SystemTime>("-2.5"),
-        Ok(before(ns(3)))
+        Ok(before(ns(2)))
+    );
+    assert_eq!(
+        from_json::<Nanos<f64>, SystemTime>("3.5"),
+        Ok(UNIX_EPOCH + ns(4))
     );
     // Integers in the input are numbers too.
     assert_eq!(
