@@ -147,6 +147,7 @@ mod collections;
 mod containers;
 mod conversions;
 mod de;
+mod described;
 mod display_from_str;
 pub mod formats;
 mod human_readable;

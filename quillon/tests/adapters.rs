@@ -264,7 +264,7 @@ fn maps_convert_keys_and_values_separately() {
 
     assert_eq!(
         adapter_error_of::<BTreeMap<DisplayFromStr, Same>, BTreeMap<u8, u8>>(r#"{"300":1}"#),
-        "number too large to fit in target type"
+        r#"invalid value: string "300", expected a u8 parsed from a string: number too large to fit in target type"#
     );
     assert_eq!(
         adapter_error_of::<BTreeMap<DisplayFromStr, Same>, BTreeMap<u8, u8>>("[]"),
@@ -335,8 +335,14 @@ fn display_from_str_reports_the_parse_error_text() {
     round_trip(&S { even: Even(4) }, r#"{"even":"4"}"#);
 
     let cases = [
-        (r#"{"even":"3"}"#, "`3` is not an even number"),
-        (r#"{"even":""}"#, "`` is not an even number"),
+        (
+            r#"{"even":"3"}"#,
+            r#"invalid value: string "3", expected an Even parsed from a string: `3` is not an even number"#,
+        ),
+        (
+            r#"{"even":""}"#,
+            r#"invalid value: string "", expected an Even parsed from a string: `` is not an even number"#,
+        ),
         (
             r#"{"even":4}"#,
             "invalid type: integer `4`, expected a string",
@@ -482,11 +488,11 @@ fn none_as_empty_string_round_trips_both_ways() {
     let cases = [
         (
             r#"{"number":"x","text":"","list":[]}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u16 parsed from a string: invalid digit found in string"#,
         ),
         (
             r#"{"number":"","text":"","list":["3"]}"#,
-            "`3` is not an even number",
+            r#"invalid value: string "3", expected an Even parsed from a string: `3` is not an even number"#,
         ),
         (
             r#"{"number":null,"text":"","list":[]}"#,

@@ -56,7 +56,8 @@ fn pick_first_reports_every_attempt_when_none_fits() {
             r#"{"number":"x","texts":[],"maybe":null}"#,
             "the value fits none of the 2 alternatives: \
              (1) invalid type: string \"x\", expected u32; \
-             (2) invalid digit found in string",
+             (2) invalid value: string \"x\", expected a u32 parsed from a string: \
+             invalid digit found in string",
         ),
         (
             r#"{"number":1,"texts":[[]]}"#,
@@ -218,7 +219,7 @@ fn default_on_null_reads_null_as_the_default_and_is_strict_otherwise() {
         ),
         (
             r#"{"name":"","count":"x","list":[]}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             r#"{"name":"","count":null,"list":[-1]}"#,
@@ -278,7 +279,7 @@ fn one_or_many_reads_one_value_or_a_sequence() {
         ),
         (
             r#"{"to":[],"ids":"x","by_key":{}}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
     ];
     for (json, message) in cases {

@@ -78,7 +78,8 @@ fn from_into_and_try_from_into_convert_through_another_type() {
     let cases = [
         (
             r#"{"temperature":-5,"history":[],"humidity":101}"#,
-            "101 is more than 100 percent",
+            "invalid value: integer `101`, expected a Percent converted from a u8: \
+             101 is more than 100 percent",
         ),
         (
             r#"{"temperature":40000,"history":[],"humidity":1}"#,
@@ -99,11 +100,11 @@ fn from_into_and_try_from_into_convert_through_another_type() {
     };
     assert_eq!(
         serde_json::to_string(&bad).unwrap_err().to_string(),
-        "200 is more than 100 percent"
+        "cannot convert a Percent into a u8: 200 is more than 100 percent"
     );
     assert_eq!(
         write_as::<TryFromInto<i8>, u32>(&300).unwrap_err(),
-        "out of range integral type conversion attempted"
+        "cannot convert a u32 into an i8: out of range integral type conversion attempted"
     );
 }
 
@@ -145,15 +146,15 @@ fn separated_joins_and_splits_exactly() {
     let cases = [
         (
             format!(r#"{{"ids":"1,x",{base}}}"#),
-            "invalid digit found in string",
+            r#"element 2 of the separated string: invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             format!(r#"{{"ids":"1,,2",{base}}}"#),
-            "cannot parse integer from empty string",
+            r#"element 2 of the separated string: invalid value: string "", expected a u32 parsed from a string: cannot parse integer from empty string"#,
         ),
         (
             format!(r#"{{"ids":" 1",{base}}}"#),
-            "invalid digit found in string",
+            r#"element 1 of the separated string: invalid value: string " 1", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             format!(r#"{{"ids":[1],{base}}}"#),
