@@ -9,47 +9,11 @@ use std::rc::Rc;
 use std::str::FromStr;
 use std::sync::Arc;
 
-use quillon::{As, BorrowCow, DeserializeAs, DisplayFromStr, NoneAsEmptyString, Same};
-use serde::de::DeserializeOwned;
+mod through_formats;
+
+use quillon::{As, BorrowCow, DisplayFromStr, NoneAsEmptyString, Same};
 use serde::{Deserialize, Serialize};
-
-/// Serializes `value`, compares the text with `json`, and reads it back.
-#[track_caller]
-fn round_trip<T>(value: &T, json: &str)
-where
-    T: Serialize + DeserializeOwned + PartialEq + Debug,
-{
-    assert_eq!(serde_json::to_string(value).unwrap(), json);
-    assert_eq!(&serde_json::from_str::<T>(json).unwrap(), value);
-}
-
-/// serde_json's message for an error, without the position it appends.
-fn message(error: serde_json::Error) -> String {
-    let text = error.to_string();
-    match text.rfind(" at line ") {
-        Some(end) => text[..end].to_owned(),
-        None => text,
-    }
-}
-
-/// The message of the error that reading `json` as `T` gives.
-#[track_caller]
-fn error_of<T: DeserializeOwned + Debug>(json: &str) -> String {
-    message(serde_json::from_str::<T>(json).unwrap_err())
-}
-
-/// The message of the error that reading all of `json` through the adapter
-/// `TAs` into a `T` gives.
-#[track_caller]
-fn adapter_error_of<'de, TAs, T>(json: &'de str) -> String
-where
-    TAs: DeserializeAs<'de, T>,
-    T: Debug,
-{
-    let mut de = serde_json::Deserializer::from_str(json);
-    let result = As::<TAs>::deserialize::<_, T>(&mut de).and_then(|value| de.end().map(|()| value));
-    message(result.unwrap_err())
-}
+use through_formats::{adapter_error_of, error_of, round_trip};
 
 #[test]
 fn same_uses_the_value_own_impls() {

@@ -1,15 +1,15 @@
 //! Bytes, BytesOrString, Hex, HexUpper and Base64 on every buffer type: JSON
 //! text, errors, and postcard round trips.
 
-mod codec;
+mod through_formats;
 
 use std::borrow::Cow;
 use std::fmt::Debug;
 
-use codec::{from_json, from_value, json_round_trip, postcard_round_trip};
 use quillon::{Bytes, BytesOrString, DeserializeAs, SerializeAs};
 use serde::{Deserialize, Serialize};
 use serde_json::json;
+use through_formats::{from_json, from_value, json_round_trip, postcard_round_trip_as};
 
 /// Every buffer type holding `bytes`, written as `json` and read back.
 #[track_caller]
@@ -24,11 +24,11 @@ where
     json_round_trip::<A, _>(&Box::<[u8]>::from(bytes), json);
     json_round_trip::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()), json);
     json_round_trip::<A, _>(&bytes, json);
-    postcard_round_trip::<A, _>(&bytes.to_vec());
-    postcard_round_trip::<A, _>(&Box::<[u8]>::from(bytes));
-    postcard_round_trip::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()));
-    postcard_round_trip::<A, _>(&bytes);
-    postcard_round_trip::<A, _>(&Vec::new());
+    postcard_round_trip_as::<A, _>(&bytes.to_vec());
+    postcard_round_trip_as::<A, _>(&Box::<[u8]>::from(bytes));
+    postcard_round_trip_as::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()));
+    postcard_round_trip_as::<A, _>(&bytes);
+    postcard_round_trip_as::<A, _>(&Vec::new());
 }
 
 /// The error reading `json` as a buffer of each type gives; all four must
@@ -214,7 +214,7 @@ mod base64_text {
         json_round_trip::<Base64<UrlSafe, Padded>, Vec<u8>>(&vec![0xfb], r#""-w==""#);
         json_round_trip::<Base64<UrlSafe, Unpadded>, [u8; 1]>(&[0xfb], r#""-w""#);
         json_round_trip::<Base64, Vec<u8>>(&b"hello".to_vec(), r#""aGVsbG8=""#);
-        postcard_round_trip::<Base64<UrlSafe, Unpadded>, Vec<u8>>(&vec![0xfb, 0xff]);
+        postcard_round_trip_as::<Base64<UrlSafe, Unpadded>, Vec<u8>>(&vec![0xfb, 0xff]);
     }
 
     #[test]

@@ -1,6 +1,6 @@
 //! PickFirst, DefaultOnError, DefaultOnNull and OneOrMany.
 
-mod wire;
+mod through_formats;
 
 use std::borrow::Cow;
 use std::collections::BTreeMap;
@@ -10,7 +10,9 @@ use quillon::{
     serde_as, BorrowCow, DefaultOnError, DefaultOnNull, DisplayFromStr, OneOrMany, PickFirst, Same,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]

@@ -1,7 +1,7 @@
 //! FromInto, TryFromInto, Separated, BoolFromInt, JsonString and
 //! IfHumanReadable.
 
-mod wire;
+mod through_formats;
 
 use std::borrow::Cow;
 
@@ -11,7 +11,9 @@ use quillon::{
     PickFirst, Same, Separated, Separator, SkipInvalid, TryFromInto,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 #[derive(Clone, Debug, PartialEq)]
 struct Celsius(i16);
@@ -344,7 +346,7 @@ fn if_human_readable_picks_the_adapter_by_format() {
 mod json_string {
     use std::collections::BTreeMap;
 
-    use super::wire::{postcard_round_trip, round_trip};
+    use super::through_formats::{postcard_round_trip, round_trip};
     use quillon::{serde_as, DisplayFromStr, JsonString};
     use serde::{Deserialize, Serialize};
 

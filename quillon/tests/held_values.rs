@@ -1,22 +1,14 @@
 //! The adapters that hold a value to try it more than once (`DefaultOnError`,
 //! `SkipInvalid`, `PickFirst`, `OneOrMany`) read what the plain form reads.
 
+mod through_formats;
+
 use std::collections::BTreeMap;
 
 use quillon::{As, DefaultOnError, DisplayFromStr, OneOrMany, PickFirst, Same, SkipInvalid};
 use serde::de::value::{Error as ValueError, I128Deserializer, U128Deserializer};
 use serde::{Deserialize, Serialize};
-
-/// Reads all of `json` through the adapter `TAs`.
-fn read_as<'de, TAs, T>(json: &'de str) -> Result<T, String>
-where
-    TAs: quillon::DeserializeAs<'de, T>,
-{
-    let mut de = serde_json::Deserializer::from_str(json);
-    As::<TAs>::deserialize::<_, T>(&mut de)
-        .and_then(|value| de.end().map(|()| value))
-        .map_err(|error| error.to_string())
-}
+use through_formats::read_as;
 
 #[test]
 fn held_string_keys_read_into_every_key_type_serde_json_reads() {

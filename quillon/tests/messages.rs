@@ -1,30 +1,15 @@
 //! The converting adapters' errors name the input, the target type and, in a
 //! sequence, the element, in serde's own words.
 
-use std::fmt;
+mod through_formats;
+
 use std::net::Ipv4Addr;
 use std::str::FromStr;
 
 use quillon::formats::Comma;
 use quillon::{As, DisplayFromStr, NoneAsEmptyString, Separated, TryFromInto};
 use serde::{Deserialize, Serialize};
-
-/// The message of reading all of `json` through `A` into a `T`, without the
-/// position serde_json appends.
-fn error_of<A, T>(json: &str) -> String
-where
-    A: for<'de> quillon::DeserializeAs<'de, T>,
-    T: fmt::Debug,
-{
-    let mut de = serde_json::Deserializer::from_str(json);
-    let error = As::<A>::deserialize::<_, T>(&mut de)
-        .unwrap_err()
-        .to_string();
-    match error.rfind(" at line ") {
-        Some(end) => error[..end].to_owned(),
-        None => error,
-    }
-}
+use through_formats::adapter_error_of as error_of;
 
 /// A generic type, to see how its name is written.
 #[derive(Debug)]
