@@ -239,6 +239,7 @@ struct ContentVisitor<'r> {
 }
 
 impl ContentVisitor<'_> {
+    #[inline]
     fn reach(&self) {
         if let Some(reached) = self.reached {
             reached.set(true);

@@ -16,6 +16,7 @@ use serde::Deserializer;
 const SHOWN_CHARS: usize = 40;
 
 /// `text`, cut after [`SHOWN_CHARS`] characters with `...` added.
+#[inline]
 pub(crate) fn shown(text: &str) -> alloc::borrow::Cow<'_, str> {
     match text.char_indices().nth(SHOWN_CHARS) {
         Some((end, _)) => format!("{}...", &text[..end]).into(),
@@ -28,11 +29,13 @@ pub(crate) fn shown(text: &str) -> alloc::borrow::Cow<'_, str> {
 pub(crate) struct TypeName<T: ?Sized>(PhantomData<T>);
 
 impl<T: ?Sized> TypeName<T> {
+    #[inline]
     pub(crate) fn new() -> Self {
         Self(PhantomData)
     }
 
     /// "a" or "an", by how the name is said: "an i32", "an f64", "a u8".
+    #[inline]
     fn article(&self) -> &'static str {
         let name = short_name(type_name::<T>());
         let mut chars = name.chars();
@@ -45,6 +48,7 @@ impl<T: ?Sized> TypeName<T> {
 }
 
 /// The first path-free piece of a type name, for choosing the article.
+#[inline]
 fn short_name(name: &str) -> &str {
     let end = name
         .find(['<', '(', '[', ' ', ',', '>'])
@@ -164,6 +168,7 @@ pub(crate) enum Seen {
 }
 
 impl Seen {
+    #[inline]
     pub(crate) fn unexpected(&self) -> Unexpected<'_> {
         match *self {
             Seen::Bool(value) => Unexpected::Bool(value),

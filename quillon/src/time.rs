@@ -552,6 +552,7 @@ struct DecimalText {
 }
 
 impl Default for DecimalText {
+    #[inline]
     fn default() -> Self {
         Self {
             bytes: [0; 56],
@@ -561,12 +562,14 @@ impl Default for DecimalText {
 }
 
 impl DecimalText {
+    #[inline]
     fn as_str(&self) -> &str {
         core::str::from_utf8(&self.bytes[..self.len]).unwrap_or("")
     }
 }
 
 impl fmt::Write for DecimalText {
+    #[inline]
     fn write_str(&mut self, text: &str) -> fmt::Result {
         let end = self.len + text.len();
         let room = self.bytes.get_mut(self.len..end).ok_or(fmt::Error)?;

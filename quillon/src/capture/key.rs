@@ -10,12 +10,14 @@
 use serde::de::{Error, Unexpected, Visitor};
 
 /// The text without the JSON whitespace serde_json skips before a number.
+#[inline]
 fn after_whitespace(text: &str) -> &str {
     text.trim_start_matches([' ', '\n', '\t', '\r'])
 }
 
 /// The digits of a JSON integer part at the start of `text` and what
 /// follows, or `None` if there are none or they start with a needless zero.
+#[inline]
 fn integer_part(text: &str) -> Option<(&str, &str)> {
     let end = text
         .bytes()
@@ -29,12 +31,14 @@ fn integer_part(text: &str) -> Option<(&str, &str)> {
 }
 
 /// Whether `text` is a run of at least one digit, then nothing.
+#[inline]
 fn only_digits(text: &str) -> bool {
     !text.is_empty() && text.bytes().all(|byte| byte.is_ascii_digit())
 }
 
 /// Whether `rest` (what follows an integer part) is a JSON fraction and
 /// exponent, each optional, and nothing more.
+#[inline]
 fn is_float_tail(rest: &str) -> bool {
     let (fraction, exponent) = match rest.find(['e', 'E']) {
         Some(at) => (&rest[..at], Some(&rest[at + 1..])),
@@ -80,6 +84,7 @@ pub(super) fn visit_number<'de, V: Visitor<'de>, E: Error>(
 }
 
 /// The sign and digits of a key that is a JSON integer and nothing else.
+#[inline]
 fn integer_key(text: &str) -> Option<(bool, &str)> {
     let number = after_whitespace(text);
     let (negative, unsigned) = match number.strip_prefix('-') {

@@ -116,6 +116,7 @@ fn visit_lent<'de, V: Visitor<'de>, E: Error>(
 
 type EntryRef<'a, 'de> = &'a (Content<'de>, Content<'de>);
 
+#[inline]
 fn entry_parts<'a, 'de>(entry: EntryRef<'a, 'de>) -> (&'a Content<'de>, &'a Content<'de>) {
     (&entry.0, &entry.1)
 }
@@ -127,10 +128,12 @@ impl<'a, 'de> Held<'de> for &'a Content<'de> {
         fn(EntryRef<'a, 'de>) -> (&'a Content<'de>, &'a Content<'de>),
     >;
 
+    #[inline]
     fn content(&self) -> &Content<'de> {
         self
     }
 
+    #[inline]
     fn open(self) -> Opened<'de, Self> {
         match *self {
             Content::Some(ref inner) => Opened::Some(inner),
@@ -142,6 +145,7 @@ impl<'a, 'de> Held<'de> for &'a Content<'de> {
         }
     }
 
+    #[inline]
     fn inside_some(self) -> Result<Self, Self> {
         match *self {
             Content::Some(ref inner) => Ok(inner),
@@ -149,6 +153,7 @@ impl<'a, 'de> Held<'de> for &'a Content<'de> {
         }
     }
 
+    #[inline]
     fn inside_newtype(self) -> Result<Self, Self> {
         match *self {
             Content::Newtype(ref inner) => Ok(inner),
@@ -169,10 +174,12 @@ impl<'de> Held<'de> for Content<'de> {
     type Elements = alloc::vec::IntoIter<Content<'de>>;
     type Entries = alloc::vec::IntoIter<(Content<'de>, Content<'de>)>;
 
+    #[inline]
     fn content(&self) -> &Content<'de> {
         self
     }
 
+    #[inline]
     fn open(self) -> Opened<'de, Self> {
         match self {
             Content::Some(inner) => Opened::Some(*inner),
@@ -187,6 +194,7 @@ impl<'de> Held<'de> for Content<'de> {
         }
     }
 
+    #[inline]
     fn inside_some(self) -> Result<Self, Self> {
         match self {
             Content::Some(inner) => Ok(*inner),
@@ -194,6 +202,7 @@ impl<'de> Held<'de> for Content<'de> {
         }
     }
 
+    #[inline]
     fn inside_newtype(self) -> Result<Self, Self> {
         match self {
             Content::Newtype(inner) => Ok(*inner),
@@ -259,6 +268,7 @@ impl<H, E> Replay<H, E> {
 }
 
 /// The text of a string.
+#[inline]
 fn text_of<'c>(content: &'c Content<'_>) -> Option<&'c str> {
     match *content {
         Content::String(ref text) => Some(text),
