@@ -293,3 +293,81 @@ fn cbor_hands_over_128_bit_integers_exactly() {
         wide
     );
 }
+
+#[test]
+fn held_keys_parse_exactly_where_serde_json_parses_its_keys() {
+    let keys = [
+        "0",
+        "1",
+        "-0",
+        "-1",
+        "01",
+        "-01",
+        "+1",
+        " 1",
+        "\t\n\r1",
+        "1 ",
+        "1e2",
+        "1E+2",
+        "1e-2",
+        "1.0",
+        "1.",
+        ".5",
+        "-.5",
+        "1.5e",
+        "-",
+        "",
+        "x",
+        "1x",
+        "255",
+        "256",
+        "-128",
+        "-129",
+        "1e400",
+        "-1e400",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551615",
+        "18446744073709551616",
+        "340282366920938463463374607431768211455",
+        "340282366920938463463374607431768211456",
+        "-170141183460469231731687303715884105728",
+        "true",
+        "false",
+        "True",
+        "tru",
+        "true ",
+        " true",
+        "null",
+    ];
+    fn agree<K>(key: &str)
+    where
+        K: for<'de> Deserialize<'de> + Ord + std::fmt::Debug,
+    {
+        let json = serde_json::to_string(&BTreeMap::from([(key, 1u8)])).unwrap();
+        let plain = serde_json::from_str::<BTreeMap<K, u8>>(&json).ok();
+        let held = read_as::<PickFirst<(Same, Same)>, BTreeMap<K, u8>>(&json).ok();
+        assert_eq!(held, plain, "{} key {json}", std::any::type_name::<K>());
+    }
+    fn agree_floats(key: &str) {
+        let json = serde_json::to_string(&BTreeMap::from([(key, 1u8)])).unwrap();
+        let plain = read_as::<quillon::PairsAsMap, Vec<(f64, u8)>>(&json).ok();
+        let held = read_as::<DefaultOnError<quillon::PairsAsMap>, Vec<(f64, u8)>>(&json).ok();
+        // DefaultOnError gives the empty list where the plain form fails.
+        assert_eq!(held, Some(plain.unwrap_or_default()), "f64 key {json}");
+    }
+    for key in keys {
+        agree::<u8>(key);
+        agree::<i8>(key);
+        agree::<u64>(key);
+        agree::<i64>(key);
+        agree::<u128>(key);
+        agree::<i128>(key);
+        agree::<bool>(key);
+        agree::<char>(key);
+        agree::<String>(key);
+        agree_floats(key);
+    }
+}

@@ -1,7 +1,6 @@
 //! A held string map key read as a number or a boolean, the way serde_json
 //! reads its own map keys when the key type asks for one: the text is a JSON
-//! number (leading JSON whitespace allowed, nothing after it), or `true` or
-//! `false`.
+//! number and nothing else, or `true` or `false`.
 //!
 //! A JSON map's keys are always strings; serde_json parses them only when
 //! the key type asks for a number or a boolean. A held value no longer knows
@@ -9,10 +8,13 @@
 
 use serde::de::{Error, Unexpected, Visitor};
 
-/// The text without the JSON whitespace serde_json skips before a number.
+/// Whether `text` starts with a minus, and the rest.
 #[inline]
-fn after_whitespace(text: &str) -> &str {
-    text.trim_start_matches([' ', '\n', '\t', '\r'])
+fn split_sign(text: &str) -> (bool, &str) {
+    match text.strip_prefix('-') {
+        Some(rest) => (true, rest),
+        None => (false, text),
+    }
 }
 
 /// The digits of a JSON integer part at the start of `text` and what
@@ -57,11 +59,7 @@ pub(super) fn visit_number<'de, V: Visitor<'de>, E: Error>(
     text: &str,
     visitor: V,
 ) -> Result<V::Value, E> {
-    let number = after_whitespace(text);
-    let (negative, unsigned) = match number.strip_prefix('-') {
-        Some(rest) => (true, rest),
-        None => (false, number),
-    };
+    let (negative, unsigned) = split_sign(text);
     let Some((digits, rest)) = integer_part(unsigned) else {
         return Err(E::invalid_type(Unexpected::Str(text), &visitor));
     };
@@ -77,7 +75,7 @@ pub(super) fn visit_number<'de, V: Visitor<'de>, E: Error>(
     } else if !is_float_tail(rest) {
         return Err(E::invalid_type(Unexpected::Str(text), &visitor));
     }
-    match number.parse::<f64>() {
+    match text.parse::<f64>() {
         Ok(value) if value.is_finite() => visitor.visit_f64(value),
         _ => Err(E::invalid_value(Unexpected::Str(text), &visitor)),
     }
@@ -86,11 +84,7 @@ pub(super) fn visit_number<'de, V: Visitor<'de>, E: Error>(
 /// The sign and digits of a key that is a JSON integer and nothing else.
 #[inline]
 fn integer_key(text: &str) -> Option<(bool, &str)> {
-    let number = after_whitespace(text);
-    let (negative, unsigned) = match number.strip_prefix('-') {
-        Some(rest) => (true, rest),
-        None => (false, number),
-    };
+    let (negative, unsigned) = split_sign(text);
     match integer_part(unsigned) {
         Some((digits, "")) => Some((negative, digits)),
         _ => None,
