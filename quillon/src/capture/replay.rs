@@ -43,9 +43,8 @@ pub(crate) trait Held<'de>: Sized {
     /// The value inside a newtype struct, or the value itself.
     fn inside_newtype(self) -> Result<Self, Self>;
 
-    /// Hands a value without parts (a scalar, a string, bytes, a unit or a
-    /// `None`) to `visitor`.
-    fn visit_leaf<V: Visitor<'de>, E: Error>(
+    /// Hands the value to `visitor`, the way `deserialize_any` does.
+    fn visit_any<V: Visitor<'de>, E: Error>(
         self,
         human_readable: bool,
         visitor: V,
@@ -78,39 +77,77 @@ impl<'de, H: Held<'de>> Opened<'de, H> {
     }
 }
 
-/// Hands a held leaf to `visitor`, lending what it owns. Anything with parts
-/// goes through a lending replay.
+/// A `match` on a [`Content`] that hands each value without parts that
+/// needs no ownership (numbers, booleans, chars, borrowed strings and bytes,
+/// unit, `None`) to the visitor; the arms given handle the rest. Both ways
+/// of holding use it, so that the by-value replay can match on the value it
+/// owns without moving it through a borrowed replay.
+macro_rules! visit_plain_or {
+    ($content:expr, $visitor:ident, { $($rest:tt)* }) => {
+        match $content {
+            Content::Bool(value) => $visitor.visit_bool(value),
+            Content::U8(value) => $visitor.visit_u8(value),
+            Content::U16(value) => $visitor.visit_u16(value),
+            Content::U32(value) => $visitor.visit_u32(value),
+            Content::U64(value) => $visitor.visit_u64(value),
+            Content::U128(value) => $visitor.visit_u128(value),
+            Content::I8(value) => $visitor.visit_i8(value),
+            Content::I16(value) => $visitor.visit_i16(value),
+            Content::I32(value) => $visitor.visit_i32(value),
+            Content::I64(value) => $visitor.visit_i64(value),
+            Content::I128(value) => $visitor.visit_i128(value),
+            Content::F32(value) => $visitor.visit_f32(value),
+            Content::F64(value) => $visitor.visit_f64(value),
+            Content::Char(value) => $visitor.visit_char(value),
+            Content::Str(value) => $visitor.visit_borrowed_str(value),
+            Content::Bytes(value) => $visitor.visit_borrowed_bytes(value),
+            Content::None => $visitor.visit_none(),
+            Content::Unit => $visitor.visit_unit(),
+            $($rest)*
+        }
+    };
+}
+
+/// Hands a held value to `visitor`, lending what it owns.
 fn visit_lent<'de, V: Visitor<'de>, E: Error>(
     content: &Content<'de>,
     human_readable: bool,
     visitor: V,
 ) -> Result<V::Value, E> {
-    match *content {
-        Content::Bool(value) => visitor.visit_bool(value),
-        Content::U8(value) => visitor.visit_u8(value),
-        Content::U16(value) => visitor.visit_u16(value),
-        Content::U32(value) => visitor.visit_u32(value),
-        Content::U64(value) => visitor.visit_u64(value),
-        Content::U128(value) => visitor.visit_u128(value),
-        Content::I8(value) => visitor.visit_i8(value),
-        Content::I16(value) => visitor.visit_i16(value),
-        Content::I32(value) => visitor.visit_i32(value),
-        Content::I64(value) => visitor.visit_i64(value),
-        Content::I128(value) => visitor.visit_i128(value),
-        Content::F32(value) => visitor.visit_f32(value),
-        Content::F64(value) => visitor.visit_f64(value),
-        Content::Char(value) => visitor.visit_char(value),
+    visit_plain_or!(*content, visitor, {
         Content::String(ref value) => visitor.visit_str(value),
-        Content::Str(value) => visitor.visit_borrowed_str(value),
         Content::ByteBuf(ref value) => visitor.visit_bytes(value),
-        Content::Bytes(value) => visitor.visit_borrowed_bytes(value),
-        Content::None => visitor.visit_none(),
-        Content::Unit => visitor.visit_unit(),
         Content::Some(_)
         | Content::Newtype(_)
         | Content::Seq(_)
         | Content::Map(_)
-        | Content::Enum(_) => Replay::new(content, human_readable).deserialize_any(visitor),
+        | Content::Enum(_) => visit_parts(content.open(), human_readable, visitor),
+    })
+}
+
+/// Hands a value with parts to `visitor`, its parts replayed the way they
+/// are held.
+fn visit_parts<'de, H, V, E>(
+    opened: Opened<'de, H>,
+    human_readable: bool,
+    visitor: V,
+) -> Result<V::Value, E>
+where
+    H: Held<'de>,
+    V: Visitor<'de>,
+    E: Error,
+{
+    let child = |held| Replay::new(held, human_readable);
+    match opened {
+        Opened::Leaf(held) => visit_lent(held.content(), human_readable, visitor),
+        Opened::Some(inner) => visitor.visit_some(child(inner)),
+        Opened::Newtype(inner) => visitor.visit_newtype_struct(child(inner)),
+        Opened::Seq(elements) => visit_seq(elements, human_readable, visitor),
+        Opened::Map(entries) => visit_map(entries, human_readable, visitor),
+        Opened::Enum(variant, payload) => visitor.visit_enum(VariantOf {
+            variant: child(variant),
+            payload: Some(child(payload)),
+        }),
     }
 }
 
@@ -161,7 +198,7 @@ impl<'a, 'de> Held<'de> for &'a Content<'de> {
         }
     }
 
-    fn visit_leaf<V: Visitor<'de>, E: Error>(
+    fn visit_any<V: Visitor<'de>, E: Error>(
         self,
         human_readable: bool,
         visitor: V,
@@ -210,16 +247,16 @@ impl<'de> Held<'de> for Content<'de> {
         }
     }
 
-    fn visit_leaf<V: Visitor<'de>, E: Error>(
+    fn visit_any<V: Visitor<'de>, E: Error>(
         self,
         human_readable: bool,
         visitor: V,
     ) -> Result<V::Value, E> {
-        match self {
+        visit_plain_or!(self, visitor, {
             Content::String(value) => visitor.visit_string::<E>(value),
             Content::ByteBuf(value) => visitor.visit_byte_buf::<E>(value),
-            other => visit_lent(&other, human_readable, visitor),
-        }
+            other => visit_parts(other.open(), human_readable, visitor),
+        })
     }
 }
 
@@ -342,10 +379,12 @@ where
 macro_rules! number_requests {
     ($($method:ident => $parse:ident,)+) => {$(
         fn $method<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, E> {
-            match text_of(self.held.content()) {
-                Some(text) if self.is_key => key::$parse(text, visitor),
-                _ => self.deserialize_any(visitor),
+            if self.is_key {
+                if let Some(text) = text_of(self.held.content()) {
+                    return key::$parse(text, visitor);
+                }
             }
+            self.deserialize_any(visitor)
         }
     )+};
 }
@@ -354,19 +393,7 @@ impl<'de, H: Held<'de>, E: Error> Deserializer<'de> for Replay<H, E> {
     type Error = E;
 
     fn deserialize_any<V: Visitor<'de>>(self, visitor: V) -> Result<V::Value, E> {
-        let human_readable = self.human_readable;
-        let child = |held| Replay::new(held, human_readable);
-        match self.held.open() {
-            Opened::Leaf(held) => held.visit_leaf(human_readable, visitor),
-            Opened::Some(inner) => visitor.visit_some(child(inner)),
-            Opened::Newtype(inner) => visitor.visit_newtype_struct(child(inner)),
-            Opened::Seq(elements) => visit_seq(elements, human_readable, visitor),
-            Opened::Map(entries) => visit_map(entries, human_readable, visitor),
-            Opened::Enum(variant, payload) => visitor.visit_enum(VariantOf {
-                variant: child(variant),
-                payload: Some(child(payload)),
-            }),
-        }
+        self.held.visit_any(self.human_readable, visitor)
     }
 
     number_requests! {
