@@ -135,39 +135,51 @@ macro_rules! buffer_impls {
 /// ```
 pub struct Bytes;
 
-/// Reads a string as its UTF-8 bytes, as well as bytes or a sequence of
-/// numbers, and writes bytes the way [`Bytes`] does.
-///
-/// For input that may carry text where bytes are meant, such as a field a
-/// sender fills with a string. Needs no feature. It reads from every
-/// self-describing format, text or binary: JSON, TOML, CBOR, MessagePack. In
-/// a binary format it asks the format what it holds, which formats that do
-/// not say (postcard, bincode) cannot answer: there it writes but does not
-/// read. Use [`Bytes`] for them, which reads what `BytesOrString` writes, or
-/// `IfHumanReadable<BytesOrString, Bytes>` for a type written both as JSON and
-/// as postcard.
-///
-/// ```
-/// use quillon::BytesOrString;
-/// use serde::Deserialize;
-///
-/// #[derive(Deserialize, Debug, PartialEq)]
-/// struct Message {
-///     #[serde(with = "quillon::As::<BytesOrString>")]
-///     body: Vec<u8>,
-/// }
-///
-/// let text = serde_json::json!({ "body": "hi" });
-/// assert_eq!(serde_json::from_value::<Message>(text).unwrap().body, b"hi");
-/// let numbers = serde_json::json!({ "body": [104, 105] });
-/// assert_eq!(serde_json::from_value::<Message>(numbers).unwrap().body, b"hi");
-///
-/// // CBOR keeps text and bytes apart; its text reads too.
-/// let mut cbor = Vec::new();
-/// ciborium::into_writer(&serde_json::json!({ "body": "hi" }), &mut cbor).unwrap();
-/// assert_eq!(ciborium::from_reader::<Message, _>(cbor.as_slice()).unwrap().body, b"hi");
-/// ```
-pub struct BytesOrString;
+crate::own_adapter::generic_adapter! {
+    /// Reads a string as its UTF-8 bytes, as well as bytes or a sequence of
+    /// numbers, and writes bytes the way [`Bytes`] does.
+    ///
+    /// For input that may carry text where bytes are meant, such as a field a
+    /// sender fills with a string. Needs no feature. With the default mode
+    /// [`Strict`](crate::formats::Strict) it asks the format for bytes, as
+    /// [`Bytes`] does: text formats (JSON, TOML) hand a string over as well,
+    /// and binary formats of every kind read, postcard and bincode included, but
+    /// a binary format with a text type of its own (CBOR, MessagePack) refuses to
+    /// hand its text to a reader of bytes. With
+    /// [`Flexible`](crate::formats::Flexible) it asks a binary format what it
+    /// holds instead, so CBOR's and MessagePack's text reads too; formats that
+    /// cannot say what they hold (postcard, bincode) then cannot read it at all
+    /// (`IfHumanReadable<BytesOrString<Flexible>, Bytes>` serves a type written
+    /// both as CBOR and as postcard).
+    ///
+    /// ```
+    /// use quillon::BytesOrString;
+    /// use serde::Deserialize;
+    ///
+    /// #[derive(Deserialize, Debug, PartialEq)]
+    /// struct Message {
+    ///     #[serde(with = "quillon::As::<BytesOrString>")]
+    ///     body: Vec<u8>,
+    /// }
+    ///
+    /// let text = serde_json::json!({ "body": "hi" });
+    /// assert_eq!(serde_json::from_value::<Message>(text).unwrap().body, b"hi");
+    /// let numbers = serde_json::json!({ "body": [104, 105] });
+    /// assert_eq!(serde_json::from_value::<Message>(numbers).unwrap().body, b"hi");
+    ///
+    /// // CBOR keeps text and bytes apart; its text reads with the Flexible mode.
+    /// #[derive(Deserialize, Debug, PartialEq)]
+    /// struct Received {
+    ///     #[serde(with = "quillon::As::<BytesOrString<quillon::formats::Flexible>>")]
+    ///     body: Vec<u8>,
+    /// }
+    /// let mut cbor = Vec::new();
+    /// ciborium::into_writer(&serde_json::json!({ "body": "hi" }), &mut cbor).unwrap();
+    /// assert!(ciborium::from_reader::<Message, _>(cbor.as_slice()).is_err());
+    /// assert_eq!(ciborium::from_reader::<Received, _>(cbor.as_slice()).unwrap().body, b"hi");
+    /// ```
+    pub struct BytesOrString<Mode = crate::formats::Strict>;
+}
 
 /// Adapter types carry no data; these impls match what derives would write.
 macro_rules! unit_adapter_impls {
@@ -197,7 +209,7 @@ macro_rules! unit_adapter_impls {
     )+};
 }
 
-unit_adapter_impls!(Bytes BytesOrString);
+unit_adapter_impls!(Bytes);
 
 impl Bytes {
     fn serialize_buffer<S: Serializer>(bytes: &[u8], serializer: S) -> Result<S::Ok, S::Error> {
@@ -209,7 +221,7 @@ impl Bytes {
     }
 }
 
-impl BytesOrString {
+impl<Mode: crate::formats::ReadMode> BytesOrString<Mode> {
     fn serialize_buffer<S: Serializer>(bytes: &[u8], serializer: S) -> Result<S::Ok, S::Error> {
         serializer.serialize_bytes(bytes)
     }
@@ -217,18 +229,18 @@ impl BytesOrString {
     fn deserialize_buffer<'de, D: Deserializer<'de>>(deserializer: D) -> Result<Vec<u8>, D::Error> {
         let visitor = BytesVisitor { accept_text: true };
         // Text formats hand a string to a reader of bytes; a binary format
-        // with a bytes type of its own (CBOR) refuses to unless asked what it
-        // holds.
-        if deserializer.is_human_readable() {
-            deserializer.deserialize_byte_buf(visitor)
-        } else {
+        // with a text type of its own (CBOR) refuses to unless asked what it
+        // holds, which formats that do not say (postcard) cannot answer.
+        if Mode::FLEXIBLE && !deserializer.is_human_readable() {
             deserializer.deserialize_any(visitor)
+        } else {
+            deserializer.deserialize_byte_buf(visitor)
         }
     }
 }
 
 buffer_impls!([] Bytes);
-buffer_impls!([] BytesOrString);
+buffer_impls!([Mode: crate::formats::ReadMode] BytesOrString<Mode>);
 
 struct BytesVisitor {
     accept_text: bool,

@@ -54,6 +54,7 @@ generic_adapter! {
     ///      (2) invalid type: boolean `true`, expected a string at line 1 column 15"
     /// );
     /// ```
+    #[doc = include_str!("../doc/holding.md")]
     pub struct PickFirst<Alternatives>;
 
     /// Reads the value through `A`, and gives the type's `Default` when that
@@ -81,6 +82,7 @@ generic_adapter! {
     /// assert_eq!(settings, Settings { volume: 0, levels: vec![1, 0, 0] });
     /// assert_eq!(serde_json::to_string(&settings).unwrap(), r#"{"volume":0,"levels":["1","0","0"]}"#);
     /// ```
+    #[doc = include_str!("../doc/holding.md")]
     pub struct DefaultOnError<A = Same>;
 
     /// Reads `null` as the type's `Default` and anything else through `A`;
@@ -143,6 +145,7 @@ generic_adapter! {
     /// let mail = Mail { to: vec![], ids: vec![7] };
     /// assert_eq!(serde_json::to_string(&mail).unwrap(), r#"{"to":[],"ids":"7"}"#);
     /// ```
+    #[doc = include_str!("../doc/holding.md")]
     pub struct OneOrMany<A = Same, Form = PreferMany>;
 }
 
@@ -187,7 +190,7 @@ macro_rules! pick_first_impls {
             $last: DeserializeAs<'de, T>,
         {
             fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
-                let captured = Captured::capture(deserializer)?;
+                let captured = Captured::hold("PickFirst", deserializer)?;
                 let mut errors = Vec::with_capacity($len);
                 for attempt in [
                     $first::deserialize_as,
@@ -232,7 +235,7 @@ where
     A: DeserializeAs<'de, T>,
 {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<T, D::Error> {
-        let captured = Captured::capture(deserializer)?;
+        let captured = Captured::hold("DefaultOnError", deserializer)?;
         Ok(A::deserialize_as(captured.into_deserializer::<D::Error>()).unwrap_or_default())
     }
 }
@@ -288,7 +291,7 @@ where
     A: DeserializeAs<'de, T>,
 {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<Vec<T>, D::Error> {
-        let captured = Captured::capture(deserializer)?;
+        let captured = Captured::hold("OneOrMany", deserializer)?;
         if !captured.is_seq() {
             return A::deserialize_as(captured.into_deserializer::<D::Error>())
                 .map(|one| alloc::vec![one]);

@@ -14,7 +14,7 @@ use std::collections::{HashMap, HashSet};
 use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
-use crate::capture::{Content, ContentDeserializer};
+use crate::capture::{ContentDeserializer, HoldFor};
 use crate::de::{cautious_capacity, MapCollection, SeqCollection};
 use crate::own_adapter::generic_adapter;
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
@@ -48,6 +48,7 @@ generic_adapter! {
     /// assert_eq!(feed, Feed { scores: vec![1, 2], ids: vec![9, 10] });
     /// assert_eq!(serde_json::to_string(&feed).unwrap(), r#"{"scores":[1,2],"ids":["9","10"]}"#);
     /// ```
+    #[doc = include_str!("../doc/holding.md")]
     pub struct SkipInvalid<A = Same>;
 
     /// Writes a map as a sequence of `[key, value]` pairs and reads it back.
@@ -184,7 +185,7 @@ where
 
     fn visit_seq<S: SeqAccess<'de>>(self, mut seq: S) -> Result<C, S::Error> {
         let mut collection = C::with_capacity(cautious_capacity::<T>(seq.size_hint()));
-        while let Some(element) = seq.next_element::<Content<'de>>()? {
+        while let Some(element) = seq.next_element_seed(HoldFor("SkipInvalid"))? {
             let replay = ContentDeserializer::<S::Error>::new(element, self.human_readable);
             if let Ok(value) = A::deserialize_as(replay) {
                 collection.insert(value);

@@ -4,6 +4,7 @@
 use alloc::format;
 use alloc::string::{String, ToString};
 use alloc::vec::Vec;
+use core::cell::Cell;
 use core::fmt::{self, Display};
 use core::marker::PhantomData;
 
@@ -12,6 +13,7 @@ use serde::de::{Error as _, IntoDeserializer, Unexpected, Visitor};
 use serde::ser::{Error as _, Impossible};
 use serde::{Deserialize, Deserializer, Serialize, Serializer};
 
+use crate::described::{in_element, Article, ConvertedFrom, ConvertedFromType, Noting, TypeName};
 use crate::formats::{Flexible, Strict};
 use crate::own_adapter::generic_adapter;
 use crate::wrap::SerializeAsWrap;
@@ -59,8 +61,9 @@ generic_adapter! {
     pub struct FromInto<T>;
 
     /// Like [`FromInto`], with fallible conversions: `TryInto<T>` to write
-    /// and `TryFrom<T>` to read. A conversion error's `Display` text becomes
-    /// the serializer's or deserializer's error.
+    /// and `TryFrom<T>` to read. A conversion error names the two types and
+    /// gives the conversion error's `Display` text; when reading, it names
+    /// the value read too, in serde's own words.
     ///
     /// ```
     /// use quillon::TryFromInto;
@@ -75,7 +78,22 @@ generic_adapter! {
     ///
     /// assert_eq!(serde_json::from_str::<Packet>(r#"{"ttl":64}"#).unwrap(), Packet { ttl: 64 });
     /// let error = serde_json::to_string(&Packet { ttl: 300 }).unwrap_err();
-    /// assert_eq!(error.to_string(), "out of range integral type conversion attempted");
+    /// assert_eq!(
+    ///     error.to_string(),
+    ///     "cannot convert a u32 into a u8: out of range integral type conversion attempted"
+    /// );
+    ///
+    /// #[derive(Deserialize, Debug)]
+    /// struct Wide {
+    ///     #[serde(with = "quillon::As::<TryFromInto<i64>>")]
+    ///     count: u8,
+    /// }
+    /// let error = serde_json::from_str::<Wide>(r#"{"count":-1}"#).unwrap_err();
+    /// assert_eq!(
+    ///     error.to_string(),
+    ///     "invalid value: integer `-1`, expected a u8 converted from an i64: \
+    ///      out of range integral type conversion attempted at line 1 column 12"
+    /// );
     /// ```
     pub struct TryFromInto<T>;
 
@@ -213,7 +231,13 @@ where
         source
             .clone()
             .try_into()
-            .map_err(S::Error::custom)?
+            .map_err(|error| {
+                S::Error::custom(format_args!(
+                    "cannot convert {} into {}: {error}",
+                    Article(&TypeName::<U>::new()),
+                    Article(&TypeName::<T>::new()),
+                ))
+            })?
             .serialize(serializer)
     }
 }
@@ -225,7 +249,22 @@ where
     <U as TryFrom<T>>::Error: Display,
 {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<U, D::Error> {
-        U::try_from(T::deserialize(deserializer)?).map_err(D::Error::custom)
+        let seen = Cell::new(None);
+        let value = T::deserialize(Noting {
+            deserializer,
+            seen: &seen,
+        })?;
+        U::try_from(value).map_err(|error| {
+            let expected = ConvertedFrom::<U> {
+                how: &ConvertedFromType::<T>(TypeName::new()),
+                error: &error,
+                target: TypeName::new(),
+            };
+            match seen.take() {
+                Some(seen) => D::Error::invalid_value(seen.unexpected(), &expected),
+                None => D::Error::invalid_value(Unexpected::Other("the value read"), &expected),
+            }
+        })
     }
 }
 
@@ -318,7 +357,10 @@ impl<T, Sep: Separator, A> SeparatedVisitor<T, Sep, A> {
         if text.is_empty() {
             return Ok(Vec::new());
         }
-        text.split(Sep::SEPARATOR).map(&mut read).collect()
+        text.split(Sep::SEPARATOR)
+            .enumerate()
+            .map(|(index, piece)| read(piece).map_err(|error| in_element(index, error)))
+            .collect()
     }
 }
 

@@ -5,14 +5,15 @@ use core::str::FromStr;
 use serde::de::{Error, Unexpected, Visitor};
 use serde::{Deserializer, Serializer};
 
+use crate::described::unparsed;
 use crate::{DeserializeAs, SerializeAs};
 
 /// Writes a value as the string its `Display` impl produces, and reads it back
 /// with its `FromStr` impl.
 ///
 /// Deserializing accepts a string, or bytes that are valid UTF-8. When the
-/// parse fails, the parse error's `Display` text becomes the deserializer's
-/// error message.
+/// parse fails, the error names the input (its first 40 characters), the
+/// type and the parse error's `Display` text, in serde's own words.
 ///
 /// ```
 /// use std::net::Ipv4Addr;
@@ -35,7 +36,11 @@ use crate::{DeserializeAs, SerializeAs};
 ///
 /// let error = serde_json::from_str::<Host>(r#"{"address":"127.0.0.1","port":"eighty"}"#)
 ///     .unwrap_err();
-/// assert!(error.to_string().starts_with("invalid digit found in string"));
+/// assert_eq!(
+///     error.to_string(),
+///     "invalid value: string \"eighty\", expected a u16 parsed from a string: \
+///      invalid digit found in string at line 1 column 38"
+/// );
 /// ```
 #[derive(Clone, Copy, Debug, Default)]
 pub struct DisplayFromStr;
@@ -73,7 +78,9 @@ where
     }
 
     fn visit_str<E: Error>(self, value: &str) -> Result<T, E> {
-        value.parse().map_err(E::custom)
+        value
+            .parse()
+            .map_err(|error| unparsed::<T, E>(value, &error))
     }
 
     fn visit_bytes<E: Error>(self, value: &[u8]) -> Result<T, E> {

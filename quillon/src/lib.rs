@@ -159,6 +159,7 @@ mod collections;
 mod containers;
 mod conversions;
 mod de;
+mod described;
 mod display_from_str;
 mod flexible;
 pub mod formats;

@@ -381,7 +381,10 @@ mod sealed {
 ///
 /// * `u64` and `i64` write whole units. A value with a fraction of a unit is
 ///   a serialisation error, and so is a time before the Unix epoch in `u64`.
-/// * `f64` writes the fraction too, rounded to the nearest `f64`.
+/// * `f64` writes the fraction too, as the `f64` nearest to the exact count.
+///   Reading it takes the nanosecond nearest to the value the number holds
+///   (ties to even), as `Duration::try_from_secs_f64` does for seconds, and
+///   a length refuses every negative number, however small.
 /// * `String` writes the exact decimal text, such as `"1.5"` or `"-0.25"`.
 ///   Reading it accepts an optional `-`, digits, and optionally a `.` and more
 ///   digits, down to nanoseconds.
@@ -458,11 +461,7 @@ impl TimeForm for f64 {
         serializer: S,
     ) -> Result<S::Ok, S::Error> {
         let nanos = nanos_of::<T, S::Error>(value)?;
-        // Whole units and the fraction apart, so that the fraction keeps its
-        // precision next to a large count.
-        let whole = (nanos / unit.nanos) as f64;
-        let fraction = (nanos % unit.nanos) as f64 / unit.nanos as f64;
-        serializer.serialize_f64(whole + fraction)
+        serializer.serialize_f64(nearest_f64(nanos, unit))
     }
 
     fn deserialize_time<'de, T: TimeValue, D: Deserializer<'de>>(
@@ -476,33 +475,110 @@ impl TimeForm for f64 {
                 &FiniteNumber(unit),
             ));
         }
-        convert(
-            nearest_nanos(units * unit.nanos as f64),
-            unit,
-            Unexpected::Float(units),
-        )
+        // A length refuses every negative number, even one nearer to zero
+        // than a nanosecond, as `Duration::try_from_secs_f64` does.
+        let nanos = if units < 0.0 && !T::IS_POINT {
+            None
+        } else {
+            nearest_nanos(units, unit)
+        };
+        convert(nanos, unit, Unexpected::Float(units))
     }
 }
 
-/// The count of nanoseconds nearest to a finite `nanos`, if it is anywhere
-/// near the range of the supported types (about ±1.8e28).
+/// The count of nanoseconds nearest to `units` of `unit` (a finite float),
+/// ties to even, computed exactly from the float's bits; `None` if it is far
+/// outside the range of the supported types (about ±1.8e28 nanoseconds).
+///
+/// For seconds this is the rounding of `Duration::try_from_secs_f64`.
 #[inline]
-fn nearest_nanos(nanos: f64) -> Option<i128> {
-    if nanos.abs() >= 1e30 {
-        return None;
-    }
-    // `as` truncates toward zero; round half away from zero by hand, since
-    // `f64::round` needs the standard library. Below 2^53 the difference is
-    // exact, and above it every f64 is a whole number already.
-    let truncated = nanos as i128;
-    let rest = nanos - truncated as f64;
-    Some(if rest >= 0.5 {
-        truncated + 1
-    } else if rest <= -0.5 {
-        truncated - 1
+fn nearest_nanos(units: f64, unit: Unit) -> Option<i128> {
+    let bits = units.to_bits();
+    let negative = bits >> 63 == 1;
+    let biased_exponent = ((bits >> 52) & 0x7ff) as i32;
+    let fraction = bits & ((1 << 52) - 1);
+    // |units| = mantissa * 2^exponent exactly.
+    let (mantissa, exponent) = if biased_exponent == 0 {
+        (fraction, -1074)
     } else {
-        truncated
-    })
+        (fraction | 1 << 52, biased_exponent - 1075)
+    };
+    // Below 2^53 * 10^9 < 2^83, so shifts up to 44 places stay inside u128;
+    // a larger exponent makes at least 2^97 nanoseconds, out of every range.
+    let scaled = u128::from(mantissa) * unit.nanos as u128;
+    let magnitude = if exponent >= 0 {
+        if exponent > 44 {
+            return None;
+        }
+        scaled << exponent
+    } else {
+        let shift = exponent.unsigned_abs();
+        if shift >= 128 {
+            // Less than half a nanosecond.
+            0
+        } else {
+            let whole = scaled >> shift;
+            let rest = scaled & ((1 << shift) - 1);
+            let half = 1 << (shift - 1);
+            if rest > half || (rest == half && whole & 1 == 1) {
+                whole + 1
+            } else {
+                whole
+            }
+        }
+    };
+    let magnitude = i128::try_from(magnitude).ok()?;
+    Some(if negative { -magnitude } else { magnitude })
+}
+
+/// The `f64` nearest to `nanos / unit`.
+#[inline]
+fn nearest_f64(nanos: i128, unit: Unit) -> f64 {
+    // Both operands are exact here, and IEEE division rounds to nearest.
+    if unit.nanos == 1 || nanos.unsigned_abs() <= 1 << 53 {
+        return nanos as f64 / unit.nanos as f64;
+    }
+    // Beyond that, the exact decimal through core's correctly rounded parser.
+    let mut text = DecimalText::default();
+    match fmt::Write::write_fmt(&mut text, format_args!("{}", Decimal { nanos, unit })) {
+        Ok(()) => text.as_str().parse().unwrap_or(f64::NAN),
+        Err(_) => f64::NAN,
+    }
+}
+
+/// Room for the decimal text of any `i128` count of a unit: at most 39
+/// digits, a sign, a point and nine places.
+struct DecimalText {
+    bytes: [u8; 56],
+    len: usize,
+}
+
+impl Default for DecimalText {
+    #[inline]
+    fn default() -> Self {
+        Self {
+            bytes: [0; 56],
+            len: 0,
+        }
+    }
+}
+
+impl DecimalText {
+    #[inline]
+    fn as_str(&self) -> &str {
+        core::str::from_utf8(&self.bytes[..self.len]).unwrap_or("")
+    }
+}
+
+impl fmt::Write for DecimalText {
+    #[inline]
+    fn write_str(&mut self, text: &str) -> fmt::Result {
+        let end = self.len + text.len();
+        let room = self.bytes.get_mut(self.len..end).ok_or(fmt::Error)?;
+        room.copy_from_slice(text.as_bytes());
+        self.len = end;
+        Ok(())
+    }
 }
 
 struct FiniteNumber(Unit);

@@ -9,47 +9,11 @@ use std::rc::Rc;
 use std::str::FromStr;
 use std::sync::Arc;
 
-use quillon::{As, BorrowCow, DeserializeAs, DisplayFromStr, NoneAsEmptyString, Same};
-use serde::de::DeserializeOwned;
+mod through_formats;
+
+use quillon::{As, BorrowCow, DisplayFromStr, NoneAsEmptyString, Same};
 use serde::{Deserialize, Serialize};
-
-/// Serializes `value`, compares the text with `json`, and reads it back.
-#[track_caller]
-fn round_trip<T>(value: &T, json: &str)
-where
-    T: Serialize + DeserializeOwned + PartialEq + Debug,
-{
-    assert_eq!(serde_json::to_string(value).unwrap(), json);
-    assert_eq!(&serde_json::from_str::<T>(json).unwrap(), value);
-}
-
-/// serde_json's message for an error, without the position it appends.
-fn message(error: serde_json::Error) -> String {
-    let text = error.to_string();
-    match text.rfind(" at line ") {
-        Some(end) => text[..end].to_owned(),
-        None => text,
-    }
-}
-
-/// The message of the error that reading `json` as `T` gives.
-#[track_caller]
-fn error_of<T: DeserializeOwned + Debug>(json: &str) -> String {
-    message(serde_json::from_str::<T>(json).unwrap_err())
-}
-
-/// The message of the error that reading all of `json` through the adapter
-/// `TAs` into a `T` gives.
-#[track_caller]
-fn adapter_error_of<'de, TAs, T>(json: &'de str) -> String
-where
-    TAs: DeserializeAs<'de, T>,
-    T: Debug,
-{
-    let mut de = serde_json::Deserializer::from_str(json);
-    let result = As::<TAs>::deserialize::<_, T>(&mut de).and_then(|value| de.end().map(|()| value));
-    message(result.unwrap_err())
-}
+use through_formats::{adapter_error_of, error_of, round_trip};
 
 #[test]
 fn same_uses_the_value_own_impls() {
@@ -264,7 +228,7 @@ fn maps_convert_keys_and_values_separately() {
 
     assert_eq!(
         adapter_error_of::<BTreeMap<DisplayFromStr, Same>, BTreeMap<u8, u8>>(r#"{"300":1}"#),
-        "number too large to fit in target type"
+        r#"invalid value: string "300", expected a u8 parsed from a string: number too large to fit in target type"#
     );
     assert_eq!(
         adapter_error_of::<BTreeMap<DisplayFromStr, Same>, BTreeMap<u8, u8>>("[]"),
@@ -335,8 +299,14 @@ fn display_from_str_reports_the_parse_error_text() {
     round_trip(&S { even: Even(4) }, r#"{"even":"4"}"#);
 
     let cases = [
-        (r#"{"even":"3"}"#, "`3` is not an even number"),
-        (r#"{"even":""}"#, "`` is not an even number"),
+        (
+            r#"{"even":"3"}"#,
+            r#"invalid value: string "3", expected an Even parsed from a string: `3` is not an even number"#,
+        ),
+        (
+            r#"{"even":""}"#,
+            r#"invalid value: string "", expected an Even parsed from a string: `` is not an even number"#,
+        ),
         (
             r#"{"even":4}"#,
             "invalid type: integer `4`, expected a string",
@@ -482,11 +452,11 @@ fn none_as_empty_string_round_trips_both_ways() {
     let cases = [
         (
             r#"{"number":"x","text":"","list":[]}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u16 parsed from a string: invalid digit found in string"#,
         ),
         (
             r#"{"number":"","text":"","list":["3"]}"#,
-            "`3` is not an even number",
+            r#"invalid value: string "3", expected an Even parsed from a string: `3` is not an even number"#,
         ),
         (
             r#"{"number":null,"text":"","list":[]}"#,

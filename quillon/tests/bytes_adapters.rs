@@ -1,16 +1,17 @@
 //! Bytes, BytesOrString, Hex, HexUpper and Base64 on every buffer type: JSON
 //! text, errors, and postcard round trips.
 
-mod codec;
+mod through_formats;
 
 use std::borrow::Cow;
 use std::fmt::Debug;
 use std::marker::PhantomData;
 
-use codec::{from_json, from_value, json_round_trip, postcard_round_trip};
+use quillon::formats::Flexible;
 use quillon::{Bytes, BytesOrString, DeserializeAs, SerializeAs};
 use serde::{Deserialize, Serialize};
 use serde_json::json;
+use through_formats::{from_json, from_value, json_round_trip, postcard_round_trip_as};
 
 /// Every buffer type holding `bytes`, written as `json` and read back.
 #[track_caller]
@@ -25,11 +26,11 @@ where
     json_round_trip::<A, _>(&Box::<[u8]>::from(bytes), json);
     json_round_trip::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()), json);
     json_round_trip::<A, _>(&bytes, json);
-    postcard_round_trip::<A, _>(&bytes.to_vec());
-    postcard_round_trip::<A, _>(&Box::<[u8]>::from(bytes));
-    postcard_round_trip::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()));
-    postcard_round_trip::<A, _>(&bytes);
-    postcard_round_trip::<A, _>(&Vec::new());
+    postcard_round_trip_as::<A, _>(&bytes.to_vec());
+    postcard_round_trip_as::<A, _>(&Box::<[u8]>::from(bytes));
+    postcard_round_trip_as::<A, _>(&Cow::<[u8]>::Owned(bytes.to_vec()));
+    postcard_round_trip_as::<A, _>(&bytes);
+    postcard_round_trip_as::<A, _>(&Vec::new());
 }
 
 /// The error reading `json` as a buffer of each type gives; all four must
@@ -60,13 +61,19 @@ fn bytes_round_trip_on_every_buffer_type() {
     json_round_trip::<BytesOrString, _>(&Box::<[u8]>::from(bytes), json);
     json_round_trip::<BytesOrString, _>(&Cow::<[u8]>::Owned(bytes.to_vec()), json);
     json_round_trip::<BytesOrString, _>(&bytes, json);
-    // In a binary format BytesOrString asks what the format holds, which
-    // postcard cannot say: it writes what Bytes reads, and reads nothing.
-    let written =
-        postcard::to_allocvec(&codec::Out::<_, BytesOrString>(&bytes, PhantomData)).unwrap();
-    let read: codec::In<[u8; 3], Bytes> = postcard::from_bytes(&written).unwrap();
-    assert_eq!(read.0, bytes);
-    assert!(postcard::from_bytes::<codec::In<[u8; 3], BytesOrString>>(&written).is_err());
+    // In a binary format the default mode asks for bytes, which postcard
+    // reads; the Flexible mode asks what the format holds, which postcard
+    // cannot say.
+    postcard_round_trip_as::<BytesOrString, _>(&bytes);
+    let written = postcard::to_allocvec(&through_formats::Out::<_, BytesOrString>(
+        &bytes,
+        PhantomData,
+    ))
+    .unwrap();
+    assert!(
+        postcard::from_bytes::<through_formats::In<[u8; 3], BytesOrString<Flexible>>>(&written)
+            .is_err()
+    );
 }
 
 #[test]
@@ -143,8 +150,7 @@ struct Blob {
     data: Vec<u8>,
     #[serde_as(as = "Option<Bytes>")]
     signature: Option<[u8; 2]>,
-    // Text in JSON; in postcard, which cannot say what it holds, bytes.
-    #[serde_as(as = "Vec<quillon::IfHumanReadable<BytesOrString, Bytes>>")]
+    #[serde_as(as = "Vec<BytesOrString>")]
     chunks: Vec<Box<[u8]>>,
 }
 
@@ -228,7 +234,7 @@ mod base64_text {
         json_round_trip::<Base64<UrlSafe, Padded>, Vec<u8>>(&vec![0xfb], r#""-w==""#);
         json_round_trip::<Base64<UrlSafe, Unpadded>, [u8; 1]>(&[0xfb], r#""-w""#);
         json_round_trip::<Base64, Vec<u8>>(&b"hello".to_vec(), r#""aGVsbG8=""#);
-        postcard_round_trip::<Base64<UrlSafe, Unpadded>, Vec<u8>>(&vec![0xfb, 0xff]);
+        postcard_round_trip_as::<Base64<UrlSafe, Unpadded>, Vec<u8>>(&vec![0xfb, 0xff]);
     }
 
     #[test]

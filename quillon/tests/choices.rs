@@ -1,6 +1,6 @@
 //! PickFirst, DefaultOnError, DefaultOnNull and OneOrMany.
 
-mod wire;
+mod through_formats;
 
 use std::borrow::Cow;
 use std::collections::BTreeMap;
@@ -10,7 +10,9 @@ use quillon::{
     serde_as, BorrowCow, DefaultOnError, DefaultOnNull, DisplayFromStr, OneOrMany, PickFirst, Same,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]
@@ -56,7 +58,8 @@ fn pick_first_reports_every_attempt_when_none_fits() {
             r#"{"number":"x","texts":[],"maybe":null}"#,
             "the value fits none of the 2 alternatives: \
              (1) invalid type: string \"x\", expected u32; \
-             (2) invalid digit found in string",
+             (2) invalid value: string \"x\", expected a u32 parsed from a string: \
+             invalid digit found in string",
         ),
         (
             r#"{"number":1,"texts":[[]]}"#,
@@ -218,7 +221,7 @@ fn default_on_null_reads_null_as_the_default_and_is_strict_otherwise() {
         ),
         (
             r#"{"name":"","count":"x","list":[]}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             r#"{"name":"","count":null,"list":[-1]}"#,
@@ -278,7 +281,7 @@ fn one_or_many_reads_one_value_or_a_sequence() {
         ),
         (
             r#"{"to":[],"ids":"x","by_key":{}}"#,
-            "invalid digit found in string",
+            r#"invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
     ];
     for (json, message) in cases {

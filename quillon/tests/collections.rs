@@ -1,6 +1,6 @@
 //! SkipInvalid, MapAsPairs, PairsAsMap, UniqueKeys and FirstKeyWins.
 
-mod wire;
+mod through_formats;
 
 use std::collections::{BTreeMap, BTreeSet, HashMap, HashSet, VecDeque};
 
@@ -8,7 +8,9 @@ use quillon::{
     serde_as, DisplayFromStr, FirstKeyWins, MapAsPairs, PairsAsMap, Same, SkipInvalid, UniqueKeys,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 #[serde_as]
 #[derive(Serialize, Deserialize, Debug, PartialEq)]

@@ -1,7 +1,7 @@
 //! Cell, RefCell, Mutex, RwLock, Result, Reverse, Wrapping, Cow, Bound, Range
 //! and RangeInclusive over adapters, and adapters made with `adapter!`.
 
-mod wire;
+mod through_formats;
 
 use std::borrow::Cow;
 use std::cell::{Cell, RefCell};
@@ -15,7 +15,7 @@ use std::time::{Duration, SystemTime, UNIX_EPOCH};
 use quillon::{serde_as, As, DisplayFromStr, Same, SerializeAs};
 use serde::de::DeserializeOwned;
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, round_trip, write_as};
+use through_formats::{adapter_error_of, error_of, postcard_round_trip, round_trip, write_as};
 
 /// Writing `value` through the container adapter `TAs` over `Same` gives
 /// what serde writes for the container itself.
@@ -201,7 +201,7 @@ fn enums_and_ranges_keep_their_shape_and_convert_their_values() {
         ("1", "invalid type: integer `1`, expected struct Range"),
     ];
     for (json, message) in cases {
-        match wire::read_as::<RangeAs, Range<u8>>(json) {
+        match through_formats::read_as::<RangeAs, Range<u8>>(json) {
             Ok(range) => assert!(message.is_empty() && range == (1..2), "{json}: {range:?}"),
             Err(error) => assert_eq!(error, message, "{json}"),
         }

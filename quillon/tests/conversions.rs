@@ -1,7 +1,7 @@
 //! FromInto, TryFromInto, Separated, BoolFromInt, JsonString and
 //! IfHumanReadable.
 
-mod wire;
+mod through_formats;
 
 use std::borrow::Cow;
 
@@ -11,7 +11,9 @@ use quillon::{
     PickFirst, Same, Separated, Separator, SkipInvalid, TryFromInto,
 };
 use serde::{Deserialize, Serialize};
-use wire::{adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 #[derive(Clone, Debug, PartialEq)]
 struct Celsius(i16);
@@ -78,7 +80,8 @@ fn from_into_and_try_from_into_convert_through_another_type() {
     let cases = [
         (
             r#"{"temperature":-5,"history":[],"humidity":101}"#,
-            "101 is more than 100 percent",
+            "invalid value: integer `101`, expected a Percent converted from a u8: \
+             101 is more than 100 percent",
         ),
         (
             r#"{"temperature":40000,"history":[],"humidity":1}"#,
@@ -99,11 +102,11 @@ fn from_into_and_try_from_into_convert_through_another_type() {
     };
     assert_eq!(
         serde_json::to_string(&bad).unwrap_err().to_string(),
-        "200 is more than 100 percent"
+        "cannot convert a Percent into a u8: 200 is more than 100 percent"
     );
     assert_eq!(
         write_as::<TryFromInto<i8>, u32>(&300).unwrap_err(),
-        "out of range integral type conversion attempted"
+        "cannot convert a u32 into an i8: out of range integral type conversion attempted"
     );
 }
 
@@ -145,15 +148,15 @@ fn separated_joins_and_splits_exactly() {
     let cases = [
         (
             format!(r#"{{"ids":"1,x",{base}}}"#),
-            "invalid digit found in string",
+            r#"element 2 of the separated string: invalid value: string "x", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             format!(r#"{{"ids":"1,,2",{base}}}"#),
-            "cannot parse integer from empty string",
+            r#"element 2 of the separated string: invalid value: string "", expected a u32 parsed from a string: cannot parse integer from empty string"#,
         ),
         (
             format!(r#"{{"ids":" 1",{base}}}"#),
-            "invalid digit found in string",
+            r#"element 1 of the separated string: invalid value: string " 1", expected a u32 parsed from a string: invalid digit found in string"#,
         ),
         (
             format!(r#"{{"ids":[1],{base}}}"#),
@@ -343,7 +346,7 @@ fn if_human_readable_picks_the_adapter_by_format() {
 mod json_string {
     use std::collections::BTreeMap;
 
-    use super::wire::{postcard_round_trip, round_trip};
+    use super::through_formats::{postcard_round_trip, round_trip};
     use quillon::{serde_as, DisplayFromStr, JsonString};
     use serde::{Deserialize, Serialize};
 

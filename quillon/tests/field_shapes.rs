@@ -3,17 +3,17 @@
 //! existing `with` modules inside containers.
 
 #[allow(dead_code)]
-mod codec;
+mod through_formats;
 
 use std::collections::BTreeMap;
 use std::fmt::Debug;
 use std::marker::PhantomData;
 
 use chrono::{DateTime, Utc};
-use codec::{postcard_round_trip, In, Out};
 use quillon::{serde_as, skip_serializing_none, AbsentOrNull, DisplayFromStr};
 use serde::de::DeserializeOwned;
 use serde::{Deserialize, Serialize};
+use through_formats::{postcard_round_trip_as as postcard_round_trip, In, Out};
 
 /// Writes `value` as JSON, compares the text, and reads it back from text
 /// and from a `serde_json::Value`.

@@ -3,16 +3,16 @@
 //! Flexible modes of Hex and Base64.
 
 #[allow(dead_code)]
-mod codec;
+mod through_formats;
 
 use std::fmt::{self, Debug, Display};
 use std::marker::PhantomData;
 use std::str::FromStr;
 
-use codec::{from_json, from_value, json_round_trip, In, Out};
 use quillon::formats::{Flexible, PreferNumber, PreferString};
 use quillon::{BoolFromInt, BytesOrString, DeserializeAs, NumberOrString, SerializeAs};
 use serde::{Deserialize, Serialize};
+use through_formats::{from_json, from_value, json_round_trip, In, Out};
 
 /// Writes `value` as CBOR, a binary self-describing format, and reads it back.
 #[track_caller]
@@ -176,30 +176,37 @@ fn flexible_bool_from_int_also_reads_booleans_and_strings_in_text_formats() {
         Err(r#"invalid type: string "1", expected 0 or 1"#.to_owned())
     );
     // Binary formats read the u8 written, postcard included.
-    codec::postcard_round_trip::<Lenient, bool>(&true);
+    through_formats::postcard_round_trip_as::<Lenient, bool>(&true);
     cbor_round_trip::<Lenient, bool>(&false);
     assert_eq!(from_cbor::<Lenient, bool>(&7u8), Ok(true));
 }
 
 #[test]
-fn bytes_or_string_reads_text_from_cbor() {
+fn bytes_or_string_reads_text_from_cbor_when_flexible() {
     assert_eq!(
-        from_cbor::<BytesOrString, Vec<u8>>(&"hé"),
+        from_cbor::<BytesOrString<Flexible>, Vec<u8>>(&"hé"),
         Ok("hé".as_bytes().to_vec())
     );
     assert_eq!(
-        from_cbor::<BytesOrString, [u8; 2]>(&serde_bytes_like(b"hi")),
+        from_cbor::<BytesOrString<Flexible>, [u8; 2]>(&serde_bytes_like(b"hi")),
         Ok(*b"hi")
     );
+    assert_eq!(
+        from_cbor::<BytesOrString<Flexible>, Vec<u8>>(&[1u8, 2]),
+        Ok(vec![1, 2])
+    );
+    assert_eq!(
+        from_cbor::<BytesOrString<Flexible>, Box<[u8]>>(&true),
+        Err("Semantic(None, \"invalid type: boolean `true`, expected a string, bytes or a sequence of bytes\")".to_owned())
+    );
+    cbor_round_trip::<BytesOrString<Flexible>, Vec<u8>>(&vec![0, 255]);
+    // The default mode asks CBOR for bytes, as Bytes does, and so refuses
+    // text while reading everything else.
+    assert!(from_cbor::<BytesOrString, Vec<u8>>(&"hi").is_err());
     assert_eq!(
         from_cbor::<BytesOrString, Vec<u8>>(&[1u8, 2]),
         Ok(vec![1, 2])
     );
-    assert_eq!(
-        from_cbor::<BytesOrString, Box<[u8]>>(&true),
-        Err("Semantic(None, \"invalid type: boolean `true`, expected a string, bytes or a sequence of bytes\")".to_owned())
-    );
-    cbor_round_trip::<BytesOrString, Vec<u8>>(&vec![0, 255]);
     // Bytes asks CBOR for bytes, and so refuses text.
     assert!(from_cbor::<quillon::Bytes, Vec<u8>>(&"hi").is_err());
 }
@@ -253,7 +260,7 @@ fn flexible_hex_reads_an_optional_0x_prefix() {
         from_json::<Hex, Vec<u8>>(r#""0xca""#),
         Err(r#"invalid value: string "0xca", expected hexadecimal text (invalid character 'x' at position 1)"#.to_owned())
     );
-    codec::postcard_round_trip::<Hex<Flexible>, Vec<u8>>(&vec![1, 2]);
+    through_formats::postcard_round_trip_as::<Hex<Flexible>, Vec<u8>>(&vec![1, 2]);
     cbor_round_trip::<HexUpper<Flexible>, Vec<u8>>(&vec![1, 2]);
 }
 
@@ -309,10 +316,10 @@ fn flexible_base64_reads_wrapped_text_with_or_without_padding() {
     }
     // Strict still refuses whitespace.
     assert!(from_json::<Base64, Vec<u8>>(r#""aGVsbG8g\nd29ybGQ=""#).is_err());
-    codec::postcard_round_trip::<Lenient, Vec<u8>>(&vec![1, 2, 3]);
+    through_formats::postcard_round_trip_as::<Lenient, Vec<u8>>(&vec![1, 2, 3]);
     cbor_round_trip::<Lenient, Vec<u8>>(&vec![1, 2, 3]);
     assert_eq!(
-        codec::to_json::<Lenient, [u8; 1]>(&[0xfb]).as_deref(),
+        through_formats::to_json::<Lenient, [u8; 1]>(&[0xfb]).as_deref(),
         Ok(r#""+w==""#)
     );
 }

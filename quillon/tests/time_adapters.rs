@@ -1,15 +1,15 @@
 //! Seconds, Millis, Micros and Nanos in their four forms, on lengths and on
 //! points in time: JSON text, errors, and postcard round trips.
 
-mod codec;
+mod through_formats;
 
 use std::collections::BTreeMap;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
-use codec::{from_json, json_round_trip, postcard_round_trip, to_json};
 use quillon::{DeserializeAs, Micros, Millis, Nanos, Seconds};
 use serde::de::IntoDeserializer;
 use serde::{Deserialize, Serialize};
+use through_formats::{from_json, json_round_trip, postcard_round_trip_as, to_json};
 
 fn ms(millis: u64) -> Duration {
     Duration::from_millis(millis)
@@ -190,17 +190,23 @@ fn float_forms_reject_nan_and_infinities() {
 #[test]
 fn float_forms_round_to_the_nearest_nanosecond() {
     assert_eq!(from_json::<Seconds<f64>, Duration>("1.1"), Ok(ms(1100)));
+    // The float nearest to 1.5e-9 is a little below it.
     assert_eq!(
         from_json::<Seconds<f64>, Duration>("0.0000000015"),
-        Ok(ns(2))
+        Ok(ns(1))
     );
     assert_eq!(
         from_json::<Seconds<f64>, Duration>("0.0000000004"),
         Ok(ns(0))
     );
+    // An exact tie goes to the even count, as std rounds.
     assert_eq!(
         from_json::<Nanos<f64>, SystemTime>("-2.5"),
-        Ok(before(ns(3)))
+        Ok(before(ns(2)))
+    );
+    assert_eq!(
+        from_json::<Nanos<f64>, SystemTime>("3.5"),
+        Ok(UNIX_EPOCH + ns(4))
     );
     // Integers in the input are numbers too.
     assert_eq!(
@@ -293,14 +299,14 @@ fn adapters_nest_inside_containers_under_serde_as() {
 fn every_form_round_trips_through_postcard() {
     let length = ns(1_500_000_000);
     let point = before(ms(2500));
-    postcard_round_trip::<Millis, _>(&length);
-    postcard_round_trip::<Millis<i64>, _>(&point);
-    postcard_round_trip::<Seconds<f64>, _>(&length);
-    postcard_round_trip::<Seconds<f64>, _>(&point);
-    postcard_round_trip::<Seconds<String>, _>(&length);
-    postcard_round_trip::<Nanos<String>, _>(&point);
-    postcard_round_trip::<Nanos, _>(&length);
-    postcard_round_trip::<Micros<i64>, _>(&point);
+    postcard_round_trip_as::<Millis, _>(&length);
+    postcard_round_trip_as::<Millis<i64>, _>(&point);
+    postcard_round_trip_as::<Seconds<f64>, _>(&length);
+    postcard_round_trip_as::<Seconds<f64>, _>(&point);
+    postcard_round_trip_as::<Seconds<String>, _>(&length);
+    postcard_round_trip_as::<Nanos<String>, _>(&point);
+    postcard_round_trip_as::<Nanos, _>(&length);
+    postcard_round_trip_as::<Micros<i64>, _>(&point);
 }
 
 #[cfg(feature = "chrono")]
@@ -324,8 +330,8 @@ mod chrono_types {
             .and_hms_milli_opt(23, 59, 59, 500)
             .unwrap();
         json_round_trip::<Millis<i64>, _>(&naive, "-500");
-        postcard_round_trip::<Micros<i64>, _>(&naive);
-        postcard_round_trip::<Seconds<String>, _>(&utc(1_700_000_000, 123));
+        postcard_round_trip_as::<Micros<i64>, _>(&naive);
+        postcard_round_trip_as::<Seconds<String>, _>(&utc(1_700_000_000, 123));
     }
 
     #[test]
@@ -389,8 +395,8 @@ mod time_types {
             Time::from_hms_milli(23, 59, 59, 500).unwrap(),
         );
         json_round_trip::<Millis<i64>, _>(&primitive, "-500");
-        postcard_round_trip::<Micros<i64>, _>(&primitive);
-        postcard_round_trip::<Seconds<String>, _>(&later);
+        postcard_round_trip_as::<Micros<i64>, _>(&primitive);
+        postcard_round_trip_as::<Seconds<String>, _>(&later);
     }
 
     #[test]

@@ -2,16 +2,18 @@
 //! errors, and round trips through postcard and CBOR.
 
 #[allow(dead_code)]
-mod codec;
+mod through_formats;
 
 use std::fmt::Debug;
 use std::marker::PhantomData;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
 use chrono::{DateTime, SecondsFormat};
-use codec::{from_json, json_round_trip, postcard_round_trip, to_json, In, Out};
 use quillon::formats::Flexible;
 use quillon::{DeserializeAs, Iso8601, Micros, Millis, Rfc3339, Seconds, SerializeAs};
+use through_formats::{
+    from_json, json_round_trip, postcard_round_trip_as as postcard_round_trip, to_json, In, Out,
+};
 
 /// Writes `value` as CBOR, a binary self-describing format, and reads it back.
 #[track_caller]
