@@ -15,7 +15,8 @@ use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
 use crate::capture::{Content, ContentDeserializer};
-use crate::de::{cautious_capacity, MapCollection, SeqCollection};
+use crate::containers::{MapCollection, SeqCollection};
+use crate::de::cautious_capacity;
 use crate::own_adapter::generic_adapter;
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, Same, SerializeAs};
