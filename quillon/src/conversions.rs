@@ -254,6 +254,72 @@ where
 pub trait Separator {
     /// The separator's text.
     const SEPARATOR: &'static str;
+
+    /// Whether reading trims whitespace from both ends of the string and of
+    /// each element, and writing refuses an element with whitespace at an
+    /// end (it would not read back). `false` unless the separator says
+    /// otherwise; [`Trimmed`](crate::formats::Trimmed) turns it on for any
+    /// separator.
+    ///
+    /// ```
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separator;
+    ///
+    /// assert!(!Comma::TRIM_WHITESPACE);
+    /// assert!(Trimmed::<Comma>::TRIM_WHITESPACE);
+    /// ```
+    const TRIM_WHITESPACE: bool = false;
+}
+
+generic_adapter! {
+    /// The separator `Sep`, with whitespace around the elements: reading
+    /// trims it (`"repo, user"` is `["repo", "user"]`), writing joins the
+    /// elements with `Sep` alone.
+    ///
+    /// Whitespace is what [`str::trim`] removes. An element that is only
+    /// whitespace reads as an empty element, and a string that is only
+    /// whitespace as no elements. Writing refuses an element with whitespace
+    /// at either end, since it would read back without it.
+    ///
+    /// ```
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separated;
+    /// use serde::{Deserialize, Serialize};
+    ///
+    /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    /// struct Token {
+    ///     #[serde(with = "quillon::As::<Separated<Trimmed<Comma>>>")]
+    ///     scopes: Vec<String>,
+    /// }
+    ///
+    /// let token: Token = serde_json::from_str(r#"{"scopes":" repo, user ,gist"}"#).unwrap();
+    /// assert_eq!(token.scopes, ["repo", "user", "gist"]);
+    /// assert_eq!(serde_json::to_string(&token).unwrap(), r#"{"scopes":"repo,user,gist"}"#);
+    ///
+    /// let error = serde_json::to_string(&Token { scopes: vec!["repo ".into()] }).unwrap_err();
+    /// assert_eq!(
+    ///     error.to_string(),
+    ///     r#"the element "repo " has whitespace at an end, which reading trims away"#
+    /// );
+    /// ```
+    pub struct Trimmed<Sep>;
+}
+
+impl<Sep: Separator> Separator for Trimmed<Sep> {
+    const SEPARATOR: &'static str = Sep::SEPARATOR;
+    const TRIM_WHITESPACE: bool = true;
+}
+
+/// The pieces of a [`Separated`] string: none for the empty string, and
+/// trimmed where the separator says so.
+fn pieces<Sep: Separator>(text: &str) -> impl Iterator<Item = &str> {
+    let trim = Sep::TRIM_WHITESPACE;
+    let text = if trim { text.trim() } else { text };
+    let split = (!text.is_empty()).then(|| text.split(Sep::SEPARATOR));
+    split
+        .into_iter()
+        .flatten()
+        .map(move |piece| if trim { piece.trim() } else { piece })
 }
 
 const EMPTY_SEPARATOR: &str = "the separator of Separated must not be empty";
@@ -278,10 +344,20 @@ where
                     "the element {text:?} contains the separator {separator:?}"
                 )));
             }
+            if Sep::TRIM_WHITESPACE && text.trim().len() != text.len() {
+                return Err(S::Error::custom(format!(
+                    "the element {text:?} has whitespace at an end, which reading trims away"
+                )));
+            }
             if index > 0 {
                 joined.push_str(separator);
             }
             joined.push_str(&text);
+        }
+        if Sep::TRIM_WHITESPACE && joined.trim().len() != joined.len() {
+            return Err(S::Error::custom(format!(
+                "an empty element at an end cannot be written: reading trims away the separator {separator:?} next to it"
+            )));
         }
         if joined.is_empty() && !source.is_empty() {
             return Err(S::Error::custom(
@@ -313,10 +389,7 @@ impl<T, Sep: Separator, A> SeparatedVisitor<T, Sep, A> {
         if Sep::SEPARATOR.is_empty() {
             return Err(E::custom(EMPTY_SEPARATOR));
         }
-        if text.is_empty() {
-            return Ok(Vec::new());
-        }
-        text.split(Sep::SEPARATOR).map(&mut read).collect()
+        pieces::<Sep>(text).map(&mut read).collect()
     }
 }
 

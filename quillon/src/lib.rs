@@ -148,6 +148,7 @@ mod containers;
 mod conversions;
 mod de;
 mod display_from_str;
+mod element_collections;
 pub mod formats;
 mod human_readable;
 mod none_as_empty_string;

@@ -1,13 +1,19 @@
-//! Maps over adapters: `BTreeMap` and `HashMap`, keys and values each
-//! through their own adapter.
+//! Maps over adapters: `BTreeMap` and `HashMap`, and with their features
+//! `IndexMap` and hashbrown's `HashMap`, keys and values each through their
+//! own adapter.
 
 use alloc::collections::BTreeMap;
 use core::fmt;
-#[cfg(feature = "std")]
+#[cfg(any(feature = "std", feature = "indexmap", feature = "hashbrown"))]
 use core::hash::{BuildHasher, Hash};
 use core::marker::PhantomData;
 #[cfg(feature = "std")]
 use std::collections::HashMap;
+
+#[cfg(feature = "hashbrown")]
+use hashbrown::HashMap as HashbrownMap;
+#[cfg(feature = "indexmap")]
+use indexmap::IndexMap;
 
 use serde::de::{MapAccess, Visitor};
 use serde::{Deserializer, Serializer};
@@ -43,6 +49,10 @@ macro_rules! serialize_map_impls {
 serialize_map_impls!(BTreeMap);
 #[cfg(feature = "std")]
 serialize_map_impls!(HashMap<H, HAs>);
+#[cfg(feature = "indexmap")]
+serialize_map_impls!(IndexMap<H, HAs>);
+#[cfg(feature = "hashbrown")]
+serialize_map_impls!(HashbrownMap<H, HAs>);
 
 /// A map that entries are read into.
 pub(crate) trait MapCollection<K, V> {
@@ -70,6 +80,34 @@ where
     }
     fn insert(&mut self, key: K, value: V) {
         HashMap::insert(self, key, value);
+    }
+}
+
+#[cfg(feature = "indexmap")]
+impl<K, V, H> MapCollection<K, V> for IndexMap<K, V, H>
+where
+    K: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn with_capacity(capacity: usize) -> Self {
+        IndexMap::with_capacity_and_hasher(capacity, H::default())
+    }
+    fn insert(&mut self, key: K, value: V) {
+        IndexMap::insert(self, key, value);
+    }
+}
+
+#[cfg(feature = "hashbrown")]
+impl<K, V, H> MapCollection<K, V> for HashbrownMap<K, V, H>
+where
+    K: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn with_capacity(capacity: usize) -> Self {
+        HashbrownMap::with_capacity_and_hasher(capacity, H::default())
+    }
+    fn insert(&mut self, key: K, value: V) {
+        HashbrownMap::insert(self, key, value);
     }
 }
 
@@ -129,4 +167,14 @@ deserialize_map_impls! {
 #[cfg(feature = "std")]
 deserialize_map_impls! {
     HashMap<H, HAs> { K: Eq + Hash, H: BuildHasher + Default, }
+}
+
+#[cfg(feature = "indexmap")]
+deserialize_map_impls! {
+    IndexMap<H, HAs> { K: Eq + Hash, H: BuildHasher + Default, }
+}
+
+#[cfg(feature = "hashbrown")]
+deserialize_map_impls! {
+    HashbrownMap<H, HAs> { K: Eq + Hash, H: BuildHasher + Default, }
 }

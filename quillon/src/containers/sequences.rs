@@ -1,15 +1,23 @@
 //! Sequences over adapters: `Vec`, `VecDeque`, `LinkedList`, `BinaryHeap`,
-//! `BTreeSet`, `HashSet`, slices and arrays. Each element goes through the
-//! inner adapter.
+//! `BTreeSet`, `HashSet`, slices and arrays, and with their features
+//! `IndexSet`, hashbrown's `HashSet` and `SmallVec`. Each element goes through
+//! the inner adapter.
 
 use alloc::collections::{BTreeSet, BinaryHeap, LinkedList, VecDeque};
 use alloc::vec::Vec;
 use core::fmt;
-#[cfg(feature = "std")]
+#[cfg(any(feature = "std", feature = "indexmap", feature = "hashbrown"))]
 use core::hash::{BuildHasher, Hash};
 use core::marker::PhantomData;
 #[cfg(feature = "std")]
 use std::collections::HashSet;
+
+#[cfg(feature = "hashbrown")]
+use hashbrown::HashSet as HashbrownSet;
+#[cfg(feature = "indexmap")]
+use indexmap::IndexSet;
+#[cfg(feature = "smallvec")]
+use smallvec::SmallVec;
 
 use serde::de::{Error, SeqAccess, Visitor};
 use serde::ser::SerializeTuple;
@@ -40,6 +48,23 @@ macro_rules! serialize_seq_impls {
 serialize_seq_impls!(Vec, VecDeque, LinkedList, BinaryHeap, BTreeSet);
 #[cfg(feature = "std")]
 serialize_seq_impls!(HashSet<H, HAs>);
+#[cfg(feature = "indexmap")]
+serialize_seq_impls!(IndexSet<H, HAs>);
+#[cfg(feature = "hashbrown")]
+serialize_seq_impls!(HashbrownSet<H, HAs>);
+
+#[cfg(feature = "smallvec")]
+impl<T, TAs, const N: usize> SerializeAs<SmallVec<[T; N]>> for SmallVec<[TAs; N]>
+where
+    TAs: SerializeAs<T>,
+{
+    fn serialize_as<S: Serializer>(
+        source: &SmallVec<[T; N]>,
+        serializer: S,
+    ) -> Result<S::Ok, S::Error> {
+        serializer.collect_seq(source.iter().map(SerializeAsWrap::<T, TAs>::new))
+    }
+}
 
 impl<T, TAs> SerializeAs<[T]> for [TAs]
 where
@@ -129,6 +154,44 @@ where
     }
 }
 
+#[cfg(feature = "indexmap")]
+impl<T, H> SeqCollection<T> for IndexSet<T, H>
+where
+    T: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn with_capacity(capacity: usize) -> Self {
+        IndexSet::with_capacity_and_hasher(capacity, H::default())
+    }
+    fn insert(&mut self, value: T) {
+        IndexSet::insert(self, value);
+    }
+}
+
+#[cfg(feature = "hashbrown")]
+impl<T, H> SeqCollection<T> for HashbrownSet<T, H>
+where
+    T: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn with_capacity(capacity: usize) -> Self {
+        HashbrownSet::with_capacity_and_hasher(capacity, H::default())
+    }
+    fn insert(&mut self, value: T) {
+        HashbrownSet::insert(self, value);
+    }
+}
+
+#[cfg(feature = "smallvec")]
+impl<T, const N: usize> SeqCollection<T> for SmallVec<[T; N]> {
+    fn with_capacity(capacity: usize) -> Self {
+        SmallVec::with_capacity(capacity)
+    }
+    fn insert(&mut self, value: T) {
+        self.push(value);
+    }
+}
+
 /// Reads a sequence into `C`, converting each element through `TAs`.
 struct SeqVisitor<C, T, TAs> {
     marker: PhantomData<(C, T, TAs)>,
@@ -193,6 +256,26 @@ deserialize_seq_impls! {
 #[cfg(feature = "std")]
 deserialize_seq_impls! {
     HashSet<H, HAs> { T: Eq + Hash, H: BuildHasher + Default, }
+}
+
+#[cfg(feature = "indexmap")]
+deserialize_seq_impls! {
+    IndexSet<H, HAs> { T: Eq + Hash, H: BuildHasher + Default, }
+}
+
+#[cfg(feature = "hashbrown")]
+deserialize_seq_impls! {
+    HashbrownSet<H, HAs> { T: Eq + Hash, H: BuildHasher + Default, }
+}
+
+#[cfg(feature = "smallvec")]
+impl<'de, T, TAs, const N: usize> DeserializeAs<'de, SmallVec<[T; N]>> for SmallVec<[TAs; N]>
+where
+    TAs: DeserializeAs<'de, T>,
+{
+    fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<SmallVec<[T; N]>, D::Error> {
+        deserialize_seq_as::<_, T, TAs, D>(deserializer)
+    }
 }
 
 /// Reads a tuple of exactly `N` elements into an array.
