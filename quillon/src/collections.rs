@@ -31,9 +31,10 @@ use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, Same, SerializeAs};
 
 generic_adapter! {
-    /// Reads a sequence into a `Vec`, `VecDeque`, `BTreeSet` or `HashSet`,
-    /// leaving out the elements that `A` cannot read; writes every element
-    /// through `A`.
+    /// Reads a sequence into a `Vec`, `VecDeque`, `BTreeSet` or `HashSet`
+    /// (and with their features an `IndexSet`, hashbrown's `HashSet` or a
+    /// `SmallVec`), leaving out the elements that `A` cannot read; writes
+    /// every element through `A`.
     ///
     /// The elements that are kept stay in input order. Malformed input is
     /// still an error, as is a value that is not a sequence. Each element is

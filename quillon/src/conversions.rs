@@ -117,6 +117,37 @@ generic_adapter! {
     /// let error = serde_json::to_string(&Query { ids: vec![], words: vec!["a b".into()] }).unwrap_err();
     /// assert_eq!(error.to_string(), r#"the element "a b" contains the separator " ""#);
     /// ```
+    ///
+    /// Other collections work as a `Vec` does: `VecDeque`, `LinkedList`,
+    /// `BinaryHeap`, `BTreeSet`, `HashSet`, `Box<[T]>`, arrays `[T; N]` and,
+    /// with their features, `IndexSet`, hashbrown's `HashSet` and
+    /// `SmallVec`. They are written in their iteration order; a set keeps one
+    /// of each element it reads, and an array takes exactly its length.
+    /// [`Trimmed`](crate::formats::Trimmed) reads around the spaces of
+    /// `"repo, user"`.
+    ///
+    /// ```
+    /// use std::collections::BTreeSet;
+    ///
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separated;
+    /// use serde::{Deserialize, Serialize};
+    ///
+    /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    /// struct Grant {
+    ///     #[serde(with = "quillon::As::<Separated<Trimmed<Comma>>>")]
+    ///     scopes: BTreeSet<String>,
+    ///     #[serde(with = "quillon::As::<Separated<Comma>>")]
+    ///     version: [u16; 3],
+    /// }
+    ///
+    /// let grant: Grant = serde_json::from_str(r#"{"scopes":"user, repo, user","version":"1,2,0"}"#).unwrap();
+    /// assert_eq!(grant.scopes, BTreeSet::from(["repo".into(), "user".into()]));
+    /// assert_eq!(serde_json::to_string(&grant).unwrap(), r#"{"scopes":"repo,user","version":"1,2,0"}"#);
+    ///
+    /// let error = serde_json::from_str::<Grant>(r#"{"scopes":"","version":"1,2"}"#).unwrap_err();
+    /// assert_eq!(error.to_string(), "invalid length 2, expected an array of length 3 at line 1 column 29");
+    /// ```
     pub struct Separated<Sep, A = DisplayFromStr>;
 
     /// Writes a `bool` as the integer `0` or `1`, and reads it back.

@@ -70,85 +70,48 @@ fn exactly<T, E: Error, const N: usize>(elements: Vec<T>) -> Result<[T; N], E> {
         .map_err(|_| E::invalid_length(count, &ArrayLength(N)))
 }
 
-/// `Separated` and `OneOrMany` over a collection whose elements are `T`: the
-/// generics (with `T`), the collection's type, the bounds that building it
-/// needs, and the function that builds it from a `Vec`.
-macro_rules! element_collection_impls {
+/// A collection that `Separated` and `OneOrMany` write through their `Vec`
+/// form, by reference.
+pub(crate) trait Elements {
+    type Element;
+    fn element_refs(&self) -> Vec<&Self::Element>;
+}
+
+/// A collection that `Separated` and `OneOrMany` read through their `Vec`
+/// form.
+pub(crate) trait FromElements: Elements + Sized {
+    fn from_elements<E: Error>(elements: Vec<Self::Element>) -> Result<Self, E>;
+}
+
+/// The collections with elements `T`: the generics (with `T`), the
+/// collection's type, the bounds that building it needs, and the function
+/// that builds it from a `Vec`.
+macro_rules! element_collections {
     ($(
         $(#[$cfg:meta])*
         [$($generics:tt)*] $collection:ty { $($bound:tt)* } => $build:ident;
     )+) => {$(
         $(#[$cfg])*
-        impl<Sep, A, $($generics)*> SerializeAs<$collection> for Separated<Sep, A>
-        where
-            Sep: Separator,
-            A: SerializeAs<T>,
-        {
-            fn serialize_as<S: Serializer>(
-                source: &$collection,
-                serializer: S,
-            ) -> Result<S::Ok, S::Error> {
-                let elements: Vec<&T> = source.iter().collect();
-                <Separated<Sep, ByRef<A>> as SerializeAs<Vec<&T>>>::serialize_as(
-                    &elements, serializer,
-                )
+        impl<$($generics)*> Elements for $collection {
+            type Element = T;
+            fn element_refs(&self) -> Vec<&T> {
+                self.iter().collect()
             }
         }
 
         $(#[$cfg])*
-        impl<'de, Sep, A, $($generics)*> DeserializeAs<'de, $collection> for Separated<Sep, A>
+        impl<$($generics)*> FromElements for $collection
         where
-            Sep: Separator,
-            A: DeserializeAs<'de, T>,
             $($bound)*
         {
-            fn deserialize_as<D: Deserializer<'de>>(
-                deserializer: D,
-            ) -> Result<$collection, D::Error> {
-                let elements =
-                    <Separated<Sep, A> as DeserializeAs<'de, Vec<T>>>::deserialize_as(deserializer)?;
-                $build(elements)
-            }
-        }
-
-        element_collection_impls!(@one_or_many $(#[$cfg])* PreferMany [$($generics)*] $collection);
-        element_collection_impls!(@one_or_many $(#[$cfg])* PreferOne [$($generics)*] $collection);
-
-        $(#[$cfg])*
-        impl<'de, A, Form, $($generics)*> DeserializeAs<'de, $collection> for OneOrMany<A, Form>
-        where
-            A: DeserializeAs<'de, T>,
-            $($bound)*
-        {
-            fn deserialize_as<D: Deserializer<'de>>(
-                deserializer: D,
-            ) -> Result<$collection, D::Error> {
-                let elements =
-                    <OneOrMany<A, Form> as DeserializeAs<'de, Vec<T>>>::deserialize_as(deserializer)?;
+            fn from_elements<E: Error>(elements: Vec<T>) -> Result<Self, E> {
                 $build(elements)
             }
         }
     )+};
-    (@one_or_many $(#[$cfg:meta])* $form:ident [$($generics:tt)*] $collection:ty) => {
-        $(#[$cfg])*
-        impl<A, $($generics)*> SerializeAs<$collection> for OneOrMany<A, $form>
-        where
-            A: SerializeAs<T>,
-        {
-            fn serialize_as<S: Serializer>(
-                source: &$collection,
-                serializer: S,
-            ) -> Result<S::Ok, S::Error> {
-                let elements: Vec<&T> = source.iter().collect();
-                <OneOrMany<ByRef<A>, $form> as SerializeAs<Vec<&T>>>::serialize_as(
-                    &elements, serializer,
-                )
-            }
-        }
-    };
 }
 
-element_collection_impls! {
+element_collections! {
     [T] VecDeque<T> {} => collect_all;
     [T] LinkedList<T> {} => collect_all;
     [T] BinaryHeap<T> { T: Ord, } => collect_all;
@@ -163,4 +126,71 @@ element_collection_impls! {
     [T, H] HashbrownSet<T, H> { T: Eq + Hash, H: BuildHasher + Default, } => collect_all;
     #[cfg(feature = "smallvec")]
     [T, const N: usize] SmallVec<[T; N]> {} => collect_all;
+}
+
+impl<C, Sep, A> SerializeAs<C> for Separated<Sep, A>
+where
+    C: Elements,
+    Sep: Separator,
+    A: SerializeAs<C::Element>,
+{
+    fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
+        <Separated<Sep, ByRef<A>> as SerializeAs<Vec<&C::Element>>>::serialize_as(
+            &source.element_refs(),
+            serializer,
+        )
+    }
+}
+
+impl<'de, C, Sep, A> DeserializeAs<'de, C> for Separated<Sep, A>
+where
+    C: FromElements,
+    Sep: Separator,
+    A: DeserializeAs<'de, C::Element>,
+{
+    fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<C, D::Error> {
+        let elements = <Separated<Sep, A> as DeserializeAs<'de, Vec<C::Element>>>::deserialize_as(
+            deserializer,
+        )?;
+        C::from_elements(elements)
+    }
+}
+
+impl<C, A> SerializeAs<C> for OneOrMany<A, PreferMany>
+where
+    C: Elements,
+    A: SerializeAs<C::Element>,
+{
+    fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
+        <OneOrMany<ByRef<A>, PreferMany> as SerializeAs<Vec<&C::Element>>>::serialize_as(
+            &source.element_refs(),
+            serializer,
+        )
+    }
+}
+
+impl<C, A> SerializeAs<C> for OneOrMany<A, PreferOne>
+where
+    C: Elements,
+    A: SerializeAs<C::Element>,
+{
+    fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
+        <OneOrMany<ByRef<A>, PreferOne> as SerializeAs<Vec<&C::Element>>>::serialize_as(
+            &source.element_refs(),
+            serializer,
+        )
+    }
+}
+
+impl<'de, C, A, Form> DeserializeAs<'de, C> for OneOrMany<A, Form>
+where
+    C: FromElements,
+    A: DeserializeAs<'de, C::Element>,
+{
+    fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<C, D::Error> {
+        let elements = <OneOrMany<A, Form> as DeserializeAs<'de, Vec<C::Element>>>::deserialize_as(
+            deserializer,
+        )?;
+        C::from_elements(elements)
+    }
 }

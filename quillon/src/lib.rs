@@ -73,6 +73,10 @@
 //!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`.
 //! * `time` does the same for the time crate's `OffsetDateTime` and
 //!   `PrimitiveDateTime`.
+//! * `indexmap`, `hashbrown` and `smallvec` add those crates' containers
+//!   (`IndexMap`, `IndexSet`; hashbrown's `HashMap`, `HashSet`; `SmallVec`)
+//!   as containers over adapters, like the standard ones, and as the
+//!   collections that the collection adapters read and write.
 //! * `json` adds `JsonString`, through serde_json.
 //!
 //! # What the macros write
