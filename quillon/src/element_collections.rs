@@ -128,6 +128,9 @@ element_collections! {
     [T, const N: usize] SmallVec<[T; N]> {} => collect_all;
 }
 
+/// Writes `VecDeque`, `LinkedList`, `BinaryHeap`, `BTreeSet`, `HashSet`,
+/// `Box<[T]>`, `[T; N]` and, with their features, `IndexSet`, hashbrown's
+/// `HashSet` and `SmallVec`, as it writes a `Vec`.
 impl<C, Sep, A> SerializeAs<C> for Separated<Sep, A>
 where
     C: Elements,
@@ -142,6 +145,7 @@ where
     }
 }
 
+/// Reads the collections that it writes; an array takes exactly its length.
 impl<'de, C, Sep, A> DeserializeAs<'de, C> for Separated<Sep, A>
 where
     C: FromElements,
@@ -156,6 +160,7 @@ where
     }
 }
 
+/// Writes the collections that `Separated` writes, as it writes a `Vec`.
 impl<C, A> SerializeAs<C> for OneOrMany<A, PreferMany>
 where
     C: Elements,
@@ -169,6 +174,7 @@ where
     }
 }
 
+/// Writes the collections that `Separated` writes, as it writes a `Vec`.
 impl<C, A> SerializeAs<C> for OneOrMany<A, PreferOne>
 where
     C: Elements,
@@ -182,6 +188,7 @@ where
     }
 }
 
+/// Reads the collections that it writes; an array takes exactly its length.
 impl<'de, C, A, Form> DeserializeAs<'de, C> for OneOrMany<A, Form>
 where
     C: FromElements,
