@@ -359,9 +359,25 @@ impl<K> Clone for Repeated<K> {
 impl<K> Copy for Repeated<K> {}
 
 impl<K: Debug> Repeated<K> {
-    fn refuse() -> Self {
-        Repeated::Refuse(|key| format!("{key:?}"))
-    }
+    const REFUSE: Self = Repeated::Refuse(|key| format!("{key:?}"));
+}
+
+/// A marker that says what [`MapAsPairs`] does with a repeated key of type
+/// `K`.
+trait DuplicateKeys<K> {
+    const REPEATED: Repeated<K>;
+}
+
+impl<K> DuplicateKeys<K> for KeepLast {
+    const REPEATED: Repeated<K> = Repeated::KeepLast;
+}
+
+impl<K> DuplicateKeys<K> for KeepFirst {
+    const REPEATED: Repeated<K> = Repeated::KeepFirst;
+}
+
+impl<K: Debug> DuplicateKeys<K> for RefuseDuplicates {
+    const REPEATED: Repeated<K> = Repeated::REFUSE;
 }
 
 /// Puts an entry into `map`, treating a key that is already there the way
@@ -554,39 +570,32 @@ macro_rules! map_impls {
             }
         }
 
-        map_impls!(@pairs $(#[$cfg])* KeepLast => Repeated::KeepLast, $map $(<$hasher>)? { $($bound)* });
-        map_impls!(@pairs $(#[$cfg])* KeepFirst => Repeated::KeepFirst, $map $(<$hasher>)? { $($bound)* });
-        map_impls!(@pairs $(#[$cfg])* RefuseDuplicates => Repeated::refuse(), $map $(<$hasher>)? {
-            K: Debug, $($bound)*
-        });
-        map_impls!(@repeated $(#[$cfg])* UniqueKeys Repeated::refuse(), $map $(<$hasher>)? {
-            K: Debug, $($bound)*
-        });
-        map_impls!(@repeated $(#[$cfg])* FirstKeyWins Repeated::KeepFirst, $map $(<$hasher>)? {
-            $($bound)*
-        });
-    )+};
-    (@pairs $(#[$cfg:meta])* $marker:ident => $policy:expr, $map:ident $(<$hasher:ident>)? {
-        $($bound:tt)*
-    }) => {
         $(#[$cfg])*
-        impl<'de, K, KAs, V, VAs $(, $hasher)?> DeserializeAs<'de, $map<K, V $(, $hasher)?>>
-            for MapAsPairs<KAs, VAs, $marker>
+        impl<'de, K, KAs, V, VAs, Duplicates $(, $hasher)?> DeserializeAs<'de, $map<K, V $(, $hasher)?>>
+            for MapAsPairs<KAs, VAs, Duplicates>
         where
             KAs: DeserializeAs<'de, K>,
             VAs: DeserializeAs<'de, V>,
+            Duplicates: DuplicateKeys<K>,
             $($bound)*
         {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<$map<K, V $(, $hasher)?>, D::Error> {
                 deserializer.deserialize_seq(PairsVisitor::<_, K, KAs, V, VAs> {
-                    repeated: $policy,
+                    repeated: Duplicates::REPEATED,
                     marker: PhantomData,
                 })
             }
         }
-    };
+
+        map_impls!(@repeated $(#[$cfg])* UniqueKeys Repeated::REFUSE, $map $(<$hasher>)? {
+            K: Debug, $($bound)*
+        });
+        map_impls!(@repeated $(#[$cfg])* FirstKeyWins Repeated::KeepFirst, $map $(<$hasher>)? {
+            $($bound)*
+        });
+    )+};
     (@repeated $(#[$cfg:meta])* $adapter:ident $policy:expr, $map:ident $(<$hasher:ident>)? {
         $($bound:tt)*
     }) => {

@@ -71,15 +71,10 @@ fn exactly<T, E: Error, const N: usize>(elements: Vec<T>) -> Result<[T; N], E> {
 }
 
 /// A collection that `Separated` and `OneOrMany` write through their `Vec`
-/// form, by reference.
-pub(crate) trait Elements {
+/// form by reference, and read through it.
+pub(crate) trait ElementCollection: Sized {
     type Element;
     fn element_refs(&self) -> Vec<&Self::Element>;
-}
-
-/// A collection that `Separated` and `OneOrMany` read through their `Vec`
-/// form.
-pub(crate) trait FromElements: Elements + Sized {
     fn from_elements<E: Error>(elements: Vec<Self::Element>) -> Result<Self, E>;
 }
 
@@ -92,18 +87,14 @@ macro_rules! element_collections {
         [$($generics:tt)*] $collection:ty { $($bound:tt)* } => $build:ident;
     )+) => {$(
         $(#[$cfg])*
-        impl<$($generics)*> Elements for $collection {
+        impl<$($generics)*> ElementCollection for $collection
+        where
+            $($bound)*
+        {
             type Element = T;
             fn element_refs(&self) -> Vec<&T> {
                 self.iter().collect()
             }
-        }
-
-        $(#[$cfg])*
-        impl<$($generics)*> FromElements for $collection
-        where
-            $($bound)*
-        {
             fn from_elements<E: Error>(elements: Vec<T>) -> Result<Self, E> {
                 $build(elements)
             }
@@ -133,7 +124,7 @@ element_collections! {
 /// `HashSet` and `SmallVec`, as it writes a `Vec`.
 impl<C, Sep, A> SerializeAs<C> for Separated<Sep, A>
 where
-    C: Elements,
+    C: ElementCollection,
     Sep: Separator,
     A: SerializeAs<C::Element>,
 {
@@ -148,7 +139,7 @@ where
 /// Reads the collections that it writes; an array takes exactly its length.
 impl<'de, C, Sep, A> DeserializeAs<'de, C> for Separated<Sep, A>
 where
-    C: FromElements,
+    C: ElementCollection,
     Sep: Separator,
     A: DeserializeAs<'de, C::Element>,
 {
@@ -163,7 +154,7 @@ where
 /// Writes the collections that `Separated` writes, as it writes a `Vec`.
 impl<C, A> SerializeAs<C> for OneOrMany<A, PreferMany>
 where
-    C: Elements,
+    C: ElementCollection,
     A: SerializeAs<C::Element>,
 {
     fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
@@ -177,7 +168,7 @@ where
 /// Writes the collections that `Separated` writes, as it writes a `Vec`.
 impl<C, A> SerializeAs<C> for OneOrMany<A, PreferOne>
 where
-    C: Elements,
+    C: ElementCollection,
     A: SerializeAs<C::Element>,
 {
     fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
@@ -191,7 +182,7 @@ where
 /// Reads the collections that it writes; an array takes exactly its length.
 impl<'de, C, A, Form> DeserializeAs<'de, C> for OneOrMany<A, Form>
 where
-    C: FromElements,
+    C: ElementCollection,
     A: DeserializeAs<'de, C::Element>,
 {
     fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<C, D::Error> {
