@@ -145,6 +145,31 @@ generic_adapter! {
     /// let mail = Mail { to: vec![], ids: vec![7] };
     /// assert_eq!(serde_json::to_string(&mail).unwrap(), r#"{"to":[],"ids":"7"}"#);
     /// ```
+    ///
+    /// Other collections work as a `Vec` does: `VecDeque`, `LinkedList`,
+    /// `BinaryHeap`, `BTreeSet`, `HashSet`, `Box<[T]>`, arrays `[T; N]` (which
+    /// take exactly their length) and, with their features, `IndexSet`,
+    /// hashbrown's `HashSet` and `SmallVec`.
+    ///
+    /// ```
+    /// use std::collections::BTreeSet;
+    ///
+    /// use quillon::OneOrMany;
+    /// use serde::Deserialize;
+    ///
+    /// #[derive(Deserialize, Debug)]
+    /// struct Labels {
+    ///     #[serde(with = "quillon::As::<OneOrMany>")]
+    ///     names: BTreeSet<String>,
+    ///     #[serde(with = "quillon::As::<OneOrMany>")]
+    ///     point: [i32; 2],
+    /// }
+    ///
+    /// let labels: Labels = serde_json::from_str(r#"{"names":"bug","point":[3,4]}"#).unwrap();
+    /// assert_eq!(labels.names, BTreeSet::from(["bug".to_owned()]));
+    /// let error = serde_json::from_str::<Labels>(r#"{"names":[],"point":3}"#).unwrap_err();
+    /// assert_eq!(error.to_string(), "invalid length 1, expected an array of length 2 at line 1 column 22");
+    /// ```
     #[doc = include_str!("../doc/holding.md")]
     pub struct OneOrMany<A = Same, Form = PreferMany>;
 }

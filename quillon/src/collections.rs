@@ -1,29 +1,40 @@
 //! Adapters for whole collections: `SkipInvalid`, `MapAsPairs`,
-//! `PairsAsMap`, `UniqueKeys` and `FirstKeyWins`.
+//! `PairsAsMap`, `UniqueKeys` and `FirstKeyWins`, and the markers that pick
+//! what `MapAsPairs` does with a key that comes twice.
 
 use alloc::collections::{BTreeMap, BTreeSet, VecDeque};
 use alloc::format;
+use alloc::string::String;
 use alloc::vec::Vec;
 use core::fmt::{self, Debug};
-#[cfg(feature = "std")]
+#[cfg(any(feature = "std", feature = "indexmap", feature = "hashbrown"))]
 use core::hash::{BuildHasher, Hash};
 use core::marker::PhantomData;
 #[cfg(feature = "std")]
 use std::collections::{HashMap, HashSet};
 
+#[cfg(feature = "hashbrown")]
+use hashbrown::{HashMap as HashbrownMap, HashSet as HashbrownSet};
+#[cfg(feature = "indexmap")]
+use indexmap::{IndexMap, IndexSet};
+#[cfg(feature = "smallvec")]
+use smallvec::SmallVec;
+
 use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
 use crate::capture::{ContentDeserializer, HoldFor};
-use crate::de::{cautious_capacity, MapCollection, SeqCollection};
+use crate::containers::{MapCollection, SeqCollection};
+use crate::de::cautious_capacity;
 use crate::own_adapter::generic_adapter;
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, Same, SerializeAs};
 
 generic_adapter! {
-    /// Reads a sequence into a `Vec`, `VecDeque`, `BTreeSet` or `HashSet`,
-    /// leaving out the elements that `A` cannot read; writes every element
-    /// through `A`.
+    /// Reads a sequence into a `Vec`, `VecDeque`, `BTreeSet` or `HashSet`
+    /// (and with their features an `IndexSet`, hashbrown's `HashSet` or a
+    /// `SmallVec`), leaving out the elements that `A` cannot read; writes
+    /// every element through `A`.
     ///
     /// The elements that are kept stay in input order. Malformed input is
     /// still an error, as is a value that is not a sequence. Each element is
@@ -56,8 +67,14 @@ generic_adapter! {
     /// Keys go through `K` and values through `V`. In the pair form a key
     /// may be any value, so a map whose keys are structs, sequences or
     /// numbers can go to formats like JSON whose map keys must be strings.
-    /// As with serde's own maps, a key that comes twice keeps the last value
-    /// (use [`UniqueKeys`] to refuse it). Works with binary formats too.
+    /// Works with binary formats too.
+    ///
+    /// `Duplicates` says what reading does with a key that comes twice:
+    /// with the default [`KeepLast`](crate::formats::KeepLast) the last
+    /// value stays, as with serde's own maps;
+    /// [`KeepFirst`](crate::formats::KeepFirst) keeps the first value; and
+    /// [`RefuseDuplicates`](crate::formats::RefuseDuplicates) makes it an
+    /// error that names the key (which then needs a `Debug` impl).
     ///
     /// ```
     /// use std::collections::BTreeMap;
@@ -82,7 +99,29 @@ generic_adapter! {
     /// assert_eq!(json, r#"{"cells":[[{"row":1,"column":2},"x"]]}"#);
     /// assert_eq!(serde_json::from_str::<Sheet>(&json).unwrap(), sheet);
     /// ```
-    pub struct MapAsPairs<K = Same, V = Same>;
+    ///
+    /// Refusing a repeated key:
+    ///
+    /// ```
+    /// use std::collections::BTreeMap;
+    ///
+    /// use quillon::formats::RefuseDuplicates;
+    /// use quillon::{MapAsPairs, Same};
+    /// use serde::Deserialize;
+    ///
+    /// #[derive(Deserialize, Debug)]
+    /// struct Routes {
+    ///     #[serde(with = "quillon::As::<MapAsPairs<Same, Same, RefuseDuplicates>>")]
+    ///     by_port: BTreeMap<u16, String>,
+    /// }
+    ///
+    /// let routes: Routes = serde_json::from_str(r#"{"by_port":[[80,"web"],[22,"ssh"]]}"#).unwrap();
+    /// assert_eq!(routes.by_port[&22], "ssh");
+    /// let error =
+    ///     serde_json::from_str::<Routes>(r#"{"by_port":[[80,"web"],[80,"api"]]}"#).unwrap_err();
+    /// assert_eq!(error.to_string(), "duplicate key 80 at line 1 column 34");
+    /// ```
+    pub struct MapAsPairs<K = Same, V = Same, Duplicates = KeepLast>;
 
     /// Writes a `Vec<(K, V)>` as a map and reads a map back into pairs, in
     /// order.
@@ -236,16 +275,49 @@ skip_invalid_impls! {
     BTreeSet { T: Ord, }
     #[cfg(feature = "std")]
     HashSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "indexmap")]
+    IndexSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "hashbrown")]
+    HashbrownSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
 }
 
-/// Reads a sequence of `[key, value]` pairs into a map.
+#[cfg(feature = "smallvec")]
+impl<T, A, const N: usize> SerializeAs<SmallVec<[T; N]>> for SkipInvalid<A>
+where
+    A: SerializeAs<T>,
+{
+    fn serialize_as<S: Serializer>(
+        source: &SmallVec<[T; N]>,
+        serializer: S,
+    ) -> Result<S::Ok, S::Error> {
+        serializer.collect_seq(source.iter().map(SerializeAsWrap::<T, A>::new))
+    }
+}
+
+#[cfg(feature = "smallvec")]
+impl<'de, T, A, const N: usize> DeserializeAs<'de, SmallVec<[T; N]>> for SkipInvalid<A>
+where
+    A: DeserializeAs<'de, T>,
+{
+    fn deserialize_as<D: Deserializer<'de>>(deserializer: D) -> Result<SmallVec<[T; N]>, D::Error> {
+        let human_readable = deserializer.is_human_readable();
+        deserializer.deserialize_seq(SkipInvalidVisitor::<_, T, A> {
+            human_readable,
+            marker: PhantomData,
+        })
+    }
+}
+
+/// Reads a sequence of `[key, value]` pairs into a map, treating a repeated
+/// key the way `repeated` says.
 struct PairsVisitor<M, K, KAs, V, VAs> {
+    repeated: Repeated<K>,
     marker: PhantomData<(M, K, KAs, V, VAs)>,
 }
 
 impl<'de, M, K, KAs, V, VAs> Visitor<'de> for PairsVisitor<M, K, KAs, V, VAs>
 where
-    M: MapCollection<K, V>,
+    M: LookupMap<K, V>,
     KAs: DeserializeAs<'de, K>,
     VAs: DeserializeAs<'de, V>,
 {
@@ -260,17 +332,69 @@ where
         while let Some((key, value)) =
             seq.next_element::<(DeserializeAsWrap<K, KAs>, DeserializeAsWrap<V, VAs>)>()?
         {
-            map.insert(key.into_inner(), value.into_inner());
+            insert_entry(
+                &mut map,
+                key.into_inner(),
+                value.into_inner(),
+                self.repeated,
+            )?;
         }
         Ok(map)
     }
 }
 
 /// What a map reader does with a key it has already seen.
-#[derive(Clone, Copy)]
-enum Repeated {
-    Refuse,
+enum Repeated<K> {
+    KeepLast,
     KeepFirst,
+    /// An error, whose message shows the key through the function.
+    Refuse(fn(&K) -> String),
+}
+
+impl<K> Clone for Repeated<K> {
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+impl<K> Copy for Repeated<K> {}
+
+impl<K: Debug> Repeated<K> {
+    const REFUSE: Self = Repeated::Refuse(|key| format!("{key:?}"));
+}
+
+/// A marker that says what [`MapAsPairs`] does with a repeated key of type
+/// `K`.
+trait DuplicateKeys<K> {
+    const REPEATED: Repeated<K>;
+}
+
+impl<K> DuplicateKeys<K> for KeepLast {
+    const REPEATED: Repeated<K> = Repeated::KeepLast;
+}
+
+impl<K> DuplicateKeys<K> for KeepFirst {
+    const REPEATED: Repeated<K> = Repeated::KeepFirst;
+}
+
+impl<K: Debug> DuplicateKeys<K> for RefuseDuplicates {
+    const REPEATED: Repeated<K> = Repeated::REFUSE;
+}
+
+/// Puts an entry into `map`, treating a key that is already there the way
+/// `repeated` says.
+fn insert_entry<M, K, V, E>(map: &mut M, key: K, value: V, repeated: Repeated<K>) -> Result<(), E>
+where
+    M: LookupMap<K, V>,
+    E: Error,
+{
+    match repeated {
+        Repeated::KeepLast => map.insert(key, value),
+        _ if !map.contains_key(&key) => map.insert(key, value),
+        Repeated::KeepFirst => {}
+        Repeated::Refuse(show) => return Err(E::custom(format!("duplicate key {}", show(&key)))),
+    }
+    Ok(())
 }
 
 /// A map that can say whether it holds a key.
@@ -292,6 +416,28 @@ where
 {
     fn contains_key(&self, key: &K) -> bool {
         HashMap::contains_key(self, key)
+    }
+}
+
+#[cfg(feature = "indexmap")]
+impl<K, V, H> LookupMap<K, V> for IndexMap<K, V, H>
+where
+    K: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn contains_key(&self, key: &K) -> bool {
+        IndexMap::contains_key(self, key)
+    }
+}
+
+#[cfg(feature = "hashbrown")]
+impl<K, V, H> LookupMap<K, V> for HashbrownMap<K, V, H>
+where
+    K: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn contains_key(&self, key: &K) -> bool {
+        HashbrownMap::contains_key(self, key)
     }
 }
 
@@ -317,16 +463,37 @@ where
     }
 }
 
+#[cfg(feature = "indexmap")]
+impl<T, H> LookupSet<T> for IndexSet<T, H>
+where
+    T: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn contains(&self, element: &T) -> bool {
+        IndexSet::contains(self, element)
+    }
+}
+
+#[cfg(feature = "hashbrown")]
+impl<T, H> LookupSet<T> for HashbrownSet<T, H>
+where
+    T: Eq + Hash,
+    H: BuildHasher + Default,
+{
+    fn contains(&self, element: &T) -> bool {
+        HashbrownSet::contains(self, element)
+    }
+}
+
 /// Reads a map, treating a repeated key the way `repeated` says.
 struct RepeatedKeyVisitor<M, K, KAs, V, VAs> {
-    repeated: Repeated,
+    repeated: Repeated<K>,
     marker: PhantomData<(M, K, KAs, V, VAs)>,
 }
 
 impl<'de, M, K, KAs, V, VAs> Visitor<'de> for RepeatedKeyVisitor<M, K, KAs, V, VAs>
 where
     M: LookupMap<K, V>,
-    K: Debug,
     KAs: DeserializeAs<'de, K>,
     VAs: DeserializeAs<'de, V>,
 {
@@ -341,12 +508,12 @@ where
         while let Some((key, value)) =
             access.next_entry::<DeserializeAsWrap<K, KAs>, DeserializeAsWrap<V, VAs>>()?
         {
-            let key = key.into_inner();
-            if !map.contains_key(&key) {
-                map.insert(key, value.into_inner());
-            } else if let Repeated::Refuse = self.repeated {
-                return Err(A::Error::custom(format!("duplicate key {key:?}")));
-            }
+            insert_entry(
+                &mut map,
+                key.into_inner(),
+                value.into_inner(),
+                self.repeated,
+            )?;
         }
         Ok(map)
     }
@@ -385,8 +552,8 @@ where
 macro_rules! map_impls {
     ($($(#[$cfg:meta])* $map:ident $(<$hasher:ident>)? { $($bound:tt)* })+) => {$(
         $(#[$cfg])*
-        impl<K, KAs, V, VAs $(, $hasher)?> SerializeAs<$map<K, V $(, $hasher)?>>
-            for MapAsPairs<KAs, VAs>
+        impl<K, KAs, V, VAs, Duplicates $(, $hasher)?> SerializeAs<$map<K, V $(, $hasher)?>>
+            for MapAsPairs<KAs, VAs, Duplicates>
         where
             KAs: SerializeAs<K>,
             VAs: SerializeAs<V>,
@@ -405,26 +572,32 @@ macro_rules! map_impls {
         }
 
         $(#[$cfg])*
-        impl<'de, K, KAs, V, VAs $(, $hasher)?> DeserializeAs<'de, $map<K, V $(, $hasher)?>>
-            for MapAsPairs<KAs, VAs>
+        impl<'de, K, KAs, V, VAs, Duplicates $(, $hasher)?> DeserializeAs<'de, $map<K, V $(, $hasher)?>>
+            for MapAsPairs<KAs, VAs, Duplicates>
         where
             KAs: DeserializeAs<'de, K>,
             VAs: DeserializeAs<'de, V>,
+            Duplicates: DuplicateKeys<K>,
             $($bound)*
         {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<$map<K, V $(, $hasher)?>, D::Error> {
                 deserializer.deserialize_seq(PairsVisitor::<_, K, KAs, V, VAs> {
+                    repeated: Duplicates::REPEATED,
                     marker: PhantomData,
                 })
             }
         }
 
-        map_impls!(@repeated $(#[$cfg])* UniqueKeys Refuse $map $(<$hasher>)? { $($bound)* });
-        map_impls!(@repeated $(#[$cfg])* FirstKeyWins KeepFirst $map $(<$hasher>)? { $($bound)* });
+        map_impls!(@repeated $(#[$cfg])* UniqueKeys Repeated::REFUSE, $map $(<$hasher>)? {
+            K: Debug, $($bound)*
+        });
+        map_impls!(@repeated $(#[$cfg])* FirstKeyWins Repeated::KeepFirst, $map $(<$hasher>)? {
+            $($bound)*
+        });
     )+};
-    (@repeated $(#[$cfg:meta])* $adapter:ident $policy:ident $map:ident $(<$hasher:ident>)? {
+    (@repeated $(#[$cfg:meta])* $adapter:ident $policy:expr, $map:ident $(<$hasher:ident>)? {
         $($bound:tt)*
     }) => {
         $(#[$cfg])*
@@ -438,7 +611,7 @@ macro_rules! map_impls {
                 source: &$map<K, V $(, $hasher)?>,
                 serializer: S,
             ) -> Result<S::Ok, S::Error> {
-                <$map<KAs, VAs> as SerializeAs<$map<K, V $(, $hasher)?>>>::serialize_as(
+                <$map<KAs, VAs $(, $hasher)?> as SerializeAs<$map<K, V $(, $hasher)?>>>::serialize_as(
                     source, serializer,
                 )
             }
@@ -448,7 +621,6 @@ macro_rules! map_impls {
         impl<'de, K, KAs, V, VAs $(, $hasher)?> DeserializeAs<'de, $map<K, V $(, $hasher)?>>
             for $adapter<KAs, VAs>
         where
-            K: Debug,
             KAs: DeserializeAs<'de, K>,
             VAs: DeserializeAs<'de, V>,
             $($bound)*
@@ -457,7 +629,7 @@ macro_rules! map_impls {
                 deserializer: D,
             ) -> Result<$map<K, V $(, $hasher)?>, D::Error> {
                 deserializer.deserialize_map(RepeatedKeyVisitor::<_, K, KAs, V, VAs> {
-                    repeated: Repeated::$policy,
+                    repeated: $policy,
                     marker: PhantomData,
                 })
             }
@@ -469,6 +641,10 @@ map_impls! {
     BTreeMap { K: Ord, }
     #[cfg(feature = "std")]
     HashMap<H> { K: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "indexmap")]
+    IndexMap<H> { K: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "hashbrown")]
+    HashbrownMap<H> { K: Eq + Hash, H: BuildHasher + Default, }
 }
 
 macro_rules! unique_set_impls {
@@ -510,6 +686,10 @@ unique_set_impls! {
     BTreeSet { T: Ord, }
     #[cfg(feature = "std")]
     HashSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "indexmap")]
+    IndexSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
+    #[cfg(feature = "hashbrown")]
+    HashbrownSet<H> { T: Eq + Hash, H: BuildHasher + Default, }
 }
 
 impl<K, KAs, V, VAs> SerializeAs<Vec<(K, V)>> for PairsAsMap<KAs, VAs>
@@ -565,3 +745,53 @@ where
         })
     }
 }
+
+/// [`MapAsPairs`] keeps the last value of a key that comes more than once,
+/// as serde's own maps do. Its default.
+///
+/// ```
+/// use std::collections::BTreeMap;
+///
+/// use quillon::formats::KeepLast;
+/// use quillon::{As, MapAsPairs, Same};
+///
+/// let mut de = serde_json::Deserializer::from_str(r#"[["a",1],["a",2]]"#);
+/// let map: BTreeMap<String, u8> = As::<MapAsPairs<Same, Same, KeepLast>>::deserialize(&mut de).unwrap();
+/// assert_eq!(map["a"], 2);
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct KeepLast;
+
+/// [`MapAsPairs`] keeps the first value of a key that comes more than once.
+///
+/// ```
+/// use std::collections::BTreeMap;
+///
+/// use quillon::formats::KeepFirst;
+/// use quillon::{As, MapAsPairs, Same};
+///
+/// let mut de = serde_json::Deserializer::from_str(r#"[["a",1],["a",2]]"#);
+/// let map: BTreeMap<String, u8> = As::<MapAsPairs<Same, Same, KeepFirst>>::deserialize(&mut de).unwrap();
+/// assert_eq!(map["a"], 1);
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct KeepFirst;
+
+/// [`MapAsPairs`] refuses a key that comes more than once, with an error
+/// that names it (through its `Debug` impl).
+///
+/// ```
+/// use std::collections::BTreeMap;
+///
+/// use quillon::formats::RefuseDuplicates;
+/// use quillon::{As, MapAsPairs, Same};
+///
+/// let mut de = serde_json::Deserializer::from_str(r#"[["a",1],["a",2]]"#);
+/// let error = As::<MapAsPairs<Same, Same, RefuseDuplicates>>::deserialize::<_, BTreeMap<String, u8>>(
+///     &mut de,
+/// )
+/// .unwrap_err();
+/// assert_eq!(error.to_string(), r#"duplicate key "a" at line 1 column 17"#);
+/// ```
+#[derive(Clone, Copy, Debug, Default)]
+pub struct RefuseDuplicates;

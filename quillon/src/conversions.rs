@@ -135,6 +135,37 @@ generic_adapter! {
     /// let error = serde_json::to_string(&Query { ids: vec![], words: vec!["a b".into()] }).unwrap_err();
     /// assert_eq!(error.to_string(), r#"the element "a b" contains the separator " ""#);
     /// ```
+    ///
+    /// Other collections work as a `Vec` does: `VecDeque`, `LinkedList`,
+    /// `BinaryHeap`, `BTreeSet`, `HashSet`, `Box<[T]>`, arrays `[T; N]` and,
+    /// with their features, `IndexSet`, hashbrown's `HashSet` and
+    /// `SmallVec`. They are written in their iteration order; a set keeps one
+    /// of each element it reads, and an array takes exactly its length.
+    /// [`Trimmed`](crate::formats::Trimmed) reads around the spaces of
+    /// `"repo, user"`.
+    ///
+    /// ```
+    /// use std::collections::BTreeSet;
+    ///
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separated;
+    /// use serde::{Deserialize, Serialize};
+    ///
+    /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    /// struct Grant {
+    ///     #[serde(with = "quillon::As::<Separated<Trimmed<Comma>>>")]
+    ///     scopes: BTreeSet<String>,
+    ///     #[serde(with = "quillon::As::<Separated<Comma>>")]
+    ///     version: [u16; 3],
+    /// }
+    ///
+    /// let grant: Grant = serde_json::from_str(r#"{"scopes":"user, repo, user","version":"1,2,0"}"#).unwrap();
+    /// assert_eq!(grant.scopes, BTreeSet::from(["repo".into(), "user".into()]));
+    /// assert_eq!(serde_json::to_string(&grant).unwrap(), r#"{"scopes":"repo,user","version":"1,2,0"}"#);
+    ///
+    /// let error = serde_json::from_str::<Grant>(r#"{"scopes":"","version":"1,2"}"#).unwrap_err();
+    /// assert_eq!(error.to_string(), "invalid length 2, expected an array of length 3 at line 1 column 29");
+    /// ```
     pub struct Separated<Sep, A = DisplayFromStr>;
 
     /// Writes a `bool` as the integer `0` or `1`, and reads it back.
@@ -295,6 +326,72 @@ where
 pub trait Separator {
     /// The separator's text.
     const SEPARATOR: &'static str;
+
+    /// Whether reading trims whitespace from both ends of the string and of
+    /// each element, and writing refuses an element with whitespace at an
+    /// end (it would not read back). `false` unless the separator says
+    /// otherwise; [`Trimmed`](crate::formats::Trimmed) turns it on for any
+    /// separator.
+    ///
+    /// ```
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separator;
+    ///
+    /// assert!(!Comma::TRIM_WHITESPACE);
+    /// assert!(Trimmed::<Comma>::TRIM_WHITESPACE);
+    /// ```
+    const TRIM_WHITESPACE: bool = false;
+}
+
+generic_adapter! {
+    /// The separator `Sep`, with whitespace around the elements: reading
+    /// trims it (`"repo, user"` is `["repo", "user"]`), writing joins the
+    /// elements with `Sep` alone.
+    ///
+    /// Whitespace is what [`str::trim`] removes. An element that is only
+    /// whitespace reads as an empty element, and a string that is only
+    /// whitespace as no elements. Writing refuses an element with whitespace
+    /// at either end, since it would read back without it.
+    ///
+    /// ```
+    /// use quillon::formats::{Comma, Trimmed};
+    /// use quillon::Separated;
+    /// use serde::{Deserialize, Serialize};
+    ///
+    /// #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    /// struct Token {
+    ///     #[serde(with = "quillon::As::<Separated<Trimmed<Comma>>>")]
+    ///     scopes: Vec<String>,
+    /// }
+    ///
+    /// let token: Token = serde_json::from_str(r#"{"scopes":" repo, user ,gist"}"#).unwrap();
+    /// assert_eq!(token.scopes, ["repo", "user", "gist"]);
+    /// assert_eq!(serde_json::to_string(&token).unwrap(), r#"{"scopes":"repo,user,gist"}"#);
+    ///
+    /// let error = serde_json::to_string(&Token { scopes: vec!["repo ".into()] }).unwrap_err();
+    /// assert_eq!(
+    ///     error.to_string(),
+    ///     r#"the element "repo " has whitespace at an end, which reading trims away"#
+    /// );
+    /// ```
+    pub struct Trimmed<Sep>;
+}
+
+impl<Sep: Separator> Separator for Trimmed<Sep> {
+    const SEPARATOR: &'static str = Sep::SEPARATOR;
+    const TRIM_WHITESPACE: bool = true;
+}
+
+/// The pieces of a [`Separated`] string: none for the empty string, and
+/// trimmed where the separator says so.
+fn pieces<Sep: Separator>(text: &str) -> impl Iterator<Item = &str> {
+    let trim = Sep::TRIM_WHITESPACE;
+    let text = if trim { text.trim() } else { text };
+    let split = (!text.is_empty()).then(|| text.split(Sep::SEPARATOR));
+    split
+        .into_iter()
+        .flatten()
+        .map(move |piece| if trim { piece.trim() } else { piece })
 }
 
 const EMPTY_SEPARATOR: &str = "the separator of Separated must not be empty";
@@ -319,10 +416,20 @@ where
                     "the element {text:?} contains the separator {separator:?}"
                 )));
             }
+            if Sep::TRIM_WHITESPACE && text.trim().len() != text.len() {
+                return Err(S::Error::custom(format!(
+                    "the element {text:?} has whitespace at an end, which reading trims away"
+                )));
+            }
             if index > 0 {
                 joined.push_str(separator);
             }
             joined.push_str(&text);
+        }
+        if Sep::TRIM_WHITESPACE && joined.trim().len() != joined.len() {
+            return Err(S::Error::custom(format!(
+                "an empty element at an end cannot be written: reading trims away the separator {separator:?} next to it"
+            )));
         }
         if joined.is_empty() && !source.is_empty() {
             return Err(S::Error::custom(
@@ -354,10 +461,7 @@ impl<T, Sep: Separator, A> SeparatedVisitor<T, Sep, A> {
         if Sep::SEPARATOR.is_empty() {
             return Err(E::custom(EMPTY_SEPARATOR));
         }
-        if text.is_empty() {
-            return Ok(Vec::new());
-        }
-        text.split(Sep::SEPARATOR)
+        pieces::<Sep>(text)
             .enumerate()
             .map(|(index, piece)| read(piece).map_err(|error| in_element(index, error)))
             .collect()

@@ -27,7 +27,9 @@
 //! );
 //! ```
 
+pub use crate::collections::{KeepFirst, KeepLast, RefuseDuplicates};
 use crate::conversions::Separator;
+pub use crate::conversions::Trimmed;
 pub use crate::time::TimeForm;
 
 /// Reads only the exact forms an adapter writes. The default mode of

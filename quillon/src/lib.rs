@@ -84,6 +84,10 @@
 //!   `PrimitiveDateTime`, and `Rfc3339` for `OffsetDateTime`.
 //! * `humantime` adds `HumanDuration`, through the humantime crate; it needs
 //!   `std`.
+//! * `indexmap`, `hashbrown` and `smallvec` add those crates' containers
+//!   (`IndexMap`, `IndexSet`; hashbrown's `HashMap`, `HashSet`; `SmallVec`)
+//!   as containers over adapters, like the standard ones, and as the
+//!   collections that the collection adapters read and write.
 //! * `json` adds `JsonString`, through serde_json.
 //!
 //! # What the macros write
@@ -161,6 +165,7 @@ mod conversions;
 mod de;
 mod described;
 mod display_from_str;
+mod element_collections;
 mod flexible;
 pub mod formats;
 #[cfg(feature = "humantime")]

@@ -37,6 +37,7 @@ fn adapters_and_markers_are_zero_sized_and_copyable() {
     check::<OneOrMany<Bare, Bare>>("OneOrMany");
     check::<SkipInvalid<Bare>>("SkipInvalid");
     check::<MapAsPairs<Bare, Bare>>("MapAsPairs");
+    check::<MapAsPairs<Bare, Bare, Bare>>("MapAsPairs");
     check::<PairsAsMap>("PairsAsMap");
     check::<UniqueKeys>("UniqueKeys");
     check::<FirstKeyWins<Bare>>("FirstKeyWins");
@@ -68,6 +69,10 @@ fn adapters_and_markers_are_zero_sized_and_copyable() {
     check::<Comma>("Comma");
     check::<Semicolon>("Semicolon");
     check::<Space>("Space");
+    check::<quillon::formats::Trimmed<Bare>>("Trimmed");
+    check::<quillon::formats::KeepLast>("KeepLast");
+    check::<quillon::formats::KeepFirst>("KeepFirst");
+    check::<quillon::formats::RefuseDuplicates>("RefuseDuplicates");
     check::<Standard>("Standard");
     check::<UrlSafe>("UrlSafe");
     check::<Padded>("Padded");

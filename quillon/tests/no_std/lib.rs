@@ -77,3 +77,38 @@ impl FromStr for Id {
         text.trim_start_matches('#').parse().map(Id)
     }
 }
+
+/// A hasher for the hash containers, which have no default one without
+/// `std`.
+#[derive(Default)]
+pub struct Fnv(u64);
+
+impl core::hash::Hasher for Fnv {
+    fn finish(&self) -> u64 {
+        self.0
+    }
+    fn write(&mut self, bytes: &[u8]) {
+        for byte in bytes {
+            self.0 = (self.0 ^ u64::from(*byte)).wrapping_mul(0x0100_0000_01b3);
+        }
+    }
+}
+
+pub type FnvBuild = core::hash::BuildHasherDefault<Fnv>;
+
+#[serde_as]
+#[derive(Serialize, Deserialize)]
+pub struct Collections {
+    #[serde_as(as = "indexmap::IndexMap<DisplayFromStr, _, _>")]
+    pub ordered: indexmap::IndexMap<u8, String, FnvBuild>,
+    #[serde_as(as = "hashbrown::HashMap<DisplayFromStr, _, _>")]
+    pub hashed: hashbrown::HashMap<u8, String, FnvBuild>,
+    #[serde_as(as = "smallvec::SmallVec<[DisplayFromStr; 2]>")]
+    pub small: smallvec::SmallVec<[u8; 2]>,
+    #[serde_as(as = "Separated<quillon::formats::Trimmed<Comma>>")]
+    pub scopes: indexmap::IndexSet<String, FnvBuild>,
+    #[serde_as(as = "OneOrMany")]
+    pub point: [i32; 2],
+    #[serde_as(as = "quillon::MapAsPairs<_, _, quillon::formats::RefuseDuplicates>")]
+    pub pairs: hashbrown::HashMap<(u8, u8), u8, FnvBuild>,
+}
