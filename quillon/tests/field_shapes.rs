@@ -2,7 +2,6 @@
 //! with_prefix! for flattening a type twice, and adapter_from_module! for
 //! existing `with` modules inside containers.
 
-#[allow(dead_code)]
 mod through_formats;
 
 use std::collections::BTreeMap;

@@ -2,7 +2,6 @@
 //! NumberOrString, BoolFromInt<Flexible>, BytesOrString in CBOR, and the
 //! Flexible modes of Hex and Base64.
 
-#[allow(dead_code)]
 mod through_formats;
 
 use std::fmt::{self, Debug, Display};

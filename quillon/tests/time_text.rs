@@ -1,7 +1,6 @@
 //! Rfc3339, Iso8601, HumanDuration and the Flexible time form: JSON text,
 //! errors, and round trips through postcard and CBOR.
 
-#[allow(dead_code)]
 mod through_formats;
 
 use std::fmt::Debug;
