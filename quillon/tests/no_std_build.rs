@@ -30,7 +30,7 @@ publish = false
 path = {source:?}
 
 [dependencies]
-quillon = {{ path = {runtime:?}, default-features = false, features = ["alloc", "hex", "base64"] }}
+quillon = {{ path = {runtime:?}, default-features = false, features = ["alloc", "macros", "hex", "base64"] }}
 serde = {{ version = "1", default-features = false, features = ["alloc", "derive"] }}
 
 # Not a member of the repository's workspace.
