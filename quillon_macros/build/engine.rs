@@ -44,6 +44,9 @@ pub struct Engine<'a> {
     pub src: &'a Path,
     /// Optimisation level, as in `-O<level>` (`0`, `1`, `2`, `s`, `g`).
     pub opt_level: &'a str,
+    /// The level where the compiler is Clang (or based on it), whose code
+    /// generation costs differ from GCC's.
+    pub clang_opt_level: &'a str,
     /// Most unity files; fewer when Cargo's job count is lower.
     pub max_units: usize,
     /// Sources compiled as translation units of their own, after the engine.
@@ -382,9 +385,10 @@ mod driver {
     /// back, then archives the objects and prints the link flags.
     pub fn compile(engine: &Engine, units: &[PathBuf], slots: Slots, out_dir: &Path) {
         let toolchain = Toolchain::from_env();
+        // The optimisation level goes in at 1 once the probe has named the
+        // compiler.
         let mut flags = vec![
             "-std=c++20".to_string(),
-            format!("-O{}", engine.opt_level),
             format!("-I{}", engine.src.display()),
         ];
         // The objects end up in a shared library (the proc macro).
@@ -404,21 +408,36 @@ mod driver {
         let probe = out_dir.join("quillon_stdlib_probe.cpp");
         write_if_changed(&probe, STDLIB_PROBE);
 
-        // The probe first: it is short, and the units are queued largest first.
-        let mut commands = vec![toolchain.compiler_command(&flags, &["-E", "-P"], &probe)];
+        // The probe first, alone (it takes milliseconds): it names the
+        // compiler family, which picks the level, and its standard library.
+        let probe_command = toolchain.compiler_command(&flags, &["-E", "-P"], &probe);
+        let probed = run_all(vec![probe_command], 1, &out_dir.join("quillon_probe"));
+        let probed = String::from_utf8_lossy(&probed[0]);
+        let probed_value = |key: &str| {
+            probed
+                .lines()
+                .find_map(|line| line.trim().strip_prefix(key))
+                .map(|value| value.trim().to_string())
+        };
+        let stdlib = probed_value("quillon_cxx_stdlib ").unwrap_or_else(|| "stdc++".to_string());
+        let level = match probed_value("quillon_cxx_family ").as_deref() {
+            Some("clang") => engine.clang_opt_level,
+            _ => engine.opt_level,
+        };
+        flags.insert(1, format!("-O{level}"));
+        if verbose() {
+            eprintln!("quillon build: {stdlib}, -O{level}");
+        }
+
+        let mut commands = Vec::new();
         for (unit, object) in units.iter().zip(&objects) {
             let mut command = toolchain.compiler_command(&flags, &["-c"], unit);
             command.arg("-o").arg(object);
             commands.push(command);
         }
-        let stdouts = run_all(commands, slots.count(), &out_dir.join("quillon_compile"));
+        run_all(commands, slots.count(), &out_dir.join("quillon_compile"));
         // The rest is quick and runs one command at a time.
         drop(slots);
-        let stdlib = String::from_utf8_lossy(&stdouts[0])
-            .lines()
-            .find_map(|line| line.trim().strip_prefix("quillon_cxx_stdlib "))
-            .map(|name| name.trim().to_string())
-            .unwrap_or_else(|| "stdc++".to_string());
 
         let archive = out_dir.join(format!("lib{}.a", engine.library));
         // `ar` adds to an existing archive; a stale member from a build with
@@ -454,13 +473,17 @@ mod driver {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
 
-    /// Preprocessed, names the C++ standard library the compiler uses.
+    /// Preprocessed, names the C++ standard library the compiler uses, and
+    /// Clang (Apple's and other compilers built on it define `__clang__`).
     const STDLIB_PROBE: &str = concat!(
         "#include <cstddef>\n",
         "#if defined(_LIBCPP_VERSION)\n",
         "quillon_cxx_stdlib c++\n",
         "#elif defined(__GLIBCXX__)\n",
         "quillon_cxx_stdlib stdc++\n",
+        "#endif\n",
+        "#if defined(__clang__)\n",
+        "quillon_cxx_family clang\n",
         "#endif\n",
     );
 
