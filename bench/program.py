@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes a small serde + serde_json application twice, for the cold-build
-comparison of bench/cold:
+"""Writes a small serde + serde_json application three times, for the
+cold-build comparison of bench/cold:
 
   program_plain    serde's derives only: the Option fields name
                    skip_serializing_if, the numbers kept as strings go
@@ -9,18 +9,26 @@ comparison of bench/cold:
   program_quillon  the same types with quillon's macros doing that work:
                    #[serde_as] with DisplayFromStr, #[skip_serializing_none]
                    and #[derive(SerializeDisplay, DeserializeFromStr)]
+  program_syn3     the same with the macros of peer_syn3/ (written on the
+                   syn 3 that serde's derive builds anyway):
+                   #[skip_serializing_none] and the two derives, and
+                   quillon's adapters named in serde's own attribute,
+                   #[serde(with = "quillon::As::<DisplayFromStr>")], from the
+                   runtime crate built without its macros (--peer-quillon-dir,
+                   default Q)
 
-Both round-trip a value of every type through JSON in main() and check that
+Each round-trips a value of every type through JSON in main() and checks that
 it comes back equal, so each is a working program of the same behaviour.
 
-usage: program.py DIR --quillon-dir Q [--modules M]
+usage: program.py DIR --quillon-dir Q [--peer-quillon-dir Q2] [--modules M]
 """
 
 import argparse
 import os
 
-# One domain module; {M} is its name. Lines starting with "Q:" are only in
-# the quillon variant, "P:" only in the plain one.
+# One domain module; {M} is its name. A line starting with letters and a
+# colon is only in the variants named by the letters: P plain, Q quillon,
+# S the syn 3 peer ("QS:" in both macro variants).
 MODULE = r'''
 pub mod {M} {
     use serde::{Deserialize, Serialize};
@@ -28,9 +36,11 @@ pub mod {M} {
     use std::fmt;
     use std::str::FromStr;
 Q:    use quillon::{serde_as, skip_serializing_none, DeserializeFromStr, DisplayFromStr, SerializeDisplay};
+S:    use peer_syn3::{skip_serializing_none, DeserializeFromStr, SerializeDisplay};
+S:    use quillon::DisplayFromStr;
 
     /// A stock-keeping unit, written as "AB-1234".
-Q:    #[derive(Debug, Clone, PartialEq, Eq, PartialOrd, Ord, SerializeDisplay, DeserializeFromStr)]
+QS:    #[derive(Debug, Clone, PartialEq, Eq, PartialOrd, Ord, SerializeDisplay, DeserializeFromStr)]
 P:    #[derive(Debug, Clone, PartialEq, Eq, PartialOrd, Ord)]
     pub struct Sku {
         pub prefix: String,
@@ -66,7 +76,7 @@ P:        }
 P:    }
 
     /// A currency code, written as its three letters.
-Q:    #[derive(Debug, Clone, Copy, PartialEq, Eq, SerializeDisplay, DeserializeFromStr)]
+QS:    #[derive(Debug, Clone, Copy, PartialEq, Eq, SerializeDisplay, DeserializeFromStr)]
 P:    #[derive(Debug, Clone, Copy, PartialEq, Eq)]
     pub enum Currency {
         Eur,
@@ -113,12 +123,13 @@ Q:    #[serde_as]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     pub struct Money {
 Q:        #[serde_as(as = "DisplayFromStr")]
+S:        #[serde(with = "quillon::As::<DisplayFromStr>")]
 P:        #[serde(with = "crate::display_from_str")]
         pub cents: i64,
         pub currency: Currency,
     }
 
-Q:    #[skip_serializing_none]
+QS:    #[skip_serializing_none]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     #[serde(rename_all = "camelCase")]
     pub struct Address {
@@ -133,11 +144,12 @@ P:        #[serde(skip_serializing_if = "Option::is_none")]
     }
 
 Q:    #[serde_as]
-Q:    #[skip_serializing_none]
+QS:    #[skip_serializing_none]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     #[serde(rename_all = "camelCase")]
     pub struct Customer {
 Q:        #[serde_as(as = "DisplayFromStr")]
+S:        #[serde(with = "quillon::As::<DisplayFromStr>")]
 P:        #[serde(with = "crate::display_from_str")]
         pub id: u64,
         pub name: String,
@@ -153,12 +165,13 @@ P:        #[serde(skip_serializing_if = "Option::is_none")]
     }
 
 Q:    #[serde_as]
-Q:    #[skip_serializing_none]
+QS:    #[skip_serializing_none]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     #[serde(rename_all = "camelCase")]
     pub struct Line {
         pub sku: Sku,
 Q:        #[serde_as(as = "DisplayFromStr")]
+S:        #[serde(with = "quillon::As::<DisplayFromStr>")]
 P:        #[serde(with = "crate::display_from_str")]
         pub quantity: u32,
         pub unit_price: Money,
@@ -182,6 +195,7 @@ Q:    #[serde_as]
     pub struct VoucherCode {
         pub code: String,
 Q:        #[serde_as(as = "DisplayFromStr")]
+S:        #[serde(with = "quillon::As::<DisplayFromStr>")]
 P:        #[serde(with = "crate::display_from_str")]
         pub value_cents: u32,
     }
@@ -197,7 +211,7 @@ P:        #[serde(with = "crate::display_from_str")]
         Cancelled,
     }
 
-Q:    #[skip_serializing_none]
+QS:    #[skip_serializing_none]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     pub struct Event {
         pub at: String,
@@ -207,11 +221,12 @@ P:        #[serde(skip_serializing_if = "Option::is_none")]
     }
 
 Q:    #[serde_as]
-Q:    #[skip_serializing_none]
+QS:    #[skip_serializing_none]
     #[derive(Debug, Clone, PartialEq, Serialize, Deserialize)]
     #[serde(rename_all = "camelCase")]
     pub struct Order {
 Q:        #[serde_as(as = "DisplayFromStr")]
+S:        #[serde(with = "quillon::As::<DisplayFromStr>")]
 P:        #[serde(with = "crate::display_from_str")]
         pub id: u64,
         pub customer: Customer,
@@ -316,19 +331,22 @@ pub mod display_from_str {
 '''
 
 
+VARIANTS = {"plain": "P", "quillon": "Q", "syn3": "S"}
+
+
 def main_rs(variant, modules):
-    keep = "Q:" if variant == "quillon" else "P:"
-    drop = "P:" if variant == "quillon" else "Q:"
+    letter = VARIANTS[variant]
     out = ["//! Generated by bench/program.py; do not edit.", "#![allow(dead_code)]"]
     if variant == "plain":
         out.append(DISPLAY_FROM_STR)
     names = [f"shop{i}" for i in range(modules)]
     for name in names:
         for line in MODULE.replace("{M}", name).splitlines():
-            if line.startswith(drop):
-                continue
-            if line.startswith(keep):
-                line = line[2:]
+            tags, colon, rest = line.partition(":")
+            if colon and tags and set(tags) <= set("PQS"):
+                if letter not in tags:
+                    continue
+                line = rest
             out.append(line)
     out.append("fn main() {")
     out.append("    let mut bytes = 0;")
@@ -344,10 +362,12 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("dir")
     parser.add_argument("--quillon-dir", required=True)
+    parser.add_argument("--peer-quillon-dir")
     parser.add_argument("--modules", type=int, default=4)
     args = parser.parse_args()
     out_dir = os.path.abspath(args.dir)
-    for variant in ("plain", "quillon"):
+    bench_dir = os.path.dirname(os.path.abspath(__file__))
+    for variant in VARIANTS:
         crate_dir = os.path.join(out_dir, f"program_{variant}")
         os.makedirs(os.path.join(crate_dir, "src"), exist_ok=True)
         deps = ['serde = { version = "1", features = ["derive"] }', 'serde_json = "1"']
@@ -355,6 +375,13 @@ def main():
             quillon = os.path.relpath(os.path.join(os.path.abspath(args.quillon_dir), "quillon"),
                                       crate_dir)
             deps.append(f'quillon = {{ path = "{quillon}" }}')
+        if variant == "syn3":
+            tree = os.path.abspath(args.peer_quillon_dir or args.quillon_dir)
+            quillon = os.path.relpath(os.path.join(tree, "quillon"), crate_dir)
+            peer = os.path.relpath(os.path.join(bench_dir, "peer_syn3"), crate_dir)
+            deps.append(f'quillon = {{ path = "{quillon}", default-features = false, '
+                        'features = ["std"] }')
+            deps.append(f'peer_syn3 = {{ path = "{peer}" }}')
         toml = "\n".join(["# Generated by bench/program.py; do not edit.", "[package]",
                           f'name = "program_{variant}"', 'version = "0.0.0"', 'edition = "2021"',
                           "publish = false", "", "[dependencies]", *deps, "", "[workspace]"]) + "\n"

@@ -11,6 +11,7 @@ use std::path::PathBuf;
 
 /// Optimisation level and most unity files, as for the macro crate.
 const OPT_LEVEL: &str = "g";
+const CLANG_OPT_LEVEL: &str = "0";
 const MAX_UNITS: usize = 4;
 
 fn main() {
@@ -22,6 +23,7 @@ fn main() {
     engine::build(&engine::Engine {
         src: &src,
         opt_level: OPT_LEVEL,
+        clang_opt_level: CLANG_OPT_LEVEL,
         max_units: MAX_UNITS,
         // Their own translation units: their file-local names could clash
         // with the engine's in a unity file.

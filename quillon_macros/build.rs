@@ -11,8 +11,15 @@ use std::path::PathBuf;
 
 /// Optimisation level of the engine, as in `-O<level>`: the level whose
 /// compile time in every cold build and expansion speed add up to the least
-/// (bench/README.md has the measurements).
+/// (bench/README.md has the measurements). For GCC and the compilers other
+/// than Clang, `-Og`: `-O0` would cut a sixth of the compile and make the
+/// engine's expansions 3.4 times as costly.
 const OPT_LEVEL: &str = "g";
+
+/// The level with Clang: its `-Og` is `-O1`, whose compile takes 3.6 times
+/// as long as `-O0` (three seconds more in every cold build) to make the
+/// engine's expansions a quarter as costly.
+const CLANG_OPT_LEVEL: &str = "0";
 
 /// Most unity files compiled at once (never more than Cargo's job count).
 /// More split the code generation finer but parse the headers once more
@@ -36,6 +43,7 @@ fn main() {
     engine::build(&engine::Engine {
         src: &src,
         opt_level: OPT_LEVEL,
+        clang_opt_level: CLANG_OPT_LEVEL,
         max_units: MAX_UNITS,
         extra_sources: &[],
         defines: &[],

@@ -1,4 +1,8 @@
-#![doc = include_str!("../doc/guide.md")]
+#![cfg_attr(feature = "macros", doc = include_str!("../doc/guide.md"))]
+#![cfg_attr(
+    not(feature = "macros"),
+    doc = "Adapters that take the repetition out of serde field attributes, built without the macros (the `macros` feature)."
+)]
 //!
 //! # Adapters
 //!
@@ -69,12 +73,19 @@
 //! The features that pull in other crates are off by default, so the default
 //! build depends on serde and this crate's macros alone.
 //!
+//! * `macros` (default) adds the macros. Their crate compiles a C++ engine in
+//!   its build script, which needs a C++20 compiler and costs every cold
+//!   build a few CPU seconds. Code that writes the serde attributes itself
+//!   (`#[serde(with = "quillon::As::<...>")]`) needs none of it and can leave
+//!   the feature out: `quillon = { version = "0.1", default-features = false,
+//!   features = ["std"] }` builds no proc macro and no C++.
 //! * `std` (default) adds what needs the standard library: `SystemTime` for
 //!   the time adapters and `Rfc3339`, `HashMap` and `HashSet`, `Mutex` and
 //!   `RwLock`.
 //! * `alloc` is the crate without `std`, for `no_std` targets with an
 //!   allocator: `quillon = { version = "0.1", default-features = false,
-//!   features = ["alloc"] }`. The macros' generated code needs nothing more.
+//!   features = ["alloc", "macros"] }` (or `["alloc"]` for the adapters
+//!   alone). The macros' generated code needs nothing more.
 //! * `hex` adds `Hex` and `HexUpper`, through the `hex` crate.
 //! * `base64` adds `Base64`, through the `base64` crate.
 //! * `chrono` lets [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] convert
@@ -141,7 +152,7 @@
 //! assert_eq!(out, b"[1,0]");
 //! ```
 #![doc = include_str!("../doc/adapters.md")]
-#![doc = include_str!("../doc/troubleshooting.md")]
+#![cfg_attr(feature = "macros", doc = include_str!("../doc/troubleshooting.md"))]
 #![no_std]
 #![forbid(unsafe_code)]
 #![warn(missing_docs)]
@@ -213,21 +224,27 @@ pub use crate::prefix::support as __private_prefix;
 pub use crate::rfc3339::Rfc3339;
 pub use crate::ser::SerializeAs;
 pub use crate::time::{Micros, Millis, Nanos, Seconds};
+#[cfg(feature = "macros")]
 #[doc(hidden)]
 pub use quillon_macros::__private_consume_serde_as_attributes;
+#[cfg(feature = "macros")]
 #[doc = include_str!("../doc/apply.md")]
 #[doc = include_str!("../doc/ordering_apply.md")]
 #[doc = include_str!("../doc/cfg_attr_apply.md")]
 pub use quillon_macros::apply;
+#[cfg(feature = "macros")]
 #[doc = include_str!("../doc/serde_as.md")]
 #[doc = include_str!("../doc/ordering_serde_as.md")]
 #[doc = include_str!("../doc/cfg_attr_serde_as.md")]
 pub use quillon_macros::serde_as;
+#[cfg(feature = "macros")]
 #[doc = include_str!("../doc/skip_serializing_none.md")]
 #[doc = include_str!("../doc/cfg_attr_skip_serializing_none.md")]
 pub use quillon_macros::skip_serializing_none;
+#[cfg(feature = "macros")]
 #[doc = include_str!("../doc/derive_deserialize_fromstr.md")]
 pub use quillon_macros::DeserializeFromStr;
+#[cfg(feature = "macros")]
 #[doc = include_str!("../doc/derive_serialize_display.md")]
 pub use quillon_macros::SerializeDisplay;
 

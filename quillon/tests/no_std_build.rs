@@ -30,7 +30,7 @@ publish = false
 path = {source:?}
 
 [dependencies]
-quillon = {{ path = {runtime:?}, default-features = false, features = ["alloc", "hex", "base64", "indexmap", "hashbrown", "smallvec"] }}
+quillon = {{ path = {runtime:?}, default-features = false, features = ["alloc", "macros", "hex", "base64", "indexmap", "hashbrown", "smallvec"] }}
 indexmap = {{ version = "2", default-features = false }}
 hashbrown = {{ version = "0.17", default-features = false }}
 smallvec = {{ version = "1.13", features = ["const_generics"] }}

@@ -15,10 +15,20 @@
 //! `engine/library_sources.txt` does not exclude, the file CMake reads too:
 //! tests, fuzz targets, tools and test support) are grouped into a few unity files
 //! written to OUT_DIR, each including a share of the sources, compiled side
-//! by side with no more compilers running than Cargo's job count, and put
-//! into one static archive. One unity file parses the standard headers once
-//! instead of once per source; a few of them compiled at once split the code
-//! generation, the larger part of the work.
+//! by side, and put into one static archive. One unity file parses the
+//! standard headers once instead of once per source; a few of them compiled
+//! at once split the code generation, the larger part of the work.
+//!
+//! There are as many unity files as job slots the script holds (at most the
+//! caller's `max_units`), and never more compilers running than slots. A
+//! build script runs in one of Cargo's slots; more are taken from Cargo's
+//! jobserver (`CARGO_MAKEFLAGS`), only those free when the script starts
+//! (it never waits for one), and given back as soon as the compilers are
+//! done, also when the build fails. Without a jobserver it can read without
+//! waiting (outside Cargo, or where an inherited pipe cannot be opened
+//! anew), `NUM_JOBS` allows up to two. `QUILLON_BUILD_VERBOSE=1` prints the
+//! slots and each compiler's start and end to the script's output
+//! (`cargo build -vv` shows it).
 //!
 //! A failed compile prints the command line and the compiler's output, and
 //! nothing else. Where the host compiler is MSVC, the `cc` crate drives it.
@@ -26,7 +36,7 @@
 use std::cmp::Reverse;
 use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
-use std::{env, fs, process};
+use std::{env, fs};
 
 /// What to build.
 pub struct Engine<'a> {
@@ -34,6 +44,9 @@ pub struct Engine<'a> {
     pub src: &'a Path,
     /// Optimisation level, as in `-O<level>` (`0`, `1`, `2`, `s`, `g`).
     pub opt_level: &'a str,
+    /// The level where the compiler is Clang (or based on it), whose code
+    /// generation costs differ from GCC's.
+    pub clang_opt_level: &'a str,
     /// Most unity files; fewer when Cargo's job count is lower.
     pub max_units: usize,
     /// Sources compiled as translation units of their own, after the engine.
@@ -64,18 +77,278 @@ pub fn build(engine: &Engine) {
         .and_then(|jobs| jobs.parse::<usize>().ok())
         .unwrap_or(1)
         .max(1);
-    let mut units = write_units(&sources, jobs.min(engine.max_units).max(1), &out_dir);
+    let wanted = jobs.min(engine.max_units).max(1);
+    let flags = env::var("CARGO_MAKEFLAGS").unwrap_or_default();
+    let slots = job_slots::Slots::take(
+        job_slots::Server::parse(&flags),
+        wanted,
+        wanted.min(UNMANAGED_SLOTS),
+    );
+    if verbose() {
+        eprintln!(
+            "quillon build: NUM_JOBS {jobs}, CARGO_MAKEFLAGS `{flags}`: {} job slot(s): {}",
+            slots.count(),
+            slots.describe()
+        );
+    }
+    let mut units = write_units(&sources, slots.count(), &out_dir);
     units.extend(engine.extra_sources.iter().cloned());
-    driver::compile(engine, &units, jobs, &out_dir);
+    driver::compile(engine, &units, slots, &out_dir);
+}
+
+/// Most compilers run at once without a jobserver that shows how many of
+/// `NUM_JOBS` other jobs are using.
+const UNMANAGED_SLOTS: usize = 2;
+
+/// Whether `QUILLON_BUILD_VERBOSE` asks for the slots and compiler runs.
+fn verbose() -> bool {
+    env::var_os("QUILLON_BUILD_VERBOSE").map_or(false, |value| !value.is_empty() && value != "0")
+}
+
+/// Cargo's job slots for the compilers: the one the build script runs in,
+/// and as many more as Cargo's jobserver has free when asked.
+///
+/// The jobserver is a pipe or named FIFO holding one byte per free slot
+/// besides the implicit one every process that Cargo starts has. Taking a
+/// slot is reading a byte, giving it back is writing the byte back. Reading
+/// here never waits: the pipe is opened anew, non-blocking, so that the
+/// descriptor Cargo shares with every other job keeps its mode. A `Slots`
+/// writes its bytes back when dropped, and `fail` unwinds so that it is.
+pub mod job_slots {
+    use std::fs::File;
+    use std::io::{self, Read, Write};
+    use std::time::{Duration, Instant};
+
+    /// Where a jobserver keeps its tokens, as `--jobserver-auth=` names it.
+    #[derive(Debug, PartialEq, Eq)]
+    pub enum Server<'a> {
+        /// `R,W`: the read and write ends of a pipe this process inherited.
+        Pipe { read: i32, write: i32 },
+        /// `fifo:PATH`: a named FIFO.
+        Fifo(&'a str),
+    }
+
+    impl<'a> Server<'a> {
+        /// The jobserver named in Make-style flags (`CARGO_MAKEFLAGS`): the
+        /// last `--jobserver-auth=` or older `--jobserver-fds=` option, as
+        /// Make reads them. `None` when there is none, or one that is not
+        /// understood.
+        pub fn parse(flags: &'a str) -> Option<Server<'a>> {
+            let value = flags
+                .split_whitespace()
+                .filter_map(|word| {
+                    word.strip_prefix("--jobserver-auth=")
+                        .or_else(|| word.strip_prefix("--jobserver-fds="))
+                })
+                .next_back()?;
+            if let Some(path) = value.strip_prefix("fifo:") {
+                return if path.is_empty() {
+                    None
+                } else {
+                    Some(Server::Fifo(path))
+                };
+            }
+            let (read, write) = value.split_once(',')?;
+            let read = read.parse::<i32>().ok().filter(|fd| *fd >= 0)?;
+            let write = write.parse::<i32>().ok().filter(|fd| *fd >= 0)?;
+            Some(Server::Pipe { read, write })
+        }
+    }
+
+    /// The slots held: the implicit one and the tokens taken.
+    pub struct Slots {
+        count: usize,
+        /// The bytes taken and where they go back; empty when none were.
+        tokens: Vec<u8>,
+        give_back: Option<File>,
+        /// Where the slots came from, for the verbose output.
+        note: String,
+    }
+
+    impl Slots {
+        /// Takes up to `wanted` slots in all, the implicit one included,
+        /// without waiting. Without a jobserver, or one that cannot be read
+        /// without waiting, holds `unmanaged` slots instead (at most
+        /// `wanted`).
+        pub fn take(server: Option<Server>, wanted: usize, unmanaged: usize) -> Slots {
+            let wanted = wanted.max(1);
+            let unmanaged = |note: String| Slots {
+                count: unmanaged.clamp(1, wanted),
+                tokens: Vec::new(),
+                give_back: None,
+                note,
+            };
+            let Some(server) = server else {
+                return unmanaged("no jobserver".to_string());
+            };
+            if wanted == 1 {
+                return Slots {
+                    count: 1,
+                    tokens: Vec::new(),
+                    give_back: None,
+                    note: "one wanted".to_string(),
+                };
+            }
+            let (mut read, write) = match open(&server) {
+                Ok(ends) => ends,
+                Err(e) => return unmanaged(format!("jobserver {server:?} not usable: {e}")),
+            };
+            let mut tokens = Vec::new();
+            let mut byte = [0u8; 1];
+            let why = loop {
+                if tokens.len() + 1 >= wanted {
+                    break "as many as wanted".to_string();
+                }
+                match read.read(&mut byte) {
+                    Ok(0) => break "the jobserver is closed".to_string(),
+                    Ok(_) => tokens.push(byte[0]),
+                    Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
+                    Err(e) if e.kind() == io::ErrorKind::WouldBlock => {
+                        break "no more free".to_string()
+                    }
+                    Err(e) => break format!("reading it failed: {e}"),
+                }
+            };
+            Slots {
+                count: 1 + tokens.len(),
+                note: format!("{} taken from jobserver {server:?}, {why}", tokens.len()),
+                tokens,
+                give_back: Some(write),
+            }
+        }
+
+        /// Slots held, the implicit one included.
+        pub fn count(&self) -> usize {
+            self.count
+        }
+
+        /// Where the slots came from.
+        pub fn describe(&self) -> &str {
+            &self.note
+        }
+    }
+
+    impl Drop for Slots {
+        fn drop(&mut self) {
+            let Some(file) = self.give_back.as_mut() else {
+                return;
+            };
+            // The pipe had room for these bytes a moment ago; should it be
+            // full for a moment (it is open non-blocking), try again.
+            let deadline = Instant::now() + Duration::from_secs(10);
+            let mut rest = &self.tokens[..];
+            while !rest.is_empty() {
+                match file.write(rest) {
+                    Ok(0) => break,
+                    Ok(written) => rest = &rest[written..],
+                    Err(e) if e.kind() == io::ErrorKind::Interrupted => {}
+                    Err(e)
+                        if e.kind() == io::ErrorKind::WouldBlock && Instant::now() < deadline =>
+                    {
+                        std::thread::sleep(Duration::from_millis(1));
+                    }
+                    Err(_) => break,
+                }
+            }
+            if !rest.is_empty() {
+                eprintln!(
+                    "warning: quillon's build could not give {} job slot(s) back to Cargo",
+                    rest.len()
+                );
+            }
+        }
+    }
+
+    /// The `O_NONBLOCK` flag of `open(2)` where it is known.
+    #[cfg(all(
+        target_os = "linux",
+        not(any(
+            target_arch = "mips",
+            target_arch = "mips64",
+            target_arch = "sparc",
+            target_arch = "sparc64"
+        ))
+    ))]
+    const NON_BLOCKING: Option<i32> = Some(0o4000);
+    #[cfg(any(
+        target_os = "macos",
+        target_os = "ios",
+        target_os = "freebsd",
+        target_os = "netbsd",
+        target_os = "openbsd",
+        target_os = "dragonfly"
+    ))]
+    const NON_BLOCKING: Option<i32> = Some(0x4);
+    #[cfg(not(any(
+        all(
+            target_os = "linux",
+            not(any(
+                target_arch = "mips",
+                target_arch = "mips64",
+                target_arch = "sparc",
+                target_arch = "sparc64"
+            ))
+        ),
+        target_os = "macos",
+        target_os = "ios",
+        target_os = "freebsd",
+        target_os = "netbsd",
+        target_os = "openbsd",
+        target_os = "dragonfly"
+    )))]
+    const NON_BLOCKING: Option<i32> = None;
+
+    /// The jobserver's two ends, opened anew and non-blocking.
+    #[cfg(unix)]
+    fn open(server: &Server) -> io::Result<(File, File)> {
+        use std::fs::OpenOptions;
+        use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+        let unsupported = |what: &str| io::Error::new(io::ErrorKind::Other, what.to_string());
+        let non_blocking = NON_BLOCKING.ok_or_else(|| unsupported("no non-blocking open known"))?;
+        let open_pipe = |path: &str, write: bool| -> io::Result<File> {
+            if !std::fs::metadata(path)?.file_type().is_fifo() {
+                return Err(unsupported("not a pipe"));
+            }
+            OpenOptions::new()
+                .read(!write)
+                .write(write)
+                .custom_flags(non_blocking)
+                .open(path)
+        };
+        match server {
+            // The read end first: a FIFO opened non-blocking for writing
+            // needs a reader.
+            Server::Fifo(path) => Ok((open_pipe(path, false)?, open_pipe(path, true)?)),
+            // Linux opens an inherited pipe anew through /proc, with a mode
+            // of its own; elsewhere that path would share the descriptor's.
+            Server::Pipe { read, write } if cfg!(target_os = "linux") => Ok((
+                open_pipe(&format!("/proc/self/fd/{read}"), false)?,
+                open_pipe(&format!("/proc/self/fd/{write}"), true)?,
+            )),
+            Server::Pipe { .. } => Err(unsupported(
+                "an inherited pipe cannot be opened anew on this host",
+            )),
+        }
+    }
+
+    #[cfg(not(unix))]
+    fn open(_server: &Server) -> io::Result<(File, File)> {
+        Err(io::Error::new(
+            io::ErrorKind::Other,
+            "no jobserver client on this host",
+        ))
+    }
 }
 
 /// MSVC: the `cc` crate knows its command line and environment.
 #[cfg(target_env = "msvc")]
 mod driver {
-    use super::Engine;
+    use super::{job_slots::Slots, Engine};
     use std::path::{Path, PathBuf};
 
-    pub fn compile(engine: &Engine, units: &[PathBuf], _jobs: usize, _out_dir: &Path) {
+    /// `cc` takes its own share of Cargo's jobserver.
+    pub fn compile(engine: &Engine, units: &[PathBuf], slots: Slots, _out_dir: &Path) {
+        drop(slots);
         let mut build = cc::Build::new();
         build
             .cpp(true)
@@ -99,7 +372,7 @@ mod driver {
 /// GCC, Clang and compilers that take their command line.
 #[cfg(not(target_env = "msvc"))]
 mod driver {
-    use super::{fail, write_if_changed, Engine};
+    use super::{fail, job_slots::Slots, verbose, write_if_changed, Engine};
     use std::collections::VecDeque;
     use std::env;
     use std::ffi::OsString;
@@ -108,11 +381,14 @@ mod driver {
     use std::path::{Path, PathBuf};
     use std::process::{Child, Command};
 
-    pub fn compile(engine: &Engine, units: &[PathBuf], jobs: usize, out_dir: &Path) {
+    /// Compiles `units` with one compiler per slot at most, gives the slots
+    /// back, then archives the objects and prints the link flags.
+    pub fn compile(engine: &Engine, units: &[PathBuf], slots: Slots, out_dir: &Path) {
         let toolchain = Toolchain::from_env();
+        // The optimisation level goes in at 1 once the probe has named the
+        // compiler.
         let mut flags = vec![
             "-std=c++20".to_string(),
-            format!("-O{}", engine.opt_level),
             format!("-I{}", engine.src.display()),
         ];
         // The objects end up in a shared library (the proc macro).
@@ -132,19 +408,36 @@ mod driver {
         let probe = out_dir.join("quillon_stdlib_probe.cpp");
         write_if_changed(&probe, STDLIB_PROBE);
 
-        // The probe first: it is short, and the units are queued largest first.
-        let mut commands = vec![toolchain.compiler_command(&flags, &["-E", "-P"], &probe)];
+        // The probe first, alone (it takes milliseconds): it names the
+        // compiler family, which picks the level, and its standard library.
+        let probe_command = toolchain.compiler_command(&flags, &["-E", "-P"], &probe);
+        let probed = run_all(vec![probe_command], 1, &out_dir.join("quillon_probe"));
+        let probed = String::from_utf8_lossy(&probed[0]);
+        let probed_value = |key: &str| {
+            probed
+                .lines()
+                .find_map(|line| line.trim().strip_prefix(key))
+                .map(|value| value.trim().to_string())
+        };
+        let stdlib = probed_value("quillon_cxx_stdlib ").unwrap_or_else(|| "stdc++".to_string());
+        let level = match probed_value("quillon_cxx_family ").as_deref() {
+            Some("clang") => engine.clang_opt_level,
+            _ => engine.opt_level,
+        };
+        flags.insert(1, format!("-O{level}"));
+        if verbose() {
+            eprintln!("quillon build: {stdlib}, -O{level}");
+        }
+
+        let mut commands = Vec::new();
         for (unit, object) in units.iter().zip(&objects) {
             let mut command = toolchain.compiler_command(&flags, &["-c"], unit);
             command.arg("-o").arg(object);
             commands.push(command);
         }
-        let stdouts = run_all(commands, jobs, &out_dir.join("quillon_compile"));
-        let stdlib = String::from_utf8_lossy(&stdouts[0])
-            .lines()
-            .find_map(|line| line.trim().strip_prefix("quillon_cxx_stdlib "))
-            .map(|name| name.trim().to_string())
-            .unwrap_or_else(|| "stdc++".to_string());
+        run_all(commands, slots.count(), &out_dir.join("quillon_compile"));
+        // The rest is quick and runs one command at a time.
+        drop(slots);
 
         let archive = out_dir.join(format!("lib{}.a", engine.library));
         // `ar` adds to an existing archive; a stale member from a build with
@@ -180,13 +473,17 @@ mod driver {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
 
-    /// Preprocessed, names the C++ standard library the compiler uses.
+    /// Preprocessed, names the C++ standard library the compiler uses, and
+    /// Clang (Apple's and other compilers built on it define `__clang__`).
     const STDLIB_PROBE: &str = concat!(
         "#include <cstddef>\n",
         "#if defined(_LIBCPP_VERSION)\n",
         "quillon_cxx_stdlib c++\n",
         "#elif defined(__GLIBCXX__)\n",
         "quillon_cxx_stdlib stdc++\n",
+        "#endif\n",
+        "#if defined(__clang__)\n",
+        "quillon_cxx_family clang\n",
         "#endif\n",
     );
 
@@ -284,14 +581,30 @@ mod driver {
                     logs.file_name().unwrap().to_string_lossy()
                 ));
                 match Running::start(command, &log) {
-                    Ok(job) => running.push_back(job),
+                    Ok(job) => {
+                        running.push_back(job);
+                        if verbose() {
+                            eprintln!(
+                                "quillon build: started command {index}, {} of at most {} running",
+                                running.len(),
+                                jobs.max(1)
+                            );
+                        }
+                    }
                     Err(failure) => failures.push(failure),
                 }
             }
             let Some(job) = running.pop_front() else {
                 break;
             };
-            match job.finish() {
+            let finished = job.finish();
+            if verbose() {
+                eprintln!(
+                    "quillon build: a command finished, {} running",
+                    running.len()
+                );
+            }
+            match finished {
                 Ok(stdout) => stdouts.push(stdout),
                 Err(failure) => failures.push(failure),
             }
@@ -371,7 +684,8 @@ mod driver {
 }
 
 /// Prints `message` and ends the build script with a failure, without a
-/// panic's backtrace hint.
+/// panic's message and backtrace hint. It unwinds rather than exits, so that
+/// the job slots held go back to Cargo on the way out.
 fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     eprintln!(
@@ -379,7 +693,7 @@ fn fail(message: &str) -> ! {
          (g++ 12 or clang 14 or later; CXX names it when it is not `c++`) and an \
          archiver (AR, when it is not `ar`)"
     );
-    process::exit(1);
+    std::panic::resume_unwind(Box::new(()));
 }
 
 /// Library sources below `src` in path order: every `.cpp` file that the
