@@ -1,7 +1,8 @@
 // The fuzz seeds that sit past the engine's limits must reach the branches
 // they were written for; otherwise the fuzzers start far from the guards
 // and rarely hit them. The seeds are made by
-// testdata/fuzz_corpus/make_deep_seeds.py.
+// testdata/fuzz_corpus/make_deep_seeds.py. Seeds that once made a target
+// fail must still be answered as they are now.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -175,6 +176,36 @@ TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
         bytes.find(message_text(MessageId::TooDeep)) != std::string_view::npos,
         c.answer_too_deep);
   }
+}
+
+// Found by abi_fuzz: `struct` and an identifier record holding "\0" with
+// the call-site span, for SerializeDisplay. The engine copied the text into
+// the impl it generated, which the host could not lex. The buffer is
+// malformed, and answered as a fault.
+TEST(FuzzSeeds, AnIdentifierRecordThatHoldsNoIdentifierIsAFault) {
+  std::string seed = read_seed("wire/not_an_identifier.bin");
+  ASSERT_GE(seed.size(), 3u);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(seed.data());
+  ASSERT_EQ(data[1] | data[2] << 8, 0);
+  const std::uint8_t* item = data + 3;
+  std::size_t item_size = seed.size() - 3;
+  std::uint32_t groups = 0;
+  TokenStream tokens;
+  DecodeResult decoded = decode_tokens(item, item_size, groups, tokens);
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error().message,
+            "malformed token buffer: identifier text is not an identifier at "
+            "byte 15");
+
+  Answer answer;
+  answer.status =
+      quillon_expand(data[0], nullptr, 0, item, item_size, collect, &answer);
+  EXPECT_EQ(answer.status, 1);
+  std::string_view message(reinterpret_cast<const char*>(answer.bytes.data()),
+                           answer.bytes.size());
+  EXPECT_NE(message.find("identifier text is not an identifier"),
+            std::string_view::npos)
+      << message;
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ bool is_ident_continue(std::uint32_t c) {
   return in_ranges(kXidContinue, c);
 }
 
+// Identifiers that have no raw form: `r#_`, `r#crate` and the like are
+// not identifiers.
+bool has_no_raw_form(std::string_view name) {
+  return name == "_" || name == "crate" || name == "self" || name == "super" ||
+         name == "Self";
+}
+
 bool is_whitespace(std::uint32_t c) {
   switch (c) {
     case ' ':
@@ -425,8 +432,7 @@ bool Lexer::lex_ident_or_prefixed() {
         i += len;
       }
       std::string_view name = src_.substr(pos_ + 2, i - pos_ - 2);
-      if (name == "_" || name == "crate" || name == "self" || name == "super" ||
-          name == "Self") {
+      if (has_no_raw_form(name)) {
         return fail<MessageId::RawIdentifierNotAllowed>(start, name);
       }
       advance_to(i);
@@ -871,5 +877,53 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 }
 
 bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
+
+bool is_identifier(std::string_view text) {
+  using namespace lexer_detail;
+  std::string_view name = text;
+  bool raw = name.substr(0, 2) == "r#";
+  if (raw) name.remove_prefix(2);
+  if (name.empty()) return false;
+  std::size_t i = 0;
+  std::uint32_t cp = 0;
+  std::size_t len = 1;
+  // The first character: nearly always an ASCII letter or `_`.
+  unsigned char first = static_cast<unsigned char>(name[0]);
+  if (first < 0x80) {
+    if (!is_ident_start(first)) return false;
+    i = 1;
+  } else {
+    if (!decode_utf8(name, 0, cp, len) || !is_ident_start(cp)) return false;
+    i = len;
+  }
+  while (i < name.size()) {
+    if (is_ascii_ident_byte(name[i])) {
+      ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(name[i]) < 0x80) return false;
+    if (!decode_utf8(name, i, cp, len) || !is_ident_continue(cp)) return false;
+    i += len;
+  }
+  return !raw || !has_no_raw_form(name);
+}
+
+bool is_one_literal(std::string_view text) {
+  if (text.empty()) return false;
+  // A run of decimal digits, the most common literal, needs no lexing.
+  bool digits = true;
+  for (char c : text) digits = digits && lexer_detail::is_digit(c);
+  if (digits) return true;
+  bool negative = text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  TokenStream lexed;
+  if (!lex_with_span(text, kCallSite, lexed, nullptr) || lexed.size() != 1 ||
+      !lexed[0].is_literal() || lexed[0].text.view() != text) {
+    return false;
+  }
+  if (!negative) return true;
+  LiteralKind kind = literal_kind(text);
+  return kind == LiteralKind::Int || kind == LiteralKind::Float;
+}
 
 }  // namespace quillon
