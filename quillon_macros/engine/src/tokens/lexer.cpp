@@ -910,10 +910,20 @@ bool is_identifier(std::string_view text) {
 
 bool is_one_literal(std::string_view text) {
   if (text.empty()) return false;
-  // A run of decimal digits, the most common literal, needs no lexing.
+  // The literals most items hold need no lexing: a run of decimal digits,
+  // and an ASCII string with no escape, quote or carriage return inside
+  // (the strings of attributes).
   bool digits = true;
   for (char c : text) digits = digits && lexer_detail::is_digit(c);
   if (digits) return true;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    bool plain = true;
+    for (char c : text.substr(1, text.size() - 2)) {
+      plain = plain && static_cast<unsigned char>(c) < 0x80 && c != '"' &&
+              c != '\\' && c != '\r';
+    }
+    if (plain) return true;
+  }
   bool negative = text.front() == '-';
   if (negative) text.remove_prefix(1);
   TokenStream lexed;
