@@ -50,17 +50,29 @@ with_rule!(Option<String>);
 
 #[test]
 fn forwarded_attributes_are_read() {
-    let value = Forwarded { number: 7, maybe: None };
-    assert_eq!(serde_json::to_value(&value).unwrap(), json!({"number": "7"}));
+    let value = Forwarded {
+        number: 7,
+        maybe: None,
+    };
+    assert_eq!(
+        serde_json::to_value(&value).unwrap(),
+        json!({"number": "7"})
+    );
     let back: Forwarded = serde_json::from_str(r#"{"number": "7"}"#).unwrap();
     assert_eq!(back, value);
-    assert_eq!(serde_json::to_value(ForwardedKey { value: 3 }).unwrap(), json!({"value": "3"}));
+    assert_eq!(
+        serde_json::to_value(ForwardedKey { value: 3 }).unwrap(),
+        json!({"value": "3"})
+    );
 }
 
 #[test]
 fn forwarded_types_match_patterns() {
     assert_eq!(
-        serde_json::to_value(Matched { value: Some("x".into()) }).unwrap(),
+        serde_json::to_value(Matched {
+            value: Some("x".into())
+        })
+        .unwrap(),
         json!({"renamed": "x"})
     );
 }
