@@ -878,53 +878,69 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 
 bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
 
+// Both checks below run on every token the host hands over. The engine is
+// built at -Og, where the accessors of std::string_view are calls: the
+// loops walk raw pointers.
 bool is_identifier(std::string_view text) {
   using namespace lexer_detail;
-  std::string_view name = text;
-  bool raw = name.substr(0, 2) == "r#";
-  if (raw) name.remove_prefix(2);
-  if (name.empty()) return false;
-  std::size_t i = 0;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  bool raw = end - p >= 2 && p[0] == 'r' && p[1] == '#';
+  if (raw) p += 2;
+  if (p == end) return false;
+  const char* const name = p;
   std::uint32_t cp = 0;
   std::size_t len = 1;
   // The first character: nearly always an ASCII letter or `_`.
-  unsigned char first = static_cast<unsigned char>(name[0]);
+  unsigned char first = static_cast<unsigned char>(*p);
   if (first < 0x80) {
-    if (!is_ident_start(first)) return false;
-    i = 1;
+    if (!is_ascii_alpha(first) && first != '_') return false;
+    ++p;
   } else {
-    if (!decode_utf8(name, 0, cp, len) || !is_ident_start(cp)) return false;
-    i = len;
+    if (!decode_utf8(text, static_cast<std::size_t>(p - begin), cp, len) ||
+        !is_ident_start(cp)) {
+      return false;
+    }
+    p += len;
   }
-  while (i < name.size()) {
-    if (is_ascii_ident_byte(name[i])) {
-      ++i;
+  while (p != end) {
+    if (is_ascii_ident_byte(*p)) {
+      ++p;
       continue;
     }
-    if (static_cast<unsigned char>(name[i]) < 0x80) return false;
-    if (!decode_utf8(name, i, cp, len) || !is_ident_continue(cp)) return false;
-    i += len;
+    if (static_cast<unsigned char>(*p) < 0x80 ||
+        !decode_utf8(text, static_cast<std::size_t>(p - begin), cp, len) ||
+        !is_ident_continue(cp)) {
+      return false;
+    }
+    p += len;
   }
-  return !raw || !has_no_raw_form(name);
+  return !raw || !has_no_raw_form(std::string_view(
+                     name, static_cast<std::size_t>(end - name)));
 }
 
 bool is_one_literal(std::string_view text) {
-  if (text.empty()) return false;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  if (begin == end) return false;
   // The literals most items hold need no lexing: a run of decimal digits,
   // and an ASCII string with no escape, quote or carriage return inside
   // (the strings of attributes).
-  bool digits = true;
-  for (char c : text) digits = digits && lexer_detail::is_digit(c);
-  if (digits) return true;
-  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
-    bool plain = true;
-    for (char c : text.substr(1, text.size() - 2)) {
-      plain = plain && static_cast<unsigned char>(c) < 0x80 && c != '"' &&
-              c != '\\' && c != '\r';
+  const char* p = begin;
+  if (lexer_detail::is_digit(static_cast<unsigned char>(*p))) {
+    while (p != end && lexer_detail::is_digit(static_cast<unsigned char>(*p))) {
+      ++p;
     }
-    if (plain) return true;
+    if (p == end) return true;
+  } else if (*p == '"' && end - begin >= 2 && end[-1] == '"') {
+    for (++p; p != end - 1; ++p) {
+      unsigned char c = static_cast<unsigned char>(*p);
+      if (c >= 0x80 || c == '"' || c == '\\' || c == '\r') break;
+    }
+    if (p == end - 1) return true;
   }
-  bool negative = text.front() == '-';
+  bool negative = *begin == '-';
   if (negative) text.remove_prefix(1);
   TokenStream lexed;
   if (!lex_with_span(text, kCallSite, lexed, nullptr) || lexed.size() != 1 ||
