@@ -19,6 +19,7 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
 
 namespace quillon {
 namespace {
@@ -82,6 +83,54 @@ TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
                   expected)
             << "macro " << id;
       }
+    }
+  }
+}
+
+// The cfg_attr seeds reach the rejoining of a `cfg_attr` that loses some of
+// the attributes it holds, the negated conditions, the grouping of
+// `serde_as` records by condition, and the errors of each.
+TEST(FuzzSeeds, CfgAttrSeedsReachTheirBranches) {
+  struct Case {
+    const char* file;
+    MacroId macro;
+    std::vector<std::string_view> output_holds;
+  };
+  const Case cases[] = {
+      {"cfg_attr_skip_none.rs",
+       MacroId::SkipSerializingNone,
+       {"# [cfg_attr (all () , cfg_attr (unix , doc = \"x\"))]",
+        "# [cfg_attr (not (any (all (all () , unix) , all () , windows)) , "
+        "serde (skip_serializing_if"}},
+      {"cfg_attr_skip_none_errors.rs",
+       MacroId::SkipSerializingNone,
+       {"cannot be used on the same field.",
+        "cannot be used on the same field: `a`.",
+        "may only be used on fields of type `Option`."}},
+      {"cfg_attr_serde_as.rs",
+       MacroId::SerdeAs,
+       {"# [cfg_attr (all (all (unix , feature = \"b\") , test) , serde "
+        "(borrow))]",
+        "# [cfg_attr (not (feature = \"c\") , serde (default))]"}},
+      {"cfg_attr_serde_as_errors.rs",
+       MacroId::SerdeAs,
+       {"An empty `serde_as` attribute",
+        "Cannot combine `as` with `serialize_as`",
+        "Cannot combine `as` with `deserialize_as`", "Duplicate field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string text = read_seed(std::string("source/") + c.file);
+    std::size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    SourceMap spans;
+    TokenStream args, item;
+    ASSERT_TRUE(lex(std::string_view(text).substr(0, newline), spans, args) &&
+                lex(std::string_view(text).substr(newline + 1), spans, item));
+    std::string output = print_tokens(expand_macro(c.macro, args, item));
+    for (std::string_view piece : c.output_holds) {
+      EXPECT_NE(output.find(piece), std::string::npos) << piece << "\n"
+                                                       << output;
     }
   }
 }
