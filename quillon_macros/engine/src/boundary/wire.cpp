@@ -334,11 +334,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
             return is_utf8(text) ? malformed<MessageId::WireNotAnIdentifier>(at)
                                  : malformed<MessageId::WireTextNotUtf8>(at);
           }
-        } else {
-          if (!is_utf8(text)) return malformed<MessageId::WireTextNotUtf8>(at);
-          if (!is_one_literal(text)) {
-            return malformed<MessageId::WireNotOneLiteral>(at);
-          }
+        } else if (!is_one_literal(text)) {
+          return is_utf8(text) ? malformed<MessageId::WireNotOneLiteral>(at)
+                               : malformed<MessageId::WireTextNotUtf8>(at);
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);

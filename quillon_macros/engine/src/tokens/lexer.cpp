@@ -878,9 +878,37 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 
 bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
 
+namespace lexer_detail {
+
+// What an ASCII byte may be to the checks of token texts below: part of an
+// identifier, part of a string that needs no lexing (no quote, backslash
+// or carriage return). Bytes from 0x80 on are neither.
+enum : std::uint8_t { kIdentByte = 1, kPlainStringByte = 2 };
+struct ByteClasses {
+  std::uint8_t of[256];
+};
+constexpr ByteClasses make_byte_classes() {
+  ByteClasses classes{};
+  for (int c = 0; c < 0x80; ++c) {
+    bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 (c >= '0' && c <= '9') || c == '_';
+    bool plain = c != '"' && c != '\\' && c != '\r';
+    classes.of[c] = static_cast<std::uint8_t>((ident ? kIdentByte : 0) |
+                                              (plain ? kPlainStringByte : 0));
+  }
+  return classes;
+}
+constexpr ByteClasses kByteClasses = make_byte_classes();
+
+QUILLON_INLINE bool byte_is(char c, std::uint8_t byte_class) {
+  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
+}
+
+}  // namespace lexer_detail
+
 // Both checks below run on every token the host hands over. The engine is
 // built at -Og, where the accessors of std::string_view are calls: the
-// loops walk raw pointers.
+// loops walk raw pointers over a table of byte classes.
 bool is_identifier(std::string_view text) {
   using namespace lexer_detail;
   const char* const begin = text.data();
@@ -893,9 +921,10 @@ bool is_identifier(std::string_view text) {
   std::uint32_t cp = 0;
   std::size_t len = 1;
   // The first character: nearly always an ASCII letter or `_`.
-  unsigned char first = static_cast<unsigned char>(*p);
-  if (first < 0x80) {
-    if (!is_ascii_alpha(first) && first != '_') return false;
+  if (static_cast<unsigned char>(*p) < 0x80) {
+    if (!byte_is(*p, kIdentByte) || is_digit(static_cast<unsigned char>(*p))) {
+      return false;
+    }
     ++p;
   } else {
     if (!decode_utf8(text, static_cast<std::size_t>(p - begin), cp, len) ||
@@ -905,7 +934,7 @@ bool is_identifier(std::string_view text) {
     p += len;
   }
   while (p != end) {
-    if (is_ascii_ident_byte(*p)) {
+    if (byte_is(*p, kIdentByte)) {
       ++p;
       continue;
     }
@@ -921,6 +950,7 @@ bool is_identifier(std::string_view text) {
 }
 
 bool is_one_literal(std::string_view text) {
+  using namespace lexer_detail;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   if (begin == end) return false;
@@ -928,18 +958,14 @@ bool is_one_literal(std::string_view text) {
   // and an ASCII string with no escape, quote or carriage return inside
   // (the strings of attributes).
   const char* p = begin;
-  if (lexer_detail::is_digit(static_cast<unsigned char>(*p))) {
-    while (p != end && lexer_detail::is_digit(static_cast<unsigned char>(*p))) {
-      ++p;
-    }
+  if (is_digit(static_cast<unsigned char>(*p))) {
+    while (p != end && is_digit(static_cast<unsigned char>(*p))) ++p;
     if (p == end) return true;
   } else if (*p == '"' && end - begin >= 2 && end[-1] == '"') {
-    for (++p; p != end - 1; ++p) {
-      unsigned char c = static_cast<unsigned char>(*p);
-      if (c >= 0x80 || c == '"' || c == '\\' || c == '\r') break;
-    }
+    for (++p; p != end - 1 && byte_is(*p, kPlainStringByte);) ++p;
     if (p == end - 1) return true;
   }
+  if (!valid_utf8(text)) return false;
   bool negative = *begin == '-';
   if (negative) text.remove_prefix(1);
   TokenStream lexed;

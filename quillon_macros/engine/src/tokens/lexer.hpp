@@ -74,7 +74,8 @@ bool is_identifier(std::string_view text);
 // True when `text` is exactly one literal token, nothing before or after
 // it, or a `-` directly followed by one integer or float literal: the
 // compiler's literals of negative numbers are written so (`-1`, `-1.5f64`).
-// `true` and `false` are identifiers, not literals.
+// `true` and `false` are identifiers, not literals; invalid UTF-8 is no
+// literal.
 bool is_one_literal(std::string_view text);
 
 }  // namespace quillon
