@@ -506,6 +506,8 @@ TEST(Wire, IdentAndLiteralTextsAreWhatTheHostsTokensHold) {
       {kIdent, "r#as", nullptr},
       {kIdent, "r#type", nullptr},
       {kIdent, "r#r", nullptr},
+      // What a declarative macro's `$crate` becomes.
+      {kIdent, "$crate", nullptr},
       // Beyond ASCII: XID start and continue (a combining accent continues).
       {kIdent, "\u00fcber", nullptr},
       {kIdent, "na\u00efve", nullptr},
@@ -525,6 +527,11 @@ TEST(Wire, IdentAndLiteralTextsAreWhatTheHostsTokensHold) {
       {kIdent, "r#super", not_ident},
       {kIdent, "r#Self", not_ident},
       {kIdent, "r#r#a", not_ident},
+      {kIdent, "$", not_ident},
+      {kIdent, "$crat", not_ident},
+      {kIdent, "$crates", not_ident},
+      {kIdent, "$self", not_ident},
+      {kIdent, "r#$crate", not_ident},
       {kIdent, "a-b", not_ident},
       {kIdent, "a\n", not_ident},
       {kIdent, "'a", not_ident},

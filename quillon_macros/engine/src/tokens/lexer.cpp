@@ -917,6 +917,9 @@ bool is_identifier(std::string_view text) {
   bool raw = end - p >= 2 && p[0] == 'r' && p[1] == '#';
   if (raw) p += 2;
   if (p == end) return false;
+  // A declarative macro's `$crate` reaches an attribute or derive inside
+  // it as one identifier.
+  if (*p == '$') return !raw && text == "$crate";
   const char* const name = p;
   std::uint32_t cp = 0;
   std::size_t len = 1;

@@ -68,7 +68,8 @@ bool is_utf8(std::string_view text);
 // True when `text` is one identifier as the compiler hands it to a macro:
 // an identifier (`_` and keywords included, XID rules beyond ASCII) or a raw
 // identifier `r#name`, except `r#_`, `r#crate`, `r#self`, `r#super` and
-// `r#Self`. Invalid UTF-8 is no identifier.
+// `r#Self`; and `$crate`, which the compiler hands over as an identifier
+// from inside a declarative macro. Invalid UTF-8 is no identifier.
 bool is_identifier(std::string_view text);
 
 // True when `text` is exactly one literal token, nothing before or after

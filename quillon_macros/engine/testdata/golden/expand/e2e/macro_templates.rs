@@ -33,7 +33,7 @@ pub struct Paths {
 pub enum Qualified {
     N = <u8 as $tr>::N,
 }
-// from e2e/tests/macro_forwarding.rs, line 28
+// from e2e/tests/macro_forwarding.rs, line 29
 #[serde_as]
 #[derive(Serialize)]
 struct $name {
@@ -41,7 +41,7 @@ struct $name {
     value: u8,
 }
 
-// from e2e/tests/macro_forwarding.rs, line 41
+// from e2e/tests/macro_forwarding.rs, line 42
 #[apply($pattern => #[serde(rename = "renamed")])]
 #[derive(Serialize)]
 struct Matched {
