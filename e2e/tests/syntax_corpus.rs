@@ -243,10 +243,15 @@ fn array_lengths_of_every_expression_form() {
     assert_eq!(serde_json::from_value::<Arrays>(text).unwrap(), value);
 }
 
-// Where clauses: empty, trailing commas, bounds of every form.
+// Where clauses: empty, trailing commas, bounds of every form. rustfmt would
+// take the empty clause and the trailing commas away, so those items are
+// kept as written.
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
-struct EmptyWhere<T> {
+#[rustfmt::skip]
+struct EmptyWhere<T>
+where
+{
     value: Option<T>,
 }
 
@@ -274,13 +279,15 @@ where
 
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
+#[rustfmt::skip]
 struct TupleWhere<T>(Option<T>, #[serialize_always] Option<T>, T)
 where
-    T: Copy + fmt::Debug;
+    T: Copy + fmt::Debug,;
 
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
-struct TupleTrailing<T>(pub Option<T>)
+#[rustfmt::skip]
+struct TupleTrailing<T>(pub Option<T>,)
 where
     T: Copy;
 
@@ -418,8 +425,11 @@ enum WithDefault {
 enum EmptyVariants {
     Braces {},
     Parens(),
-    Trailing { x: Option<u8> },
-    TupleTrailing(Option<u8>),
+    // Trailing commas, which rustfmt would take away.
+    #[rustfmt::skip]
+    Trailing { x: Option<u8>, },
+    #[rustfmt::skip]
+    TupleTrailing(Option<u8>,),
 }
 
 #[test]
@@ -509,7 +519,9 @@ struct Forms<'a, 'b: 'a, T: ?Sized + 'a, I: Iterator, const N: usize> {
     nested_array: [[u8; 2]; 3],
     unit: (),
     one: (u8,),
-    pair: (u8, &'a str),
+    // A trailing comma, which rustfmt would take away.
+    #[rustfmt::skip]
+    pair: (u8, &'a str,),
     paren: (u8),
     function: fn(u8) -> u8,
     named_args: fn(x: u8, _: u16) -> (u8, u16),
@@ -532,7 +544,9 @@ struct Forms<'a, 'b: 'a, T: ?Sized + 'a, I: Iterator, const N: usize> {
     std_option: std::option::Option<*const u8>,
     by_macro: opt_u8!(),
     by_macro_brackets: bytes![3],
-    turbofish: Vec<u8>,
+    // rustfmt would take the `::` away.
+    #[rustfmt::skip]
+    turbofish: Vec::<u8>,
     nested: Vec<Vec<Vec<u8>>>,
     map: HashMap<String, Vec<Option<u8>>>,
     alias: Alias<u8>,

@@ -22,7 +22,9 @@ where
     quoted: Option<char>,
     bytes: [u8; b"ab\x01".len()],
     shifted: [u8; (1 << 2) >> 1],
-    nested: [u8; (1)],
+    // Thirty-two groups deep; rustfmt would take the parentheses away.
+    #[rustfmt::skip]
+    nested: [u8; ((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))],
     chars: [u8; { '\'' as usize - b'\'' as usize + 1 }],
     raw: [u8; r#"r"aw"#.len() + br"x".len() + 0x1_u8 as usize + 1e0f64 as usize],
 }

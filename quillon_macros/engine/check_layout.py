@@ -6,9 +6,12 @@ The engine is a pipeline; each folder below src/ is one stage:
     utils -> tokens -> syntax -> diagnostics -> options -> walk -> macros -> boundary -> tools
 
 A library source or a fuzz target may include headers of its own stage and of
-earlier stages, never of a later one. `utils/` holds the small generic helpers
-every stage may use; `testing/`, the support of the test suites, comes last. Test suites (`*_test.cpp`) drive their unit through whatever
-they need and may include any stage. Every folder below src/ must be one of
+earlier stages, never of a later one; a fuzz target may also include the
+tools' readers of an expansion (`tools/recognise.hpp`), which check what the
+unit wrote. `utils/` holds the small generic helpers every stage may use;
+`testing/`, the support of the test suites, comes last. Test suites
+(`*_test.cpp`) drive their unit through whatever they need and may include
+any stage. Every folder below src/ must be one of
 the stages, so a new folder has to be placed in the order first.
 
 Exits non-zero and lists the offending includes when the order is broken.
@@ -21,6 +24,8 @@ STAGES = ["utils", "tokens", "syntax", "diagnostics", "options", "walk",
           "macros", "boundary", "tools", "testing"]
 RANK = {name: i for i, name in enumerate(STAGES)}
 SRC = pathlib.Path(__file__).resolve().parent / "src"
+# What fuzz targets may include beyond their stages.
+FUZZ_READERS = {"tools/recognise.hpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -41,6 +46,8 @@ def main() -> int:
         if path.name.endswith("_test.cpp"):
             continue
         for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
+            if path.name.endswith("_fuzz.cpp") and included in FUZZ_READERS:
+                continue
             target = pathlib.PurePath(included)
             target_stage = stage_of(target)
             if target_stage not in RANK:

@@ -1,7 +1,8 @@
 // The fuzz seeds that sit past the engine's limits must reach the branches
 // they were written for; otherwise the fuzzers start far from the guards
 // and rarely hit them. The seeds are made by
-// testdata/fuzz_corpus/make_deep_seeds.py.
+// testdata/fuzz_corpus/make_deep_seeds.py. Seeds that once made a target
+// fail must still be answered as they are now.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
+#include "tokens/printer.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {
@@ -82,6 +84,54 @@ TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
                   expected)
             << "macro " << id;
       }
+    }
+  }
+}
+
+// The cfg_attr seeds reach the rejoining of a `cfg_attr` that loses some of
+// the attributes it holds, the negated conditions, the grouping of
+// `serde_as` records by condition, and the errors of each.
+TEST(FuzzSeeds, CfgAttrSeedsReachTheirBranches) {
+  struct Case {
+    const char* file;
+    MacroId macro;
+    std::vector<std::string_view> output_holds;
+  };
+  const Case cases[] = {
+      {"cfg_attr_skip_none.rs",
+       MacroId::SkipSerializingNone,
+       {"# [cfg_attr (all () , cfg_attr (unix , doc = \"x\"))]",
+        "# [cfg_attr (not (any (all (all () , unix) , all () , windows)) , "
+        "serde (skip_serializing_if"}},
+      {"cfg_attr_skip_none_errors.rs",
+       MacroId::SkipSerializingNone,
+       {"cannot be used on the same field.",
+        "cannot be used on the same field: `a`.",
+        "may only be used on fields of type `Option`."}},
+      {"cfg_attr_serde_as.rs",
+       MacroId::SerdeAs,
+       {"# [cfg_attr (all (all (unix , feature = \"b\") , test) , serde "
+        "(borrow))]",
+        "# [cfg_attr (not (feature = \"c\") , serde (default))]"}},
+      {"cfg_attr_serde_as_errors.rs",
+       MacroId::SerdeAs,
+       {"An empty `serde_as` attribute",
+        "Cannot combine `as` with `serialize_as`",
+        "Cannot combine `as` with `deserialize_as`", "Duplicate field"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string text = read_seed(std::string("source/") + c.file);
+    std::size_t newline = text.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    SourceMap spans;
+    TokenStream args, item;
+    ASSERT_TRUE(lex(std::string_view(text).substr(0, newline), spans, args) &&
+                lex(std::string_view(text).substr(newline + 1), spans, item));
+    std::string output = print_tokens(expand_macro(c.macro, args, item));
+    for (std::string_view piece : c.output_holds) {
+      EXPECT_NE(output.find(piece), std::string::npos) << piece << "\n"
+                                                       << output;
     }
   }
 }
@@ -176,6 +226,36 @@ TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
         bytes.find(message_text(MessageId::TooDeep)) != std::string_view::npos,
         c.answer_too_deep);
   }
+}
+
+// Found by abi_fuzz: `struct` and an identifier record holding "\0" with
+// the call-site span, for SerializeDisplay. The engine copied the text into
+// the impl it generated, which the host could not lex. The buffer is
+// malformed, and answered as a fault.
+TEST(FuzzSeeds, AnIdentifierRecordThatHoldsNoIdentifierIsAFault) {
+  std::string seed = read_seed("wire/not_an_identifier.bin");
+  ASSERT_GE(seed.size(), 3u);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(seed.data());
+  ASSERT_EQ(data[1] | data[2] << 8, 0);
+  const std::uint8_t* item = data + 3;
+  std::size_t item_size = seed.size() - 3;
+  std::uint32_t groups = 0;
+  TokenStream tokens;
+  DecodeResult decoded = decode_tokens(item, item_size, groups, tokens);
+  ASSERT_FALSE(decoded.ok());
+  EXPECT_EQ(decoded.error().message,
+            "malformed token buffer: identifier text is not an identifier at "
+            "byte 15");
+
+  Answer answer;
+  answer.status =
+      quillon_expand(data[0], nullptr, 0, item, item_size, collect, &answer);
+  EXPECT_EQ(answer.status, 1);
+  std::string_view message(reinterpret_cast<const char*>(answer.bytes.data()),
+                           answer.bytes.size());
+  EXPECT_NE(message.find("identifier text is not an identifier"),
+            std::string_view::npos)
+      << message;
 }
 
 }  // namespace

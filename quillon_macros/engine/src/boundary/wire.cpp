@@ -325,7 +325,19 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed(MessageId::WireTruncatedRecord, at);
         }
         if (text.empty()) return malformed(MessageId::WireEmptyText, at);
-        if (!is_utf8(text)) return malformed(MessageId::WireTextNotUtf8, at);
+        // The host hands over only what its own tokens can hold: one
+        // identifier, one literal. Anything else would reach generated
+        // source as other tokens than it stood for, or as text that does
+        // not lex.
+        if (t.kind == TokenKind::Ident) {
+          if (!is_identifier(text)) {
+            return is_utf8(text) ? malformed(MessageId::WireNotAnIdentifier, at)
+                                 : malformed(MessageId::WireTextNotUtf8, at);
+          }
+        } else if (!is_one_literal(text)) {
+          return is_utf8(text) ? malformed(MessageId::WireNotOneLiteral, at)
+                               : malformed(MessageId::WireTextNotUtf8, at);
+        }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
         ++token_count;

@@ -483,6 +483,149 @@ TEST(Wire, MalformedBuffersAreRejected) {
   EXPECT_TRUE(out.empty());
 }
 
+// The compiler's tokens hold one identifier or one literal each; a record
+// that holds anything else came from a broken host and would reach
+// generated source as other tokens than it stood for.
+TEST(Wire, IdentAndLiteralTextsAreWhatTheHostsTokensHold) {
+  const std::uint8_t kIdent = 0, kLiteral = 2;
+  struct Case {
+    std::uint8_t tag;
+    std::string_view text;
+    const char* error;  // nullptr: accepted
+  };
+  const char* not_ident = "identifier text is not an identifier";
+  const char* not_literal = "literal text is not one literal";
+  const Case cases[] = {
+      // Identifiers, plain and raw, keywords included.
+      {kIdent, "a", nullptr},
+      {kIdent, "_", nullptr},
+      {kIdent, "_0", nullptr},
+      {kIdent, "Snake_case9", nullptr},
+      {kIdent, "self", nullptr},
+      {kIdent, "crate", nullptr},
+      {kIdent, "r#as", nullptr},
+      {kIdent, "r#type", nullptr},
+      {kIdent, "r#r", nullptr},
+      // What a declarative macro's `$crate` becomes.
+      {kIdent, "$crate", nullptr},
+      // Beyond ASCII: XID start and continue (a combining accent continues).
+      {kIdent, "\u00fcber", nullptr},
+      {kIdent, "na\u00efve", nullptr},
+      {kIdent, "\u65e5\u672c", nullptr},
+      {kIdent, "e\u0301", nullptr},
+      {kIdent, "r#\u00fcber", nullptr},
+      // Found by abi_fuzz: SerializeDisplay copied such texts into
+      // generated source.
+      {kIdent, std::string_view("\0", 1), not_ident},
+      {kIdent, "r#", not_ident},
+      {kIdent, "a b", not_ident},
+      {kIdent, "1x", not_ident},
+      {kIdent, "", "empty token text"},
+      {kIdent, "r#_", not_ident},
+      {kIdent, "r#crate", not_ident},
+      {kIdent, "r#self", not_ident},
+      {kIdent, "r#super", not_ident},
+      {kIdent, "r#Self", not_ident},
+      {kIdent, "r#r#a", not_ident},
+      {kIdent, "$", not_ident},
+      {kIdent, "$crat", not_ident},
+      {kIdent, "$crates", not_ident},
+      {kIdent, "$self", not_ident},
+      {kIdent, "r#$crate", not_ident},
+      {kIdent, "a-b", not_ident},
+      {kIdent, "a\n", not_ident},
+      {kIdent, "'a", not_ident},
+      {kIdent, "#", not_ident},
+      {kIdent, "\"s\"", not_ident},
+      {kIdent, "\u0301e", not_ident},  // a combining accent cannot start
+      {kIdent, "a\u200b", not_ident},  // zero-width space
+      {kIdent, "a\xcc", "token text is not UTF-8"},
+      // Literals of every kind.
+      {kLiteral, "0", nullptr},
+      {kLiteral, "1_000", nullptr},
+      {kLiteral, "0x1Fu8", nullptr},
+      {kLiteral, "0b1010", nullptr},
+      {kLiteral, "0o17i64", nullptr},
+      {kLiteral, "1.5", nullptr},
+      {kLiteral, "1.", nullptr},
+      {kLiteral, "2.5e-3f64", nullptr},
+      {kLiteral, "1x", nullptr},  // a suffix is checked where it is used
+      {kLiteral, "'c'", nullptr},
+      {kLiteral, "'\\n'", nullptr},
+      {kLiteral, "'\u00e9'", nullptr},
+      {kLiteral, "b'x'", nullptr},
+      {kLiteral, "\"s \\\" t\"", nullptr},
+      {kLiteral, "\"\\u{1F600}\"", nullptr},
+      {kLiteral, "\"\"", nullptr},
+      {kLiteral, "\"two\nlines\r\n\"", nullptr},
+      {kLiteral, "\"caf\u00e9\"", nullptr},
+      {kLiteral, "r\"raw\"", nullptr},
+      {kLiteral, "r#\"a \" b\"#", nullptr},
+      {kLiteral, "r#\"a \"# b\"#", not_literal},
+      {kLiteral, "b\"bytes\"", nullptr},
+      {kLiteral, "br#\"x\"#", nullptr},
+      {kLiteral, "c\"c\"", nullptr},
+      {kLiteral, "cr\"x\"", nullptr},
+      // The compiler writes negative numbers as one literal
+      // (`Literal::i32_unsuffixed(-1)` is `-1`).
+      {kLiteral, "-1", nullptr},
+      {kLiteral, "-1i32", nullptr},
+      {kLiteral, "-0x1F", nullptr},
+      {kLiteral, "-1.5", nullptr},
+      {kLiteral, "-1e3f32", nullptr},
+      {kLiteral, "", "empty token text"},
+      {kLiteral, std::string_view("\0", 1), not_literal},
+      {kLiteral, "a b", not_literal},
+      {kLiteral, "1 2", not_literal},
+      {kLiteral, "1 ", not_literal},
+      {kLiteral, " 1", not_literal},
+      {kLiteral, "1/**/", not_literal},
+      {kLiteral, "1 // c", not_literal},
+      {kLiteral, "\"a\" \"b\"", not_literal},
+      {kLiteral, "x", not_literal},
+      {kLiteral, "true", not_literal},
+      {kLiteral, "(1)", not_literal},
+      {kLiteral, "1;", not_literal},
+      {kLiteral, "/// doc", not_literal},
+      {kLiteral, "\"unterminated", not_literal},
+      {kLiteral, "\"", not_literal},
+      {kLiteral, "\"a\\\"", not_literal},
+      {kLiteral, "\"a\"b\"", not_literal},
+      {kLiteral, "\"bare\rreturn\"", not_literal},
+      {kLiteral, "\"\\q\"", not_literal},  // unknown escape
+      {kLiteral, "-", not_literal},
+      {kLiteral, "--1", not_literal},
+      {kLiteral, "- 1", not_literal},
+      {kLiteral, "-\"s\"", not_literal},
+      {kLiteral, "-'c'", not_literal},
+      {kLiteral, "-x", not_literal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag == kIdent ? "ident " : "literal ") +
+                 std::string(c.text));
+    Bytes bytes;
+    ident(bytes, 7, "before");
+    std::size_t at = bytes.size();
+    bytes.push_back(c.tag);
+    put_u32(bytes, 8);
+    put_u32(bytes, static_cast<std::uint32_t>(c.text.size()));
+    bytes.insert(bytes.end(), c.text.begin(), c.text.end());
+    TokenStream out;
+    DecodeResult r = decode(bytes, out);
+    if (!c.error) {
+      ASSERT_TRUE(r.ok()) << r.error().message;
+      ASSERT_EQ(out.size(), 2u);
+      EXPECT_EQ(out[1].text.view(), c.text);
+      EXPECT_EQ(encoded(out), bytes);
+      continue;
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, std::string("malformed token buffer: ") +
+                                     c.error + " at byte " +
+                                     std::to_string(at));
+  }
+}
+
 TEST(Wire, DeepNestingFailsWithTheOffendingSpan) {
   Bytes ok;
   for (int i = 0; i < kMaxNesting; ++i) open(ok, 10 + i);

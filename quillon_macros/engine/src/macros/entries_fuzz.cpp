@@ -7,7 +7,8 @@
 // skipped. Every macro must return, and its output must be tokens the host
 // can rebuild: it prints and lexes back to the same tokens, and every span
 // id is the call site or one the lexer handed out. A failed expansion is
-// compile errors only; expansion is deterministic, and skip_serializing_none
+// compile errors only, which the engine's recogniser reads back (placement
+// warnings likewise); expansion is deterministic, and skip_serializing_none
 // ignores its arguments.
 //
 // Source text cannot spell the invisible groups in which a declarative macro
@@ -18,11 +19,15 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
+#include "macros/placement.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+#include "tools/recognise.hpp"
 
 namespace {
 
@@ -112,17 +117,44 @@ bool compile_error_at(quillon::TokenSlice t, std::size_t i) {
          t[i + 7].children.size() == 1 && t[i + 7].children[0].is_literal();
 }
 
-// A failed expansion returns compile errors and nothing else.
+// A failed expansion returns compile errors and nothing else, which the
+// engine's own recogniser (the one quillon-expand reports with) reads back,
+// one message per error. The placement warnings that recogniser's sibling
+// finds are the engine's: at the call site, with a note, never beside
+// errors.
 void check_errors_only(quillon::TokenSlice output) {
   bool any = false;
   for (std::size_t i = 0; i < output.size() && !any; ++i) {
     any = compile_error_at(output, i);
   }
+  std::vector<quillon::DiagnosticMessage> warnings =
+      quillon::placement_warnings_in(output);
+  for (const quillon::DiagnosticMessage& warning : warnings) {
+    if (warning.span.start != quillon::kCallSite || warning.text.empty()) {
+      fault("placement warning not the engine's",
+            quillon::print_tokens(output));
+    }
+  }
   if (!any) return;
+  if (!warnings.empty()) {
+    fault("placement warning beside compile errors",
+          quillon::print_tokens(output));
+  }
   for (std::size_t i = 0; i < output.size(); i += 8) {
     if (!compile_error_at(output, i)) {
       fault("compile errors mixed with other output",
             quillon::print_tokens(output));
+    }
+  }
+  std::vector<quillon::DiagnosticMessage> errors =
+      quillon::compile_errors_in(output);
+  if (errors.size() != output.size() / 8) {
+    fault("compile errors the recogniser does not read back",
+          quillon::print_tokens(output));
+  }
+  for (const quillon::DiagnosticMessage& error : errors) {
+    if (error.text.empty()) {
+      fault("compile error without a message", quillon::print_tokens(output));
     }
   }
 }

@@ -53,6 +53,13 @@ bool is_ident_continue(std::uint32_t c) {
   return in_ranges(kXidContinue, c);
 }
 
+// Identifiers that have no raw form: `r#_`, `r#crate` and the like are
+// not identifiers.
+bool has_no_raw_form(std::string_view name) {
+  return name == "_" || name == "crate" || name == "self" || name == "super" ||
+         name == "Self";
+}
+
 bool is_whitespace(std::uint32_t c) {
   switch (c) {
     case ' ':
@@ -437,8 +444,7 @@ bool Lexer::lex_ident_or_prefixed() {
         i += len;
       }
       std::string_view name = src_.substr(pos_ + 2, i - pos_ - 2);
-      if (name == "_" || name == "crate" || name == "self" || name == "super" ||
-          name == "Self") {
+      if (has_no_raw_form(name)) {
         return fail(MessageId::RawIdentifierNotAllowed, start, name);
       }
       advance_to(i);
@@ -883,5 +889,108 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 }
 
 bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
+
+namespace lexer_detail {
+
+// What an ASCII byte may be to the checks of token texts below: part of an
+// identifier, part of a string that needs no lexing (no quote, backslash
+// or carriage return). Bytes from 0x80 on are neither.
+enum : std::uint8_t { kIdentByte = 1, kPlainStringByte = 2 };
+struct ByteClasses {
+  std::uint8_t of[256];
+};
+constexpr ByteClasses make_byte_classes() {
+  ByteClasses classes{};
+  for (int c = 0; c < 0x80; ++c) {
+    bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 (c >= '0' && c <= '9') || c == '_';
+    bool plain = c != '"' && c != '\\' && c != '\r';
+    classes.of[c] = static_cast<std::uint8_t>((ident ? kIdentByte : 0) |
+                                              (plain ? kPlainStringByte : 0));
+  }
+  return classes;
+}
+constexpr ByteClasses kByteClasses = make_byte_classes();
+
+QUILLON_INLINE bool byte_is(char c, std::uint8_t byte_class) {
+  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
+}
+
+}  // namespace lexer_detail
+
+// Both checks below run on every token the host hands over. The engine is
+// built at -Og, where the accessors of std::string_view are calls: the
+// loops walk raw pointers over a table of byte classes.
+bool is_identifier(std::string_view text) {
+  using namespace lexer_detail;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* p = begin;
+  bool raw = end - p >= 2 && p[0] == 'r' && p[1] == '#';
+  if (raw) p += 2;
+  if (p == end) return false;
+  // A declarative macro's `$crate` reaches an attribute or derive inside
+  // it as one identifier.
+  if (*p == '$') return !raw && text == "$crate";
+  const char* const name = p;
+  std::uint32_t cp = 0;
+  std::size_t len = 1;
+  // The first character: nearly always an ASCII letter or `_`.
+  if (static_cast<unsigned char>(*p) < 0x80) {
+    if (!byte_is(*p, kIdentByte) || is_digit(static_cast<unsigned char>(*p))) {
+      return false;
+    }
+    ++p;
+  } else {
+    if (!decode_utf8(text, static_cast<std::size_t>(p - begin), cp, len) ||
+        !is_ident_start(cp)) {
+      return false;
+    }
+    p += len;
+  }
+  while (p != end) {
+    if (byte_is(*p, kIdentByte)) {
+      ++p;
+      continue;
+    }
+    if (static_cast<unsigned char>(*p) < 0x80 ||
+        !decode_utf8(text, static_cast<std::size_t>(p - begin), cp, len) ||
+        !is_ident_continue(cp)) {
+      return false;
+    }
+    p += len;
+  }
+  return !raw || !has_no_raw_form(std::string_view(
+                     name, static_cast<std::size_t>(end - name)));
+}
+
+bool is_one_literal(std::string_view text) {
+  using namespace lexer_detail;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  if (begin == end) return false;
+  // The literals most items hold need no lexing: a run of decimal digits,
+  // and an ASCII string with no escape, quote or carriage return inside
+  // (the strings of attributes).
+  const char* p = begin;
+  if (is_digit(static_cast<unsigned char>(*p))) {
+    while (p != end && is_digit(static_cast<unsigned char>(*p))) ++p;
+    if (p == end) return true;
+  } else if (*p == '"' && end - begin >= 2 && end[-1] == '"') {
+    for (++p; p != end - 1 && byte_is(*p, kPlainStringByte);) ++p;
+    if (p == end - 1) return true;
+  }
+  if (!valid_utf8(text)) return false;
+  bool negative = *begin == '-';
+  if (negative) text.remove_prefix(1);
+  TokenStream lexed;
+  if (!lex_with_span(text, kCallSite, lexed, nullptr) || lexed.size() != 1 ||
+      !lexed[0].is_literal() || lexed[0].text.view() != text) {
+    return false;
+  }
+  if (!negative) return true;
+  LiteralKind kind = literal_kind(text);
+  return kind == LiteralKind::Int || kind == LiteralKind::Float;
+}
 
 }  // namespace quillon

@@ -65,4 +65,18 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 // strings.
 bool is_utf8(std::string_view text);
 
+// True when `text` is one identifier as the compiler hands it to a macro:
+// an identifier (`_` and keywords included, XID rules beyond ASCII) or a raw
+// identifier `r#name`, except `r#_`, `r#crate`, `r#self`, `r#super` and
+// `r#Self`; and `$crate`, which the compiler hands over as an identifier
+// from inside a declarative macro. Invalid UTF-8 is no identifier.
+bool is_identifier(std::string_view text);
+
+// True when `text` is exactly one literal token, nothing before or after
+// it, or a `-` directly followed by one integer or float literal: the
+// compiler's literals of negative numbers are written so (`-1`, `-1.5f64`).
+// `true` and `false` are identifiers, not literals; invalid UTF-8 is no
+// literal.
+bool is_one_literal(std::string_view text);
+
 }  // namespace quillon

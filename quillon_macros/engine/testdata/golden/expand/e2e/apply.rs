@@ -27,7 +27,14 @@ fn option_fields_skip_none_and_may_be_missing() {
         json!({"host": "example", "kept": null, "retries": 3})
     );
     let back: Settings = serde_json::from_str(r#"{"kept": 1, "retries": 3}"#).unwrap();
-    assert_eq!(back, Settings { kept: Some(1), retries: 3, ..Settings::default() });
+    assert_eq!(
+        back,
+        Settings {
+            kept: Some(1),
+            retries: 3,
+            ..Settings::default()
+        }
+    );
 }
 
 #[test]
@@ -51,8 +58,14 @@ struct Ordered {
 
 #[test]
 fn rules_apply_in_order() {
-    let value = Ordered { flag: Some(true), other: 1 };
-    assert_eq!(serde_json::to_value(&value).unwrap(), json!({"first": true, "other": 1}));
+    let value = Ordered {
+        flag: Some(true),
+        other: 1,
+    };
+    assert_eq!(
+        serde_json::to_value(&value).unwrap(),
+        json!({"first": true, "other": 1})
+    );
     let back: Ordered = serde_json::from_str(r#"{"second": false, "other": 1}"#).unwrap();
     assert_eq!(back.flag, Some(false));
 }
@@ -76,7 +89,12 @@ struct Arrays {
 #[test]
 fn placeholder_patterns_and_enum_variants() {
     assert_eq!(
-        serde_json::to_value(Arrays { small: [1, 2], skipped: 9, kept: 7 }).unwrap(),
+        serde_json::to_value(Arrays {
+            small: [1, 2],
+            skipped: 9,
+            kept: 7
+        })
+        .unwrap(),
         json!({"bytes": [1, 2], "kept": 7})
     );
     let _ = Message::Text(String::new());
@@ -98,7 +116,10 @@ struct One {
 
 #[test]
 fn the_placeholder_matches_any_type() {
-    assert_eq!(serde_json::to_value(One { field: vec![1] }).unwrap(), json!({"only": [1]}));
+    assert_eq!(
+        serde_json::to_value(One { field: vec![1] }).unwrap(),
+        json!({"only": [1]})
+    );
     assert_eq!(serde_json::to_value(Single(5)).unwrap(), json!(5));
 }
 
@@ -113,11 +134,23 @@ struct WithSerdeAs {
 
 #[test]
 fn apply_feeds_serde_as() {
-    let value = WithSerdeAs { number: Some(7), plain: 1 };
-    assert_eq!(serde_json::to_value(&value).unwrap(), json!({"number": "7", "plain": 1}));
+    let value = WithSerdeAs {
+        number: Some(7),
+        plain: 1,
+    };
+    assert_eq!(
+        serde_json::to_value(&value).unwrap(),
+        json!({"number": "7", "plain": 1})
+    );
     // serde_as added `default`, so the field may be missing.
     let back: WithSerdeAs = serde_json::from_str(r#"{"plain": 1}"#).unwrap();
-    assert_eq!(back, WithSerdeAs { number: None, plain: 1 });
+    assert_eq!(
+        back,
+        WithSerdeAs {
+            number: None,
+            plain: 1
+        }
+    );
 }
 
 mod reexport {

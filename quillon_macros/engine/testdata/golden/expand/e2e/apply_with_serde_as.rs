@@ -40,7 +40,12 @@ enum Event {
 
 #[test]
 fn rules_feed_a_bare_serde_as() {
-    let value = Bare { id: 1, maybe: Some(2), raw: 3, by_key: BTreeMap::from([(4, true)]) };
+    let value = Bare {
+        id: 1,
+        maybe: Some(2),
+        raw: 3,
+        by_key: BTreeMap::from([(4, true)]),
+    };
     let written = json!({"id": "1", "maybe": "2", "raw": 3, "by_key": {"4": true}});
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
     assert_eq!(serde_json::from_value::<Bare>(written).unwrap(), value);
@@ -61,7 +66,10 @@ fn rules_feed_a_path_serde_as() {
 fn enums_and_container_options() {
     for (value, written) in [
         (Event::Created { id: 7 }, json!({"Created": {"id": "7"}})),
-        (Event::Renamed(8, "x".into()), json!({"Renamed": ["8", "x"]})),
+        (
+            Event::Renamed(8, "x".into()),
+            json!({"Renamed": ["8", "x"]}),
+        ),
     ] {
         assert_eq!(serde_json::to_value(&value).unwrap(), written);
         assert_eq!(serde_json::from_value::<Event>(written).unwrap(), value);
@@ -90,10 +98,16 @@ struct NeverConverted {
 fn a_serde_as_held_in_cfg_attr_runs_under_its_condition() {
     let written = json!({"id": "9"});
     assert_eq!(serde_json::to_value(Optional { id: 9 }).unwrap(), written);
-    assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), Optional { id: 9 });
+    assert_eq!(
+        serde_json::from_value::<Optional>(written).unwrap(),
+        Optional { id: 9 }
+    );
 }
 
 #[test]
 fn a_serde_as_held_in_a_cfg_attr_that_does_not_hold_does_not_run() {
-    assert_eq!(serde_json::to_value(NeverConverted { id: 9 }).unwrap(), json!({"id": 9}));
+    assert_eq!(
+        serde_json::to_value(NeverConverted { id: 9 }).unwrap(),
+        json!({"id": 9})
+    );
 }

@@ -40,7 +40,11 @@ struct Conversions {
     nested_off: Vec<u8>,
     // Several attributes in one layer; `Option` conversions get their
     // `#[serde(default)]` under the same condition.
-    #[cfg_attr(all(), serde_as(as = "Option<DisplayFromStr>"), serde(rename = "maybe"))]
+    #[cfg_attr(
+        all(),
+        serde_as(as = "Option<DisplayFromStr>"),
+        serde(rename = "maybe")
+    )]
     optional: Option<u16>,
 }
 
@@ -65,7 +69,10 @@ fn conversion_exists_exactly_when_the_predicate_holds() {
         "maybe": "7",
     });
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
-    assert_eq!(serde_json::from_value::<Conversions>(written.clone()).unwrap(), value);
+    assert_eq!(
+        serde_json::from_value::<Conversions>(written.clone()).unwrap(),
+        value
+    );
 
     // The held default: `maybe` may be missing.
     written.as_object_mut().unwrap().remove("maybe");
@@ -106,7 +113,10 @@ struct Optional {
 fn serialize_always_holds_exactly_when_the_predicate_does() {
     let renamed = |mut written: Value| {
         if cfg!(feature = "on") {
-            written.as_object_mut().unwrap().insert("renamed".into(), Value::Null);
+            written
+                .as_object_mut()
+                .unwrap()
+                .insert("renamed".into(), Value::Null);
         }
         written
     };
@@ -114,7 +124,11 @@ fn serialize_always_holds_exactly_when_the_predicate_does() {
         serde_json::to_value(Optional::default()).unwrap(),
         renamed(json!({"always_written": null}))
     );
-    let value = Optional { plain: Some(1), skipped: Some(2), ..Optional::default() };
+    let value = Optional {
+        plain: Some(1),
+        skipped: Some(2),
+        ..Optional::default()
+    };
     let written = renamed(json!({"plain": 1, "always_written": null, "skipped": 2}));
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
     assert_eq!(serde_json::from_value::<Optional>(written).unwrap(), value);
@@ -147,14 +161,64 @@ fn is_zero(value: &u16) -> bool {
 
 #[test]
 fn skip_apply_holds_exactly_when_the_predicate_does() {
-    let value = SkipApply { skipped: 1, applied: 2 };
+    let value = SkipApply {
+        skipped: 1,
+        applied: 2,
+    };
     let written = json!({"skipped": 1, "rule": 2});
     assert_eq!(serde_json::to_value(&value).unwrap(), written);
     assert_eq!(serde_json::from_value::<SkipApply>(written).unwrap(), value);
 
-    let off = SkipApplyOff { applied: 0, skipped: 0 };
+    let off = SkipApplyOff {
+        applied: 0,
+        skipped: 0,
+    };
     let written = feature("on", json!({"skipped": 0}), json!({}));
     assert_eq!(serde_json::to_value(&off).unwrap(), written);
     let read = json!({"skipped": 0});
     assert_eq!(serde_json::from_value::<SkipApplyOff>(read).unwrap(), off);
+}
+
+// The optional-serde pattern: the macros held in the same `cfg_attr` as the
+// derive. With the feature on they run as written; with it off the compiler
+// drops them all and the type is plain Rust, without a warning (the module
+// makes one an error).
+#[deny(deprecated)]
+mod optional_serde {
+    use quillon::{serde_as, skip_serializing_none, DisplayFromStr};
+
+    #[cfg_attr(feature = "on", serde_as)]
+    #[cfg_attr(feature = "on", skip_serializing_none)]
+    #[cfg_attr(feature = "on", derive(serde::Serialize))]
+    pub struct On {
+        #[cfg_attr(feature = "on", serde_as(as = "DisplayFromStr"))]
+        pub port: u16,
+        pub name: Option<String>,
+    }
+
+    #[cfg_attr(feature = "off", serde_as)]
+    #[cfg_attr(feature = "off", skip_serializing_none)]
+    #[cfg_attr(feature = "off", derive(serde::Serialize))]
+    pub struct Off {
+        #[cfg_attr(feature = "off", serde_as(as = "DisplayFromStr"))]
+        pub port: u16,
+        pub name: Option<String>,
+    }
+}
+
+#[test]
+fn the_macros_held_with_the_derive_run_exactly_when_it_does() {
+    let on = optional_serde::On {
+        port: 1,
+        name: None,
+    };
+    #[cfg(feature = "on")]
+    assert_eq!(serde_json::to_value(&on).unwrap(), json!({"port": "1"}));
+    let off = optional_serde::Off {
+        port: 2,
+        name: None,
+    };
+    #[cfg(feature = "off")]
+    assert_eq!(serde_json::to_value(&off).unwrap(), json!({"port": "2"}));
+    let _ = (on.port, on.name, off.port, off.name);
 }

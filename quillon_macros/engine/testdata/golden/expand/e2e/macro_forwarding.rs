@@ -1,5 +1,6 @@
 //! Items and attributes handed through declarative macros: the compiler
-//! passes forwarded `meta` fragments and types inside invisible groups.
+//! passes forwarded `meta` fragments and types inside invisible groups, and
+//! `$crate` as one identifier.
 
 use quillon::{apply, serde_as, skip_serializing_none, DisplayFromStr};
 use serde::{Deserialize, Serialize};
@@ -48,19 +49,57 @@ macro_rules! with_rule {
 
 with_rule!(Option<String>);
 
+pub type Local = u8;
+
+macro_rules! through_crate_path {
+    () => {
+        #[skip_serializing_none]
+        #[derive(Serialize)]
+        struct CratePath {
+            value: Option<$crate::Local>,
+        }
+    };
+}
+
+through_crate_path!();
+
 #[test]
 fn forwarded_attributes_are_read() {
-    let value = Forwarded { number: 7, maybe: None };
-    assert_eq!(serde_json::to_value(&value).unwrap(), json!({"number": "7"}));
+    let value = Forwarded {
+        number: 7,
+        maybe: None,
+    };
+    assert_eq!(
+        serde_json::to_value(&value).unwrap(),
+        json!({"number": "7"})
+    );
     let back: Forwarded = serde_json::from_str(r#"{"number": "7"}"#).unwrap();
     assert_eq!(back, value);
-    assert_eq!(serde_json::to_value(ForwardedKey { value: 3 }).unwrap(), json!({"value": "3"}));
+    assert_eq!(
+        serde_json::to_value(ForwardedKey { value: 3 }).unwrap(),
+        json!({"value": "3"})
+    );
 }
 
 #[test]
 fn forwarded_types_match_patterns() {
     assert_eq!(
-        serde_json::to_value(Matched { value: Some("x".into()) }).unwrap(),
+        serde_json::to_value(Matched {
+            value: Some("x".into())
+        })
+        .unwrap(),
         json!({"renamed": "x"})
+    );
+}
+
+#[test]
+fn dollar_crate_paths_pass_through() {
+    assert_eq!(
+        serde_json::to_value(CratePath { value: None }).unwrap(),
+        json!({})
+    );
+    assert_eq!(
+        serde_json::to_value(CratePath { value: Some(1) }).unwrap(),
+        json!({"value": 1})
     );
 }

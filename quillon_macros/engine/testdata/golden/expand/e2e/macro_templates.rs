@@ -1,7 +1,7 @@
 // Item templates of the e2e tests' macro_rules! bodies, with their
 // $metavariables, as quillon-expand reads them.
 
-// from e2e/tests/syntax_corpus.rs, line 827
+// from e2e/tests/syntax_corpus.rs, line 864
 #[skip_serializing_none]
 #[serde_as]
 #[apply($ty => #[serde(default)])]
@@ -12,7 +12,7 @@ enum $name {
     Carrying { value: $ty } = 200,
 }
 
-// from e2e/tests/syntax_corpus.rs, line 864
+// from e2e/tests/syntax_corpus.rs, line 901
 #[quillon::skip_serializing_none]
 #[quillon::serde_as]
 #[quillon::apply(<u8 as crate::Tr>::A => #[serde(rename = "assoc")])]
@@ -26,14 +26,14 @@ pub struct Paths {
     pub d: Option<u8>,
 }
 
-// from e2e/tests/syntax_corpus.rs, line 877
+// from e2e/tests/syntax_corpus.rs, line 914
 #[quillon::skip_serializing_none]
 #[derive(Clone, Copy)]
 #[repr(u8)]
 pub enum Qualified {
     N = <u8 as $tr>::N,
 }
-// from e2e/tests/macro_forwarding.rs, line 28
+// from e2e/tests/macro_forwarding.rs, line 29
 #[serde_as]
 #[derive(Serialize)]
 struct $name {
@@ -41,14 +41,14 @@ struct $name {
     value: u8,
 }
 
-// from e2e/tests/macro_forwarding.rs, line 41
+// from e2e/tests/macro_forwarding.rs, line 42
 #[apply($pattern => #[serde(rename = "renamed")])]
 #[derive(Serialize)]
 struct Matched {
     value: Option<String>,
 }
 
-// from e2e/tests/token_bridge.rs, line 32
+// from e2e/tests/token_bridge.rs, line 34
 #[skip_serializing_none]
 #[derive(Serialize)]
 struct $name {

@@ -101,10 +101,16 @@ fn option_conversions_default_a_missing_field_to_none() {
 #[test]
 fn no_default_keeps_the_field_required() {
     let error = serde_json::from_str::<Optional>(r#"{"empty_is_none": ""}"#).unwrap_err();
-    assert!(error.to_string().contains("missing field `required`"), "{error}");
+    assert!(
+        error.to_string().contains("missing field `required`"),
+        "{error}"
+    );
     // A conversion that is not an `Option` adds no default either.
     let error = serde_json::from_str::<Optional>(r#"{"required": null}"#).unwrap_err();
-    assert!(error.to_string().contains("missing field `empty_is_none`"), "{error}");
+    assert!(
+        error.to_string().contains("missing field `empty_is_none`"),
+        "{error}"
+    );
 }
 
 #[serde_as]
@@ -122,7 +128,14 @@ struct Directions {
 fn each_direction_can_use_its_own_adapter() {
     let value: Directions =
         serde_json::from_str(r#"{"read_as_text": "1", "written_as_text": 2}"#).unwrap();
-    assert_eq!(value, Directions { read_as_text: 1, written_as_text: 2, maybe: None });
+    assert_eq!(
+        value,
+        Directions {
+            read_as_text: 1,
+            written_as_text: 2,
+            maybe: None
+        }
+    );
     assert_eq!(
         serde_json::to_value(&value).unwrap(),
         json!({"read_as_text": 1, "written_as_text": "2", "maybe": null})
@@ -147,7 +160,10 @@ fn borrow_cow_borrows_from_the_input() {
     assert!(matches!(value.name, Cow::Borrowed("ada")));
     assert!(matches!(value.nick, Some(Cow::Borrowed("a"))));
     assert!(value.tags.iter().all(|tag| matches!(tag, Cow::Borrowed(_))));
-    assert_eq!(serde_json::to_string(&value).unwrap(), r#"{"name":"ada","nick":"a","tags":["x","y"]}"#);
+    assert_eq!(
+        serde_json::to_string(&value).unwrap(),
+        r#"{"name":"ada","nick":"a","tags":["x","y"]}"#
+    );
 
     let missing: Borrowed<'_> = serde_json::from_str(r#"{"name": "b", "tags": []}"#).unwrap();
     assert_eq!(missing.nick, None);
@@ -178,7 +194,10 @@ fn nested_types_each_use_their_own_attributes() {
         ids: Some(vec![3]),
     };
     let json = serde_json::to_value(&value).unwrap();
-    assert_eq!(json, json!({"inner": {"id": "1"}, "inners": [{"id": "2"}], "ids": ["3"]}));
+    assert_eq!(
+        json,
+        json!({"inner": {"id": "1"}, "inners": [{"id": "2"}], "ids": ["3"]})
+    );
     assert_eq!(serde_json::from_value::<Outer>(json).unwrap(), value);
 }
 
@@ -197,7 +216,14 @@ enum Event {
 
 #[test]
 fn enum_variant_fields_are_rewritten() {
-    let events = vec![Event::Start(1), Event::Move { to: (2, -3), speed: None }, Event::Stop];
+    let events = vec![
+        Event::Start(1),
+        Event::Move {
+            to: (2, -3),
+            speed: None,
+        },
+        Event::Stop,
+    ];
     let json = serde_json::to_value(&events).unwrap();
     assert_eq!(
         json,
@@ -205,7 +231,13 @@ fn enum_variant_fields_are_rewritten() {
     );
     assert_eq!(serde_json::from_value::<Vec<Event>>(json).unwrap(), events);
     let moved: Event = serde_json::from_str(r#"{"Move": {"to": ["0", "0"]}}"#).unwrap();
-    assert_eq!(moved, Event::Move { to: (0, 0), speed: None });
+    assert_eq!(
+        moved,
+        Event::Move {
+            to: (0, 0),
+            speed: None
+        }
+    );
 }
 
 /// The runtime library reached through a path of the user's own.
@@ -230,15 +262,30 @@ struct ThroughBarePath(#[serde_as(as = "DisplayFromStr")] u8);
 
 #[test]
 fn crate_option_names_the_runtime_library() {
-    let value = ThroughReexport { list: vec![1], count: Some(2) };
+    let value = ThroughReexport {
+        list: vec![1],
+        count: Some(2),
+    };
     let json = serde_json::to_value(&value).unwrap();
     assert_eq!(json, json!({"list": [1], "count": "2"}));
-    assert_eq!(serde_json::from_value::<ThroughReexport>(json).unwrap(), value);
+    assert_eq!(
+        serde_json::from_value::<ThroughReexport>(json).unwrap(),
+        value
+    );
     assert_eq!(
         serde_json::from_str::<ThroughReexport>(r#"{"list": []}"#).unwrap(),
-        ThroughReexport { list: vec![], count: None }
+        ThroughReexport {
+            list: vec![],
+            count: None
+        }
     );
 
-    assert_eq!(serde_json::to_string(&ThroughBarePath(3)).unwrap(), r#""3""#);
-    assert_eq!(serde_json::from_str::<ThroughBarePath>(r#""4""#).unwrap(), ThroughBarePath(4));
+    assert_eq!(
+        serde_json::to_string(&ThroughBarePath(3)).unwrap(),
+        r#""3""#
+    );
+    assert_eq!(
+        serde_json::from_str::<ThroughBarePath>(r#""4""#).unwrap(),
+        ThroughBarePath(4)
+    );
 }

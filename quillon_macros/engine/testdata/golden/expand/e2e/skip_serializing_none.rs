@@ -80,8 +80,14 @@ fn skipped_fields_still_deserialize() {
 #[test]
 fn tuple_structs_and_enums() {
     // A skipped field in a tuple struct shortens the sequence.
-    assert_eq!(serde_json::to_string(&Pair(None, None, 3)).unwrap(), "[null,3]");
-    assert_eq!(serde_json::to_string(&Pair(Some(1), None, 3)).unwrap(), "[1,null,3]");
+    assert_eq!(
+        serde_json::to_string(&Pair(None, None, 3)).unwrap(),
+        "[null,3]"
+    );
+    assert_eq!(
+        serde_json::to_string(&Pair(Some(1), None, 3)).unwrap(),
+        "[1,null,3]"
+    );
     assert_eq!(
         serde_json::to_value(Shape::Circle { radius: None }).unwrap(),
         json!({"Circle": {}})

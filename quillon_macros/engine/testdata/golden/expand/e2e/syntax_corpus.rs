@@ -243,9 +243,12 @@ fn array_lengths_of_every_expression_form() {
     assert_eq!(serde_json::from_value::<Arrays>(text).unwrap(), value);
 }
 
-// Where clauses: empty, trailing commas, bounds of every form.
+// Where clauses: empty, trailing commas, bounds of every form. rustfmt would
+// take the empty clause and the trailing commas away, so those items are
+// kept as written.
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
+#[rustfmt::skip]
 struct EmptyWhere<T>
 where
 {
@@ -276,12 +279,14 @@ where
 
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
+#[rustfmt::skip]
 struct TupleWhere<T>(Option<T>, #[serialize_always] Option<T>, T)
 where
     T: Copy + fmt::Debug,;
 
 #[skip_serializing_none]
 #[derive(Debug, PartialEq, Serialize)]
+#[rustfmt::skip]
 struct TupleTrailing<T>(pub Option<T>,)
 where
     T: Copy;
@@ -292,9 +297,18 @@ fn where_clauses_are_kept() {
         serde_json::to_string(&EmptyWhere { value: None::<u8> }).unwrap(),
         "{}"
     );
-    assert_eq!(serde_json::to_string(&TupleWhere(None, None, 3)).unwrap(), "[null,3]");
-    assert_eq!(serde_json::to_string(&TupleWhere(Some(1), Some(2), 3)).unwrap(), "[1,2,3]");
-    assert_eq!(serde_json::to_string(&TupleTrailing(Some(1u8))).unwrap(), "1");
+    assert_eq!(
+        serde_json::to_string(&TupleWhere(None, None, 3)).unwrap(),
+        "[null,3]"
+    );
+    assert_eq!(
+        serde_json::to_string(&TupleWhere(Some(1), Some(2), 3)).unwrap(),
+        "[1,2,3]"
+    );
+    assert_eq!(
+        serde_json::to_string(&TupleTrailing(Some(1u8))).unwrap(),
+        "1"
+    );
     let bounds: Bounds<'_, u8, u8, fn(u8) -> u8, std::vec::IntoIter<u8>> = Bounds {
         f: PhantomData,
         maybe: None,
@@ -411,7 +425,10 @@ enum WithDefault {
 enum EmptyVariants {
     Braces {},
     Parens(),
+    // Trailing commas, which rustfmt would take away.
+    #[rustfmt::skip]
     Trailing { x: Option<u8>, },
+    #[rustfmt::skip]
     TupleTrailing(Option<u8>,),
 }
 
@@ -434,7 +451,10 @@ fn enums_keep_discriminants_and_variant_shapes() {
         serde_json::to_value(Mixed::Tuple(1u8, Some(2))).unwrap(),
         json!({"Tuple": [1, 2]})
     );
-    assert_eq!(serde_json::to_value(Mixed::<u8>::Other).unwrap(), json!("other"));
+    assert_eq!(
+        serde_json::to_value(Mixed::<u8>::Other).unwrap(),
+        json!("other")
+    );
     assert_eq!(
         serde_json::to_value(WithDefault::Second { x: None }).unwrap(),
         json!({"Second": {}})
@@ -444,7 +464,10 @@ fn enums_keep_discriminants_and_variant_shapes() {
         (EmptyVariants::Braces {}, json!({"Braces": {}})),
         (EmptyVariants::Parens(), json!({"Parens": []})),
         (EmptyVariants::Trailing { x: None }, json!({"Trailing": {}})),
-        (EmptyVariants::TupleTrailing(Some(1)), json!({"TupleTrailing": 1})),
+        (
+            EmptyVariants::TupleTrailing(Some(1)),
+            json!({"TupleTrailing": 1}),
+        ),
     ] {
         assert_eq!(serde_json::to_value(&value).unwrap(), text);
         let back: EmptyVariants = serde_json::from_str(&text.to_string()).unwrap();
@@ -496,6 +519,8 @@ struct Forms<'a, 'b: 'a, T: ?Sized + 'a, I: Iterator, const N: usize> {
     nested_array: [[u8; 2]; 3],
     unit: (),
     one: (u8,),
+    // A trailing comma, which rustfmt would take away.
+    #[rustfmt::skip]
     pair: (u8, &'a str,),
     paren: (u8),
     function: fn(u8) -> u8,
@@ -519,6 +544,8 @@ struct Forms<'a, 'b: 'a, T: ?Sized + 'a, I: Iterator, const N: usize> {
     std_option: std::option::Option<*const u8>,
     by_macro: opt_u8!(),
     by_macro_brackets: bytes![3],
+    // rustfmt would take the `::` away.
+    #[rustfmt::skip]
     turbofish: Vec::<u8>,
     nested: Vec<Vec<Vec<u8>>>,
     map: HashMap<String, Vec<Option<u8>>>,
@@ -562,15 +589,25 @@ struct Lengths {
             break 'outer 3;
         }
     }],
-    tuple_index: [u8; (1, (2, 3)).1.0],
+    tuple_index: [u8; (1, (2, 3)).1 .0],
     method_chain: [u8; [1, 2, 3].len() - "a".len()],
     ranges: [u8; (0..2).end],
     inline_const: [u8; const { 1 + 1 }],
-    lens: [Lens<{ if LEN == 2 { 5 } else { 0 } }>; 1],
-    closure_lens: Lens<{
-        let _unused = |x: usize| x;
-        2
-    }>,
+    lens: [Lens<
+        {
+            if LEN == 2 {
+                5
+            } else {
+                0
+            }
+        },
+    >; 1],
+    closure_lens: Lens<
+        {
+            let _unused = |x: usize| x;
+            2
+        },
+    >,
 }
 
 // No serde at all: raw pointers and function types, which serde cannot
@@ -899,7 +936,12 @@ mod forwarding {
         );
 
         pub fn paths(b: Option<u8>) -> Paths {
-            Paths { a: 1, b, c: 2, d: b }
+            Paths {
+                a: 1,
+                b,
+                c: 2,
+                d: b,
+            }
         }
     }
 }
@@ -1034,7 +1076,10 @@ where
     fn from_str(s: &str) -> Result<Self, Self::Err> {
         let rest = s.strip_prefix("tag:").ok_or("no tag")?;
         let value = rest.parse().map_err(|e: T::Err| e.to_string())?;
-        Ok(Tagged { value, marker: PhantomData })
+        Ok(Tagged {
+            value,
+            marker: PhantomData,
+        })
     }
 }
 
@@ -1099,15 +1144,27 @@ impl<T: ?Sized> FromStr for Unsized<T> {
 
 #[test]
 fn string_derives_on_generic_types() {
-    let tagged: Tagged<'_, '_> = Tagged { value: 3, marker: PhantomData };
+    let tagged: Tagged<'_, '_> = Tagged {
+        value: 3,
+        marker: PhantomData,
+    };
     assert_eq!(serde_json::to_string(&tagged).unwrap(), r#""tag:3""#);
-    assert_eq!(serde_json::from_str::<Tagged<'_, '_>>(r#""tag:3""#).unwrap(), tagged);
+    assert_eq!(
+        serde_json::from_str::<Tagged<'_, '_>>(r#""tag:3""#).unwrap(),
+        tagged
+    );
     let long: Tagged<'_, '_, i64, 4> = serde_json::from_str(r#""tag:-9""#).unwrap();
     assert_eq!(long.value, -9);
     assert!(serde_json::from_str::<Tagged<'_, '_>>(r#""3""#).is_err());
 
-    assert_eq!(serde_json::to_string(&Choice::Two(1, 2)).unwrap(), r#""1+2""#);
-    assert_eq!(serde_json::from_str::<Choice<u8>>(r#""5""#).unwrap(), Choice::One(5));
+    assert_eq!(
+        serde_json::to_string(&Choice::Two(1, 2)).unwrap(),
+        r#""1+2""#
+    );
+    assert_eq!(
+        serde_json::from_str::<Choice<u8>>(r#""5""#).unwrap(),
+        Choice::One(5)
+    );
 
     let holder: Holder<str> = Holder("boxed".into());
     assert_eq!(serde_json::to_string(&holder).unwrap(), r#""boxed""#);

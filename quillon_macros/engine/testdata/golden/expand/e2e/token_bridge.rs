@@ -22,6 +22,8 @@ where
     quoted: Option<char>,
     bytes: [u8; b"ab\x01".len()],
     shifted: [u8; (1 << 2) >> 1],
+    // Thirty-two groups deep; rustfmt would take the parentheses away.
+    #[rustfmt::skip]
     nested: [u8; ((((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))))],
     chars: [u8; { '\'' as usize - b'\'' as usize + 1 }],
     raw: [u8; r#"r"aw"#.len() + br"x".len() + 0x1_u8 as usize + 1e0f64 as usize],
@@ -78,10 +80,25 @@ fn every_token_kind_survives_the_round_trip() {
 
 #[test]
 fn tokens_from_macro_rules_fragments_survive() {
-    let some = FromMacro { value: Some(-3), array: [1] };
-    let none = FromMacro { value: None, array: [2] };
-    assert_eq!(serde_json::to_value(&some).unwrap(), json!({"value": -3, "array": [1]}));
+    let some = FromMacro {
+        value: Some(-3),
+        array: [1],
+    };
+    let none = FromMacro {
+        value: None,
+        array: [2],
+    };
+    assert_eq!(
+        serde_json::to_value(&some).unwrap(),
+        json!({"value": -3, "array": [1]})
+    );
     assert_eq!(serde_json::to_value(&none).unwrap(), json!({"array": [2]}));
-    assert_eq!(serde_json::to_value(Negative { value: -1 }).unwrap(), json!({}));
-    assert_eq!(serde_json::to_value(Negative { value: -2 }).unwrap(), json!({"value": -2}));
+    assert_eq!(
+        serde_json::to_value(Negative { value: -1 }).unwrap(),
+        json!({})
+    );
+    assert_eq!(
+        serde_json::to_value(Negative { value: -2 }).unwrap(),
+        json!({"value": -2})
+    );
 }

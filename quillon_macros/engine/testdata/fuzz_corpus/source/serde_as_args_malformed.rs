@@ -1,0 +1,2 @@
+crate = = "x"
+struct S { #[serde_as(as = "_")] a: u8 }
