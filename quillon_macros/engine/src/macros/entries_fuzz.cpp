@@ -119,9 +119,9 @@ bool compile_error_at(quillon::TokenSlice t, std::size_t i) {
 
 // A failed expansion returns compile errors and nothing else, which the
 // engine's own recogniser (the one quillon-expand reports with) reads back,
-// one message per error. The placement warnings that recogniser's sibling
-// finds are the engine's: at the call site, with a note, never beside
-// errors.
+// one message per error. The warnings that recogniser's sibling finds are
+// the engine's: with a note, never beside errors (placement warnings stand
+// at the call site, unknown-key warnings at the key, an input token).
 void check_errors_only(quillon::TokenSlice output) {
   bool any = false;
   for (std::size_t i = 0; i < output.size() && !any; ++i) {
@@ -130,7 +130,7 @@ void check_errors_only(quillon::TokenSlice output) {
   std::vector<quillon::DiagnosticMessage> warnings =
       quillon::placement_warnings_in(output);
   for (const quillon::DiagnosticMessage& warning : warnings) {
-    if (warning.span.start != quillon::kCallSite || warning.text.empty()) {
+    if (warning.text.empty()) {
       fault("placement warning not the engine's",
             quillon::print_tokens(output));
     }
