@@ -4,12 +4,65 @@
 use core::fmt;
 use core::marker::PhantomData;
 
-use serde::de::{Error, SeqAccess, Visitor};
+use serde::de::{Error, Expected, SeqAccess, Visitor};
 use serde::ser::SerializeTuple;
 use serde::{Deserializer, Serializer};
 
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, SerializeAs};
+
+/// Writes one element of a tuple through its adapter. Every arity's impl
+/// calls this one function, so the per-element code is checked once.
+#[inline]
+fn write_element<T, TAs, S>(tuple: &mut S, value: &T) -> Result<(), S::Error>
+where
+    TAs: SerializeAs<T>,
+    S: SerializeTuple,
+{
+    tuple.serialize_element(&SerializeAsWrap::<T, TAs>::new(value))
+}
+
+/// Reads element `index` of a tuple through its adapter; a missing element
+/// is an error of the tuple's length.
+#[inline]
+fn read_element<'de, T, TAs, A>(
+    seq: &mut A,
+    index: usize,
+    expected: &dyn Expected,
+) -> Result<T, A::Error>
+where
+    TAs: DeserializeAs<'de, T>,
+    A: SeqAccess<'de>,
+{
+    match seq.next_element::<DeserializeAsWrap<T, TAs>>()? {
+        Some(element) => Ok(element.into_inner()),
+        None => Err(A::Error::invalid_length(index, expected)),
+    }
+}
+
+/// The elements of a tuple `T`, read in order through the adapters of
+/// `Self`, a tuple of adapters of the same length.
+trait ReadTuple<'de, T> {
+    const LEN: usize;
+
+    fn read<A: SeqAccess<'de>>(seq: A, expected: &dyn Expected) -> Result<T, A::Error>;
+}
+
+/// The one visitor of every arity: a tuple `T` through the adapters `TAs`.
+struct TupleVisitor<T, TAs>(PhantomData<(T, TAs)>);
+
+impl<'de, T, TAs: ReadTuple<'de, T>> Visitor<'de> for TupleVisitor<T, TAs> {
+    type Value = T;
+
+    fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(formatter, "a tuple of size {}", TAs::LEN)
+    }
+
+    #[inline]
+    fn visit_seq<A: SeqAccess<'de>>(self, seq: A) -> Result<T, A::Error> {
+        TAs::read(seq, &self)
+    }
+}
 
 /// Tuples serialize as tuples, each element through its own adapter.
 macro_rules! serialize_tuple_impls {
@@ -23,7 +76,7 @@ macro_rules! serialize_tuple_impls {
                 serializer: S,
             ) -> Result<S::Ok, S::Error> {
                 let mut tuple = serializer.serialize_tuple($len)?;
-                $(tuple.serialize_element(&SerializeAsWrap::<$T, $TAs>::new(&source.$index))?;)+
+                $(write_element::<$T, $TAs, _>(&mut tuple, &source.$index)?;)+
                 tuple.end()
             }
         }
@@ -51,6 +104,21 @@ serialize_tuple_impls! {
 /// adapter.
 macro_rules! deserialize_tuple_impls {
     ($($len:literal => ($($index:tt $T:ident $TAs:ident $value:ident)+))+) => {$(
+        impl<'de, $($T, $TAs,)+> ReadTuple<'de, ($($T,)+)> for ($($TAs,)+)
+        where
+            $($TAs: DeserializeAs<'de, $T>,)+
+        {
+            const LEN: usize = $len;
+
+            #[inline]
+            fn read<A: SeqAccess<'de>>(
+                mut seq: A,
+                expected: &dyn Expected,
+            ) -> Result<($($T,)+), A::Error> {
+                Ok(($(read_element::<$T, $TAs, A>(&mut seq, $index, expected)?,)+))
+            }
+        }
+
         impl<'de, $($T, $TAs,)+> DeserializeAs<'de, ($($T,)+)> for ($($TAs,)+)
         where
             $($TAs: DeserializeAs<'de, $T>,)+
@@ -58,40 +126,7 @@ macro_rules! deserialize_tuple_impls {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<($($T,)+), D::Error> {
-                struct TupleVisitor<$($T, $TAs,)+> {
-                    marker: PhantomData<($($T, $TAs,)+)>,
-                }
-
-                impl<'de, $($T, $TAs,)+> Visitor<'de> for TupleVisitor<$($T, $TAs,)+>
-                where
-                    $($TAs: DeserializeAs<'de, $T>,)+
-                {
-                    type Value = ($($T,)+);
-
-                    fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-                        formatter.write_str(concat!("a tuple of size ", $len))
-                    }
-
-                    fn visit_seq<A: SeqAccess<'de>>(
-                        self,
-                        mut seq: A,
-                    ) -> Result<Self::Value, A::Error> {
-                        $(
-                            let $value = match seq.next_element::<DeserializeAsWrap<$T, $TAs>>()? {
-                                Some(element) => element.into_inner(),
-                                None => return Err(A::Error::invalid_length($index, &self)),
-                            };
-                        )+
-                        Ok(($($value,)+))
-                    }
-                }
-
-                deserializer.deserialize_tuple(
-                    $len,
-                    TupleVisitor::<$($T, $TAs,)+> {
-                        marker: PhantomData,
-                    },
-                )
+                deserializer.deserialize_tuple($len, TupleVisitor::<($($T,)+), Self>(PhantomData))
             }
         }
     )+};
