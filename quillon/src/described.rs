@@ -148,7 +148,6 @@ pub(crate) fn in_element<E: Error>(index: usize, error: E) -> E {
 
 /// An owned description of a value the format handed over, for an
 /// `Unexpected`.
-#[derive(Debug)]
 pub(crate) enum Seen {
     Bool(bool),
     Unsigned(u64),
