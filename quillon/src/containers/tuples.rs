@@ -41,11 +41,28 @@ where
 }
 
 /// The elements of a tuple `T`, read in order through the adapters of
-/// `Self`, a tuple of adapters of the same length.
+/// `Self`, a tuple of adapters of the same length. Each arity reads its first
+/// element and leaves the rest to the arity below, so that no arity's code
+/// grows with its length.
 trait ReadTuple<'de, T> {
     const LEN: usize;
 
-    fn read<A: SeqAccess<'de>>(seq: A, expected: &dyn Expected) -> Result<T, A::Error>;
+    /// Reads the elements; `first` is the place of the first one in the
+    /// whole tuple, for the error of a sequence that ends early.
+    fn read<A: SeqAccess<'de>>(
+        seq: &mut A,
+        first: usize,
+        expected: &dyn Expected,
+    ) -> Result<T, A::Error>;
+}
+
+impl<'de> ReadTuple<'de, ()> for () {
+    const LEN: usize = 0;
+
+    #[inline]
+    fn read<A: SeqAccess<'de>>(_: &mut A, _: usize, _: &dyn Expected) -> Result<(), A::Error> {
+        Ok(())
+    }
 }
 
 /// The one visitor of every arity: a tuple `T` through the adapters `TAs`.
@@ -59,8 +76,8 @@ impl<'de, T, TAs: ReadTuple<'de, T>> Visitor<'de> for TupleVisitor<T, TAs> {
     }
 
     #[inline]
-    fn visit_seq<A: SeqAccess<'de>>(self, seq: A) -> Result<T, A::Error> {
-        TAs::read(seq, &self)
+    fn visit_seq<A: SeqAccess<'de>>(self, mut seq: A) -> Result<T, A::Error> {
+        TAs::read(&mut seq, 0, &self)
     }
 }
 
@@ -104,20 +121,7 @@ serialize_tuple_impls! {
 /// adapter.
 macro_rules! deserialize_tuple_impls {
     ($($len:literal => ($($index:tt $T:ident $TAs:ident $value:ident)+))+) => {$(
-        impl<'de, $($T, $TAs,)+> ReadTuple<'de, ($($T,)+)> for ($($TAs,)+)
-        where
-            $($TAs: DeserializeAs<'de, $T>,)+
-        {
-            const LEN: usize = $len;
-
-            #[inline]
-            fn read<A: SeqAccess<'de>>(
-                mut seq: A,
-                expected: &dyn Expected,
-            ) -> Result<($($T,)+), A::Error> {
-                Ok(($(read_element::<$T, $TAs, A>(&mut seq, $index, expected)?,)+))
-            }
-        }
+        deserialize_tuple_impls!(@read $($T $TAs $value)+);
 
         impl<'de, $($T, $TAs,)+> DeserializeAs<'de, ($($T,)+)> for ($($TAs,)+)
         where
@@ -130,6 +134,27 @@ macro_rules! deserialize_tuple_impls {
             }
         }
     )+};
+    (@read $T0:ident $TAs0:ident $value0:ident $($T:ident $TAs:ident $value:ident)*) => {
+        impl<'de, $T0, $TAs0, $($T, $TAs,)*> ReadTuple<'de, ($T0, $($T,)*)> for ($TAs0, $($TAs,)*)
+        where
+            $TAs0: DeserializeAs<'de, $T0>,
+            $($TAs: DeserializeAs<'de, $T>,)*
+        {
+            const LEN: usize = 1 + <($($TAs,)*) as ReadTuple<'de, ($($T,)*)>>::LEN;
+
+            #[inline]
+            fn read<A: SeqAccess<'de>>(
+                seq: &mut A,
+                first: usize,
+                expected: &dyn Expected,
+            ) -> Result<($T0, $($T,)*), A::Error> {
+                let $value0 = read_element::<$T0, $TAs0, A>(seq, first, expected)?;
+                let ($($value,)*) =
+                    <($($TAs,)*) as ReadTuple<'de, ($($T,)*)>>::read(seq, first + 1, expected)?;
+                Ok(($value0, $($value,)*))
+            }
+        }
+    };
 }
 
 deserialize_tuple_impls! {
