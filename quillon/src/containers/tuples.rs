@@ -1,5 +1,10 @@
 //! Tuples of up to twelve elements over adapters, each element through its
 //! own.
+//!
+//! Each arity hands its elements to code written once for all of them: the
+//! adapters and the elements are nested as pairs, `(A0, (A1, (A2, ())))`, so
+//! that one impl for a pair and one for `()` read and write a tuple of any
+//! length, and no arity's code grows with its length.
 
 use core::fmt;
 use core::marker::PhantomData;
@@ -11,39 +16,42 @@ use serde::{Deserializer, Serializer};
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, SerializeAs};
 
-/// Writes one element of a tuple through its adapter. Every arity's impl
-/// calls this one function, so the per-element code is checked once.
-#[inline]
-fn write_element<T, TAs, S>(tuple: &mut S, value: &T) -> Result<(), S::Error>
-where
-    TAs: SerializeAs<T>,
-    S: SerializeTuple,
-{
-    tuple.serialize_element(&SerializeAsWrap::<T, TAs>::new(value))
+/// `(X0, (X1, (X2, ())))` from `X0 X1 X2`, as a type or a pattern.
+macro_rules! nested {
+    () => { () };
+    ($first:ident $($rest:ident)*) => { ($first, nested!($($rest)*)) };
 }
 
-/// Reads element `index` of a tuple through its adapter; a missing element
-/// is an error of the tuple's length.
-#[inline]
-fn read_element<'de, T, TAs, A>(
-    seq: &mut A,
-    index: usize,
-    expected: &dyn Expected,
-) -> Result<T, A::Error>
-where
-    TAs: DeserializeAs<'de, T>,
-    A: SeqAccess<'de>,
-{
-    match seq.next_element::<DeserializeAsWrap<T, TAs>>()? {
-        Some(element) => Ok(element.into_inner()),
-        None => Err(A::Error::invalid_length(index, expected)),
+/// The elements of a tuple, nested as pairs of references (`T`), written in
+/// order through the adapters of `Self`, nested the same way.
+trait WriteTuple<T> {
+    fn write<S: SerializeTuple>(elements: T, tuple: &mut S) -> Result<(), S::Error>;
+}
+
+impl WriteTuple<()> for () {
+    #[inline]
+    fn write<S: SerializeTuple>((): (), _: &mut S) -> Result<(), S::Error> {
+        Ok(())
     }
 }
 
-/// The elements of a tuple `T`, read in order through the adapters of
-/// `Self`, a tuple of adapters of the same length. Each arity reads its first
-/// element and leaves the rest to the arity below, so that no arity's code
-/// grows with its length.
+impl<'a, T, TAs, Rest, RestAs> WriteTuple<(&'a T, Rest)> for (TAs, RestAs)
+where
+    TAs: SerializeAs<T>,
+    RestAs: WriteTuple<Rest>,
+{
+    #[inline]
+    fn write<S: SerializeTuple>(
+        (first, rest): (&'a T, Rest),
+        tuple: &mut S,
+    ) -> Result<(), S::Error> {
+        tuple.serialize_element(&SerializeAsWrap::<T, TAs>::new(first))?;
+        RestAs::write(rest, tuple)
+    }
+}
+
+/// The elements of a tuple, nested as pairs (`T`), read in order through the
+/// adapters of `Self`, nested the same way.
 trait ReadTuple<'de, T> {
     const LEN: usize;
 
@@ -65,7 +73,29 @@ impl<'de> ReadTuple<'de, ()> for () {
     }
 }
 
-/// The one visitor of every arity: a tuple `T` through the adapters `TAs`.
+impl<'de, T, TAs, Rest, RestAs> ReadTuple<'de, (T, Rest)> for (TAs, RestAs)
+where
+    TAs: DeserializeAs<'de, T>,
+    RestAs: ReadTuple<'de, Rest>,
+{
+    const LEN: usize = 1 + RestAs::LEN;
+
+    #[inline]
+    fn read<A: SeqAccess<'de>>(
+        seq: &mut A,
+        first: usize,
+        expected: &dyn Expected,
+    ) -> Result<(T, Rest), A::Error> {
+        let value = match seq.next_element::<DeserializeAsWrap<T, TAs>>()? {
+            Some(element) => element.into_inner(),
+            None => return Err(A::Error::invalid_length(first, expected)),
+        };
+        Ok((value, RestAs::read(seq, first + 1, expected)?))
+    }
+}
+
+/// The one visitor of every arity: the nested elements `T` through the
+/// nested adapters `TAs`.
 struct TupleVisitor<T, TAs>(PhantomData<(T, TAs)>);
 
 impl<'de, T, TAs: ReadTuple<'de, T>> Visitor<'de> for TupleVisitor<T, TAs> {
@@ -93,11 +123,16 @@ macro_rules! serialize_tuple_impls {
                 serializer: S,
             ) -> Result<S::Ok, S::Error> {
                 let mut tuple = serializer.serialize_tuple($len)?;
-                $(write_element::<$T, $TAs, _>(&mut tuple, &source.$index)?;)+
+                let elements = serialize_tuple_impls!(@refs source $($index)+);
+                <nested!($($TAs)+) as WriteTuple<_>>::write(elements, &mut tuple)?;
                 tuple.end()
             }
         }
     )+};
+    (@refs $source:ident) => { () };
+    (@refs $source:ident $first:tt $($rest:tt)*) => {
+        (&$source.$first, serialize_tuple_impls!(@refs $source $($rest)*))
+    };
 }
 
 serialize_tuple_impls! {
@@ -121,8 +156,6 @@ serialize_tuple_impls! {
 /// adapter.
 macro_rules! deserialize_tuple_impls {
     ($($len:literal => ($($index:tt $T:ident $TAs:ident $value:ident)+))+) => {$(
-        deserialize_tuple_impls!(@read $($T $TAs $value)+);
-
         impl<'de, $($T, $TAs,)+> DeserializeAs<'de, ($($T,)+)> for ($($TAs,)+)
         where
             $($TAs: DeserializeAs<'de, $T>,)+
@@ -130,31 +163,12 @@ macro_rules! deserialize_tuple_impls {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<($($T,)+), D::Error> {
-                deserializer.deserialize_tuple($len, TupleVisitor::<($($T,)+), Self>(PhantomData))
+                let visitor = TupleVisitor::<nested!($($T)+), nested!($($TAs)+)>(PhantomData);
+                let nested!($($value)+) = deserializer.deserialize_tuple($len, visitor)?;
+                Ok(($($value,)+))
             }
         }
     )+};
-    (@read $T0:ident $TAs0:ident $value0:ident $($T:ident $TAs:ident $value:ident)*) => {
-        impl<'de, $T0, $TAs0, $($T, $TAs,)*> ReadTuple<'de, ($T0, $($T,)*)> for ($TAs0, $($TAs,)*)
-        where
-            $TAs0: DeserializeAs<'de, $T0>,
-            $($TAs: DeserializeAs<'de, $T>,)*
-        {
-            const LEN: usize = 1 + <($($TAs,)*) as ReadTuple<'de, ($($T,)*)>>::LEN;
-
-            #[inline]
-            fn read<A: SeqAccess<'de>>(
-                seq: &mut A,
-                first: usize,
-                expected: &dyn Expected,
-            ) -> Result<($T0, $($T,)*), A::Error> {
-                let $value0 = read_element::<$T0, $TAs0, A>(seq, first, expected)?;
-                let ($($value,)*) =
-                    <($($TAs,)*) as ReadTuple<'de, ($($T,)*)>>::read(seq, first + 1, expected)?;
-                Ok(($value0, $($value,)*))
-            }
-        }
-    };
 }
 
 deserialize_tuple_impls! {
