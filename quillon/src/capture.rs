@@ -40,7 +40,8 @@ pub(crate) use replay::{ContentDeserializer, ContentRefDeserializer};
 
 /// A captured value. Each variant is one of the calls a deserializer makes on
 /// a visitor.
-#[derive(Clone, Debug, PartialEq)]
+// The unit tests compare and copy captures; the library does neither.
+#[cfg_attr(test, derive(Clone, Debug, PartialEq))]
 pub(crate) enum Content<'de> {
     Bool(bool),
     U8(u8),

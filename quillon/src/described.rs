@@ -148,7 +148,6 @@ pub(crate) fn in_element<E: Error>(index: usize, error: E) -> E {
 
 /// An owned description of a value the format handed over, for an
 /// `Unexpected`.
-#[derive(Debug)]
 pub(crate) enum Seen {
     Bool(bool),
     Unsigned(u64),
@@ -255,11 +254,10 @@ impl<'de, D: Deserializer<'de>> Deserializer<'de> for Noting<'_, D> {
 }
 
 macro_rules! noting_copies {
-    ($($method:ident($type:ty) => $seen:expr;)+) => {$(
-        fn $method<E: Error>(self, value: $type) -> Result<V::Value, E> {
-            #[allow(clippy::redundant_closure_call)]
-            self.seen.set(Some(($seen)(value)));
-            self.visitor.$method(value)
+    ($($method:ident($value:ident: $type:ty) => $seen:expr;)+) => {$(
+        fn $method<E: Error>(self, $value: $type) -> Result<V::Value, E> {
+            self.seen.set(Some($seen));
+            self.visitor.$method($value)
         }
     )+};
 }
@@ -272,24 +270,24 @@ impl<'de, V: Visitor<'de>> Visitor<'de> for NotingVisitor<'_, V> {
     }
 
     noting_copies! {
-        visit_bool(bool) => Seen::Bool;
-        visit_i8(i8) => |value| Seen::Signed(i64::from(value));
-        visit_i16(i16) => |value| Seen::Signed(i64::from(value));
-        visit_i32(i32) => |value| Seen::Signed(i64::from(value));
-        visit_i64(i64) => Seen::Signed;
-        visit_i128(i128) => |value| Seen::Wide(format!("integer `{value}`"));
-        visit_u8(u8) => |value| Seen::Unsigned(u64::from(value));
-        visit_u16(u16) => |value| Seen::Unsigned(u64::from(value));
-        visit_u32(u32) => |value| Seen::Unsigned(u64::from(value));
-        visit_u64(u64) => Seen::Unsigned;
-        visit_u128(u128) => |value| Seen::Wide(format!("integer `{value}`"));
-        visit_f32(f32) => |value| Seen::Float(f64::from(value));
-        visit_f64(f64) => Seen::Float;
-        visit_char(char) => Seen::Char;
-        visit_str(&str) => |value: &str| Seen::Str(shown(value).into_owned());
-        visit_borrowed_str(&'de str) => |value: &str| Seen::Str(shown(value).into_owned());
-        visit_bytes(&[u8]) => |_| Seen::Bytes;
-        visit_borrowed_bytes(&'de [u8]) => |_| Seen::Bytes;
+        visit_bool(value: bool) => Seen::Bool(value);
+        visit_i8(value: i8) => Seen::Signed(i64::from(value));
+        visit_i16(value: i16) => Seen::Signed(i64::from(value));
+        visit_i32(value: i32) => Seen::Signed(i64::from(value));
+        visit_i64(value: i64) => Seen::Signed(value);
+        visit_i128(value: i128) => Seen::Wide(format!("integer `{value}`"));
+        visit_u8(value: u8) => Seen::Unsigned(u64::from(value));
+        visit_u16(value: u16) => Seen::Unsigned(u64::from(value));
+        visit_u32(value: u32) => Seen::Unsigned(u64::from(value));
+        visit_u64(value: u64) => Seen::Unsigned(value);
+        visit_u128(value: u128) => Seen::Wide(format!("integer `{value}`"));
+        visit_f32(value: f32) => Seen::Float(f64::from(value));
+        visit_f64(value: f64) => Seen::Float(value);
+        visit_char(value: char) => Seen::Char(value);
+        visit_str(value: &str) => Seen::Str(shown(value).into_owned());
+        visit_borrowed_str(value: &'de str) => Seen::Str(shown(value).into_owned());
+        visit_bytes(value: &[u8]) => Seen::Bytes;
+        visit_borrowed_bytes(value: &'de [u8]) => Seen::Bytes;
     }
 
     fn visit_string<E: Error>(self, value: String) -> Result<V::Value, E> {

@@ -27,7 +27,7 @@ const NANOS_PER_SECOND: u128 = 1_000_000_000;
 ///   than a nanosecond are refused with a message that says so.
 ///
 /// The text is a string in every data format, so binary formats such as
-/// postcard work too. Needs no feature and no `std`.
+/// postcard work too. Needs the `text-time` feature, and no `std`.
 ///
 /// ```
 /// use std::time::Duration;

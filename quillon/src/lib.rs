@@ -23,15 +23,16 @@
 //! * [`DisplayFromStr`], [`BorrowCow`] and [`NoneAsEmptyString`] are the
 //!   adapters that do the converting.
 //! * [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] write lengths of time
-//!   and points in time as numbers or decimal text; `Rfc3339` writes points
-//!   in time as timestamps, [`Iso8601`] and, with the `humantime` feature,
-//!   `HumanDuration` lengths of time as text; [`Bytes`] and
+//!   and points in time as numbers or decimal text; with the `text-time`
+//!   feature `Rfc3339` writes points in time as timestamps and `Iso8601`
+//!   lengths of time as text, and with the `humantime` feature
+//!   `HumanDuration` writes them as people do; [`Bytes`] and
 //!   [`BytesOrString`], and with the features below `Hex`, `HexUpper` and
 //!   `Base64`, write byte buffers.
 //! * [`NumberOrString`] and the [`Flexible`](formats::Flexible) forms read
 //!   input that is not always written the same way; [`AbsentOrNull`] tells an
-//!   absent field from `null`; [`with_prefix!`] flattens one type twice under
-//!   prefixed keys; [`adapter_from_module!`] makes an adapter of a `with`
+//!   absent field from `null`; with the `prefix` feature `with_prefix!`
+//!   flattens one type twice under prefixed keys; [`adapter_from_module!`] makes an adapter of a `with`
 //!   module.
 //! * The standard containers are adapters over adapters: `Vec<DisplayFromStr>`
 //!   converts a `Vec<u32>`, `Option<Vec<Same>>` an `Option<Vec<T>>`,
@@ -71,7 +72,8 @@
 //! # Features
 //!
 //! The features that pull in other crates are off by default, so the default
-//! build depends on serde and this crate's macros alone.
+//! build depends on serde and this crate's macros alone; so are two families
+//! of adapters that need no other crate but that most users do without.
 //!
 //! * `macros` (default) adds the macros. Their crate compiles a C++ engine in
 //!   its build script, which needs a C++20 compiler and costs every cold
@@ -80,19 +82,25 @@
 //!   the feature out: `quillon = { version = "0.1", default-features = false,
 //!   features = ["std"] }` builds no proc macro and no C++.
 //! * `std` (default) adds what needs the standard library: `SystemTime` for
-//!   the time adapters and `Rfc3339`, `HashMap` and `HashSet`, `Mutex` and
+//!   the time adapters (and `Rfc3339`), `HashMap` and `HashSet`, `Mutex` and
 //!   `RwLock`.
 //! * `alloc` is the crate without `std`, for `no_std` targets with an
 //!   allocator: `quillon = { version = "0.1", default-features = false,
 //!   features = ["alloc", "macros"] }` (or `["alloc"]` for the adapters
 //!   alone). The macros' generated code needs nothing more.
+//! * `text-time` adds `Rfc3339`, points in time as RFC 3339 timestamps, and
+//!   `Iso8601`, lengths of time as ISO 8601 durations. It pulls in no crate;
+//!   it is off by default to keep the default build small.
+//! * `prefix` adds `with_prefix!`, which puts a prefix on the keys of a
+//!   flattened struct or map. It pulls in no crate either.
 //! * `hex` adds `Hex` and `HexUpper`, through the `hex` crate.
 //! * `base64` adds `Base64`, through the `base64` crate.
 //! * `chrono` lets [`Seconds`], [`Millis`], [`Micros`] and [`Nanos`] convert
 //!   chrono's `DateTime<Utc>`, `DateTime<FixedOffset>` and `NaiveDateTime`,
-//!   and `Rfc3339` the two `DateTime`s.
+//!   and, with `text-time`, `Rfc3339` the two `DateTime`s.
 //! * `time` does the same for the time crate's `OffsetDateTime` and
-//!   `PrimitiveDateTime`, and `Rfc3339` for `OffsetDateTime`.
+//!   `PrimitiveDateTime`, and, with `text-time`, `Rfc3339` for
+//!   `OffsetDateTime`.
 //! * `humantime` adds `HumanDuration`, through the humantime crate; it needs
 //!   `std`.
 //! * `indexmap`, `hashbrown` and `smallvec` add those crates' containers
@@ -182,12 +190,17 @@ pub mod formats;
 #[cfg(feature = "humantime")]
 mod human_duration;
 mod human_readable;
+#[cfg(feature = "text-time")]
 mod iso8601;
 mod none_as_empty_string;
 mod own_adapter;
 mod patch;
+#[cfg(feature = "prefix")]
 mod prefix;
-#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+#[cfg(all(
+    feature = "text-time",
+    any(feature = "std", feature = "chrono", feature = "time")
+))]
 mod rfc3339;
 mod ser;
 mod time;
@@ -213,14 +226,19 @@ pub use crate::flexible::NumberOrString;
 #[cfg(feature = "humantime")]
 pub use crate::human_duration::HumanDuration;
 pub use crate::human_readable::IfHumanReadable;
+#[cfg(feature = "text-time")]
 pub use crate::iso8601::Iso8601;
 pub use crate::none_as_empty_string::NoneAsEmptyString;
 #[doc(hidden)]
 pub use crate::own_adapter::support as __private_adapter;
 pub use crate::patch::AbsentOrNull;
+#[cfg(feature = "prefix")]
 #[doc(hidden)]
 pub use crate::prefix::support as __private_prefix;
-#[cfg(any(feature = "std", feature = "chrono", feature = "time"))]
+#[cfg(all(
+    feature = "text-time",
+    any(feature = "std", feature = "chrono", feature = "time")
+))]
 pub use crate::rfc3339::Rfc3339;
 pub use crate::ser::SerializeAs;
 pub use crate::time::{Micros, Millis, Nanos, Seconds};

@@ -15,7 +15,7 @@
 /// either: an `Option` reads as `None` when no key has the prefix, and
 /// `None` writes no keys. Other values (numbers, sequences, enums) are an
 /// error. Flattening needs a self-describing format with named fields, such
-/// as JSON, TOML or CBOR.
+/// as JSON, TOML or CBOR. Needs the `prefix` feature.
 ///
 /// ```
 /// use serde::{Deserialize, Serialize};

@@ -16,9 +16,9 @@ const SECONDS_PER_DAY: i64 = 86_400;
 /// Writes a point in time as an RFC 3339 timestamp in UTC, such as
 /// `"2024-05-01T12:30:00Z"`, and reads a timestamp with any offset.
 ///
-/// It converts `SystemTime` (with the `std` feature, the default), chrono's
-/// `DateTime<Utc>` and `DateTime<FixedOffset>` (feature `chrono`) and the time
-/// crate's `OffsetDateTime` (feature `time`).
+/// Needs the `text-time` feature. It converts `SystemTime` (with the `std`
+/// feature, the default), chrono's `DateTime<Utc>` and `DateTime<FixedOffset>`
+/// (feature `chrono`) and the time crate's `OffsetDateTime` (feature `time`).
 ///
 /// * Writing always gives UTC with `Z`. The fraction of a second is written
 ///   only when there is one, in groups of three digits: `.250` for 250

@@ -15,7 +15,9 @@ use std::time::{Duration, SystemTime, UNIX_EPOCH};
 use quillon::{serde_as, As, DisplayFromStr, Same, SerializeAs};
 use serde::de::DeserializeOwned;
 use serde::{Deserialize, Serialize};
-use through_formats::{adapter_error_of, error_of, postcard_round_trip, round_trip, write_as};
+use through_formats::{
+    adapter_error_of, error_of, postcard_round_trip, read_as, round_trip, write_as,
+};
 
 /// Writing `value` through the container adapter `TAs` over `Same` gives
 /// what serde writes for the container itself.
@@ -47,6 +49,52 @@ fn containers_over_same_keep_serde_own_wire_form() {
     same_form_as_serde::<Bound<Same>, _>(&Bound::Excluded(8u8));
     same_form_as_serde::<Range<Same>, _>(&(1u8..9));
     same_form_as_serde::<RangeInclusive<Same>, _>(&(1u8..=9));
+}
+
+#[test]
+fn tuples_read_each_element_in_its_place_at_every_length() {
+    type Twelve = (u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u8, u16);
+    type TwelveAs = (
+        Same,
+        DisplayFromStr,
+        Same,
+        Same,
+        Same,
+        Same,
+        Same,
+        Same,
+        Same,
+        Same,
+        Same,
+        DisplayFromStr,
+    );
+    let value: Twelve = (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    let json = r#"[0,"1",2,3,4,5,6,7,8,9,10,"11"]"#;
+    assert_eq!(write_as::<TwelveAs, Twelve>(&value).unwrap(), json);
+    assert_eq!(read_as::<TwelveAs, Twelve>(json), Ok(value));
+    let cases = [
+        (
+            r#"[0,"1",2,3,4,5,6]"#,
+            "invalid length 7, expected a tuple of size 12",
+        ),
+        ("[]", "invalid length 0, expected a tuple of size 12"),
+        (
+            r#"[0,"1",2,3,4,5,6,7,8,9,10,"x"]"#,
+            r#"invalid value: string "x", expected a u16 parsed from a string: invalid digit found in string"#,
+        ),
+    ];
+    for (json, message) in cases {
+        assert_eq!(
+            adapter_error_of::<TwelveAs, Twelve>(json),
+            message,
+            "{json}"
+        );
+    }
+    assert_eq!(
+        adapter_error_of::<(DisplayFromStr,), (u8,)>("[]"),
+        "invalid length 0, expected a tuple of size 1"
+    );
+    assert_eq!(read_as::<(DisplayFromStr,), (u8,)>(r#"["7"]"#), Ok((7,)));
 }
 
 #[serde_as]

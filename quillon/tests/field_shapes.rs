@@ -1,6 +1,6 @@
 //! Field shapes that API clients need: AbsentOrNull for PATCH bodies,
-//! with_prefix! for flattening a type twice, and adapter_from_module! for
-//! existing `with` modules inside containers.
+//! with_prefix! (feature `prefix`) for flattening a type twice, and
+//! adapter_from_module! for existing `with` modules inside containers.
 
 mod through_formats;
 
@@ -142,166 +142,174 @@ fn absent_or_null_round_trips_null_and_values_through_postcard() {
     assert_eq!(read.0, Some(None));
 }
 
-#[derive(Serialize, Deserialize, Debug, PartialEq)]
-struct Address {
-    street: String,
-    city: String,
-}
+/// with_prefix!, which needs the `prefix` feature.
+#[cfg(feature = "prefix")]
+mod prefixed {
+    use super::*;
 
-quillon::with_prefix!(prefix_home, "home_");
-quillon::with_prefix!(pub(crate) prefix_work, "work_");
-quillon::with_prefix!(prefix_tag, "tag_");
-
-#[derive(Serialize, Deserialize, Debug, PartialEq)]
-struct Person {
-    name: String,
-    #[serde(flatten, with = "prefix_home")]
-    home: Address,
-    #[serde(flatten, with = "prefix_work")]
-    work: Option<Address>,
-    #[serde(flatten, with = "prefix_tag")]
-    tags: BTreeMap<String, u32>,
-}
-
-fn address(street: &str, city: &str) -> Address {
-    Address {
-        street: street.into(),
-        city: city.into(),
+    #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    struct Address {
+        street: String,
+        city: String,
     }
-}
 
-#[test]
-fn with_prefix_puts_a_prefix_on_the_keys_of_flattened_structs_and_maps() {
-    let person = Person {
-        name: "Ann".into(),
-        home: address("1 Elm St", "Oslo"),
-        work: Some(address("2 Oak Rd", "Bergen")),
-        tags: BTreeMap::from([("a".into(), 1), ("b".into(), 2)]),
-    };
-    json_round_trip(
-        &person,
-        r#"{"name":"Ann","home_street":"1 Elm St","home_city":"Oslo","work_street":"2 Oak Rd","work_city":"Bergen","tag_a":1,"tag_b":2}"#,
-    );
-    cbor_round_trip(&person);
+    quillon::with_prefix!(prefix_home, "home_");
+    quillon::with_prefix!(pub(crate) prefix_work, "work_");
+    quillon::with_prefix!(prefix_tag, "tag_");
 
-    // No key with the prefix: the Option is None, the map empty.
-    let alone = Person {
-        name: "Bo".into(),
-        home: address("3 Ash Ln", "Rome"),
-        work: None,
-        tags: BTreeMap::new(),
-    };
-    json_round_trip(
-        &alone,
-        r#"{"name":"Bo","home_street":"3 Ash Ln","home_city":"Rome"}"#,
-    );
-    cbor_round_trip(&alone);
+    #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    struct Person {
+        name: String,
+        #[serde(flatten, with = "prefix_home")]
+        home: Address,
+        #[serde(flatten, with = "prefix_work")]
+        work: Option<Address>,
+        #[serde(flatten, with = "prefix_tag")]
+        tags: BTreeMap<String, u32>,
+    }
 
-    // Keys in any order, unknown keys ignored.
-    let shuffled: Person = serde_json::from_str(
+    fn address(street: &str, city: &str) -> Address {
+        Address {
+            street: street.into(),
+            city: city.into(),
+        }
+    }
+
+    #[test]
+    fn with_prefix_puts_a_prefix_on_the_keys_of_flattened_structs_and_maps() {
+        let person = Person {
+            name: "Ann".into(),
+            home: address("1 Elm St", "Oslo"),
+            work: Some(address("2 Oak Rd", "Bergen")),
+            tags: BTreeMap::from([("a".into(), 1), ("b".into(), 2)]),
+        };
+        json_round_trip(
+            &person,
+            r#"{"name":"Ann","home_street":"1 Elm St","home_city":"Oslo","work_street":"2 Oak Rd","work_city":"Bergen","tag_a":1,"tag_b":2}"#,
+        );
+        cbor_round_trip(&person);
+
+        // No key with the prefix: the Option is None, the map empty.
+        let alone = Person {
+            name: "Bo".into(),
+            home: address("3 Ash Ln", "Rome"),
+            work: None,
+            tags: BTreeMap::new(),
+        };
+        json_round_trip(
+            &alone,
+            r#"{"name":"Bo","home_street":"3 Ash Ln","home_city":"Rome"}"#,
+        );
+        cbor_round_trip(&alone);
+
+        // Keys in any order, unknown keys ignored.
+        let shuffled: Person = serde_json::from_str(
         r#"{"home_city":"Rome","other":[1],"tag_x":5,"name":"Bo","home_street":"3 Ash Ln","homecity":"?"}"#,
     )
     .unwrap();
-    assert_eq!(shuffled.home, alone.home);
-    assert_eq!(shuffled.tags, BTreeMap::from([("x".into(), 5)]));
+        assert_eq!(shuffled.home, alone.home);
+        assert_eq!(shuffled.tags, BTreeMap::from([("x".into(), 5)]));
 
-    // Part of a prefixed struct is an error for that struct, not a None.
-    let error = serde_json::from_str::<Person>(
-        r#"{"name":"Bo","home_street":"a","home_city":"b","work_city":"c"}"#,
-    )
-    .unwrap_err();
-    assert!(
-        error.to_string().starts_with("missing field `street`"),
-        "{error}"
-    );
-    let error = serde_json::from_str::<Person>(r#"{"name":"Bo","home_street":"a"}"#).unwrap_err();
-    assert!(
-        error.to_string().starts_with("missing field `city`"),
-        "{error}"
-    );
-}
-
-#[derive(Serialize, Deserialize, Debug, PartialEq)]
-struct Place {
-    #[serde(flatten, with = "prefix_geo")]
-    position: Geo,
-    label: String,
-}
-
-#[derive(Serialize, Deserialize, Debug, PartialEq)]
-struct Geo {
-    lat: f64,
-    lon: f64,
-}
-
-quillon::with_prefix!(
-    /// Keys of a position.
-    prefix_geo, "geo_"
-);
-quillon::with_prefix!(prefix_from, "from_");
-
-#[derive(Serialize, Deserialize, Debug, PartialEq)]
-struct Trip {
-    #[serde(flatten, with = "prefix_from")]
-    from: Place,
-}
-
-#[test]
-fn prefixes_nest() {
-    let trip = Trip {
-        from: Place {
-            position: Geo {
-                lat: 1.5,
-                lon: -2.0,
-            },
-            label: "dock".into(),
-        },
-    };
-    json_round_trip(
-        &trip,
-        r#"{"from_geo_lat":1.5,"from_geo_lon":-2.0,"from_label":"dock"}"#,
-    );
-    cbor_round_trip(&trip);
-}
-
-#[test]
-fn with_prefix_refuses_values_without_keys() {
-    let to_json = |value: &dyn erased::Value| value.to_json();
-    assert_eq!(
-        to_json(&5u32),
-        "with_prefix! puts a prefix on the keys of a struct or a map, not of an integer"
-    );
-    assert_eq!(
-        to_json(&vec![1]),
-        "with_prefix! puts a prefix on the keys of a struct or a map, not of a sequence"
-    );
-    assert_eq!(
-        to_json(&BTreeMap::from([(1u8, 2u8)])),
-        "with_prefix! needs keys that are strings, not integers"
-    );
-    let mut de = serde_json::Deserializer::from_str("[1]");
-    let error = quillon::__private_prefix::deserialize::<Vec<u8>, _>(&mut de, "x_").unwrap_err();
-    assert!(
-        error
-            .to_string()
-            .starts_with("invalid type: sequence, expected a map with prefixed keys"),
-        "{error}"
-    );
-}
-
-/// Calls `with_prefix!`'s writer on values of several types.
-mod erased {
-    pub trait Value {
-        fn to_json(&self) -> String;
+        // Part of a prefixed struct is an error for that struct, not a None.
+        let error = serde_json::from_str::<Person>(
+            r#"{"name":"Bo","home_street":"a","home_city":"b","work_city":"c"}"#,
+        )
+        .unwrap_err();
+        assert!(
+            error.to_string().starts_with("missing field `street`"),
+            "{error}"
+        );
+        let error =
+            serde_json::from_str::<Person>(r#"{"name":"Bo","home_street":"a"}"#).unwrap_err();
+        assert!(
+            error.to_string().starts_with("missing field `city`"),
+            "{error}"
+        );
     }
 
-    impl<T: serde::Serialize> Value for T {
-        fn to_json(&self) -> String {
-            let mut out = Vec::new();
-            let mut serializer = serde_json::Serializer::new(&mut out);
-            quillon::__private_prefix::serialize(self, &mut serializer, "x_")
-                .unwrap_err()
+    #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    struct Place {
+        #[serde(flatten, with = "prefix_geo")]
+        position: Geo,
+        label: String,
+    }
+
+    #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    struct Geo {
+        lat: f64,
+        lon: f64,
+    }
+
+    quillon::with_prefix!(
+        /// Keys of a position.
+        prefix_geo, "geo_"
+    );
+    quillon::with_prefix!(prefix_from, "from_");
+
+    #[derive(Serialize, Deserialize, Debug, PartialEq)]
+    struct Trip {
+        #[serde(flatten, with = "prefix_from")]
+        from: Place,
+    }
+
+    #[test]
+    fn prefixes_nest() {
+        let trip = Trip {
+            from: Place {
+                position: Geo {
+                    lat: 1.5,
+                    lon: -2.0,
+                },
+                label: "dock".into(),
+            },
+        };
+        json_round_trip(
+            &trip,
+            r#"{"from_geo_lat":1.5,"from_geo_lon":-2.0,"from_label":"dock"}"#,
+        );
+        cbor_round_trip(&trip);
+    }
+
+    #[test]
+    fn with_prefix_refuses_values_without_keys() {
+        let to_json = |value: &dyn erased::Value| value.to_json();
+        assert_eq!(
+            to_json(&5u32),
+            "with_prefix! puts a prefix on the keys of a struct or a map, not of an integer"
+        );
+        assert_eq!(
+            to_json(&vec![1]),
+            "with_prefix! puts a prefix on the keys of a struct or a map, not of a sequence"
+        );
+        assert_eq!(
+            to_json(&BTreeMap::from([(1u8, 2u8)])),
+            "with_prefix! needs keys that are strings, not integers"
+        );
+        let mut de = serde_json::Deserializer::from_str("[1]");
+        let error =
+            quillon::__private_prefix::deserialize::<Vec<u8>, _>(&mut de, "x_").unwrap_err();
+        assert!(
+            error
                 .to_string()
+                .starts_with("invalid type: sequence, expected a map with prefixed keys"),
+            "{error}"
+        );
+    }
+
+    /// Calls `with_prefix!`'s writer on values of several types.
+    mod erased {
+        pub trait Value {
+            fn to_json(&self) -> String;
+        }
+
+        impl<T: serde::Serialize> Value for T {
+            fn to_json(&self) -> String {
+                let mut out = Vec::new();
+                let mut serializer = serde_json::Serializer::new(&mut out);
+                quillon::__private_prefix::serialize(self, &mut serializer, "x_")
+                    .unwrap_err()
+                    .to_string()
+            }
         }
     }
 }

@@ -336,7 +336,9 @@ fn the_new_adapters_and_markers_are_zero_sized_and_copyable() {
     check::<NumberOrString>("NumberOrString");
     check::<NumberOrString<Bare>>("NumberOrString");
     check::<quillon::AbsentOrNull<Bare>>("AbsentOrNull");
+    #[cfg(feature = "text-time")]
     check::<quillon::Rfc3339>("Rfc3339");
+    #[cfg(feature = "text-time")]
     check::<quillon::Iso8601>("Iso8601");
     check::<PreferNumber>("PreferNumber");
     check::<PreferString>("PreferString");

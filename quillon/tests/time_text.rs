@@ -1,5 +1,6 @@
-//! Rfc3339, Iso8601, HumanDuration and the Flexible time form: JSON text,
-//! errors, and round trips through postcard and CBOR.
+//! Rfc3339 and Iso8601 (feature `text-time`), HumanDuration (feature
+//! `humantime`) and the Flexible time form: JSON text, errors, and round trips
+//! through postcard and CBOR.
 
 mod through_formats;
 
@@ -7,12 +8,15 @@ use std::fmt::Debug;
 use std::marker::PhantomData;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
+#[cfg(feature = "text-time")]
 use chrono::{DateTime, SecondsFormat};
 use quillon::formats::Flexible;
-use quillon::{DeserializeAs, Iso8601, Micros, Millis, Rfc3339, Seconds, SerializeAs};
-use through_formats::{
-    from_json, json_round_trip, postcard_round_trip_as as postcard_round_trip, to_json, In, Out,
-};
+use quillon::{DeserializeAs, Micros, Millis, Seconds, SerializeAs};
+#[cfg(feature = "text-time")]
+use quillon::{Iso8601, Rfc3339};
+#[cfg(any(feature = "text-time", feature = "humantime"))]
+use through_formats::postcard_round_trip_as as postcard_round_trip;
+use through_formats::{from_json, json_round_trip, to_json, In, Out};
 
 /// Writes `value` as CBOR, a binary self-describing format, and reads it back.
 #[track_caller]
@@ -28,8 +32,10 @@ where
 }
 
 /// A small deterministic generator, so that sampled cases repeat.
+#[cfg(any(feature = "text-time", feature = "humantime"))]
 struct Sampler(u64);
 
+#[cfg(any(feature = "text-time", feature = "humantime"))]
 impl Sampler {
     fn next(&mut self) -> u64 {
         // xorshift64*
@@ -50,9 +56,12 @@ fn at(seconds: i64, nanos: u32) -> SystemTime {
 }
 
 /// 0000-01-01T00:00:00Z and 9999-12-31T23:59:59Z in seconds since the epoch.
+#[cfg(feature = "text-time")]
 const FIRST_SECOND: i64 = -62_167_219_200;
+#[cfg(feature = "text-time")]
 const LAST_SECOND: i64 = 253_402_300_799;
 
+#[cfg(feature = "text-time")]
 #[test]
 fn rfc3339_writes_utc_with_the_fraction_in_groups_of_three_digits() {
     let cases = [
@@ -79,6 +88,7 @@ fn rfc3339_writes_utc_with_the_fraction_in_groups_of_three_digits() {
     );
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn rfc3339_agrees_with_chrono_on_sampled_instants() {
     let mut sampler = Sampler(0x9e37_79b9_7f4a_7c15);
@@ -112,6 +122,7 @@ fn rfc3339_agrees_with_chrono_on_sampled_instants() {
     }
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn rfc3339_reads_any_offset_and_the_spellings_rfc_3339_allows() {
     let noon = at(1_714_564_800, 0); // 2024-05-01T12:00:00Z
@@ -138,6 +149,7 @@ fn rfc3339_reads_any_offset_and_the_spellings_rfc_3339_allows() {
     );
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn rfc3339_refuses_malformed_and_out_of_range_timestamps_and_says_why() {
     let expected = r#"expected an RFC 3339 timestamp such as "2024-05-01T12:30:00Z""#;
@@ -208,7 +220,7 @@ fn rfc3339_refuses_malformed_and_out_of_range_timestamps_and_says_why() {
     }
 }
 
-#[cfg(feature = "chrono")]
+#[cfg(all(feature = "text-time", feature = "chrono"))]
 mod chrono_types {
     use chrono::{DateTime, FixedOffset, TimeZone, Timelike, Utc};
 
@@ -257,7 +269,7 @@ mod chrono_types {
     }
 }
 
-#[cfg(feature = "time")]
+#[cfg(all(feature = "text-time", feature = "time"))]
 mod time_types {
     use time::{OffsetDateTime, UtcOffset};
 
@@ -285,6 +297,7 @@ mod time_types {
     }
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn iso8601_writes_hours_minutes_and_seconds_with_a_minimal_fraction() {
     let cases = [
@@ -314,6 +327,7 @@ fn iso8601_writes_hours_minutes_and_seconds_with_a_minimal_fraction() {
     }
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn iso8601_reads_days_weeks_and_fractions_of_the_last_part() {
     let hour = 3_600;
@@ -341,6 +355,7 @@ fn iso8601_reads_days_weeks_and_fractions_of_the_last_part() {
     }
 }
 
+#[cfg(feature = "text-time")]
 #[test]
 fn iso8601_refuses_negative_inexact_and_out_of_range_durations() {
     let expected = r#"expected an ISO 8601 duration such as "PT1H30M" or "PT0.25S""#;

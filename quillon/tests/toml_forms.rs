@@ -1,5 +1,6 @@
 //! The text forms, the lenient readers and the field shapes through TOML, a
 //! text format with named fields and no null.
+#![cfg(all(feature = "text-time", feature = "prefix"))]
 
 use std::collections::BTreeMap;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};

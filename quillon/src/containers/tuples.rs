@@ -1,15 +1,115 @@
 //! Tuples of up to twelve elements over adapters, each element through its
 //! own.
+//!
+//! Each arity hands its elements to code written once for all of them: the
+//! adapters and the elements are nested as pairs, `(A0, (A1, (A2, ())))`, so
+//! that one impl for a pair and one for `()` read and write a tuple of any
+//! length, and no arity's code grows with its length.
 
 use core::fmt;
 use core::marker::PhantomData;
 
-use serde::de::{Error, SeqAccess, Visitor};
+use serde::de::{Error, Expected, SeqAccess, Visitor};
 use serde::ser::SerializeTuple;
 use serde::{Deserializer, Serializer};
 
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
 use crate::{DeserializeAs, SerializeAs};
+
+/// `(X0, (X1, (X2, ())))` from `X0 X1 X2`, as a type or a pattern.
+macro_rules! nested {
+    () => { () };
+    ($first:ident $($rest:ident)*) => { ($first, nested!($($rest)*)) };
+}
+
+/// The elements of a tuple, nested as pairs of references (`T`), written in
+/// order through the adapters of `Self`, nested the same way.
+trait WriteTuple<T> {
+    fn write<S: SerializeTuple>(elements: T, tuple: &mut S) -> Result<(), S::Error>;
+}
+
+impl WriteTuple<()> for () {
+    #[inline]
+    fn write<S: SerializeTuple>((): (), _: &mut S) -> Result<(), S::Error> {
+        Ok(())
+    }
+}
+
+impl<'a, T, TAs, Rest, RestAs> WriteTuple<(&'a T, Rest)> for (TAs, RestAs)
+where
+    TAs: SerializeAs<T>,
+    RestAs: WriteTuple<Rest>,
+{
+    #[inline]
+    fn write<S: SerializeTuple>(
+        (first, rest): (&'a T, Rest),
+        tuple: &mut S,
+    ) -> Result<(), S::Error> {
+        tuple.serialize_element(&SerializeAsWrap::<T, TAs>::new(first))?;
+        RestAs::write(rest, tuple)
+    }
+}
+
+/// The elements of a tuple, nested as pairs (`T`), read in order through the
+/// adapters of `Self`, nested the same way.
+trait ReadTuple<'de, T> {
+    const LEN: usize;
+
+    /// Reads the elements; `first` is the place of the first one in the
+    /// whole tuple, for the error of a sequence that ends early.
+    fn read<A: SeqAccess<'de>>(
+        seq: &mut A,
+        first: usize,
+        expected: &dyn Expected,
+    ) -> Result<T, A::Error>;
+}
+
+impl<'de> ReadTuple<'de, ()> for () {
+    const LEN: usize = 0;
+
+    #[inline]
+    fn read<A: SeqAccess<'de>>(_: &mut A, _: usize, _: &dyn Expected) -> Result<(), A::Error> {
+        Ok(())
+    }
+}
+
+impl<'de, T, TAs, Rest, RestAs> ReadTuple<'de, (T, Rest)> for (TAs, RestAs)
+where
+    TAs: DeserializeAs<'de, T>,
+    RestAs: ReadTuple<'de, Rest>,
+{
+    const LEN: usize = 1 + RestAs::LEN;
+
+    #[inline]
+    fn read<A: SeqAccess<'de>>(
+        seq: &mut A,
+        first: usize,
+        expected: &dyn Expected,
+    ) -> Result<(T, Rest), A::Error> {
+        let value = match seq.next_element::<DeserializeAsWrap<T, TAs>>()? {
+            Some(element) => element.into_inner(),
+            None => return Err(A::Error::invalid_length(first, expected)),
+        };
+        Ok((value, RestAs::read(seq, first + 1, expected)?))
+    }
+}
+
+/// The one visitor of every arity: the nested elements `T` through the
+/// nested adapters `TAs`.
+struct TupleVisitor<T, TAs>(PhantomData<(T, TAs)>);
+
+impl<'de, T, TAs: ReadTuple<'de, T>> Visitor<'de> for TupleVisitor<T, TAs> {
+    type Value = T;
+
+    fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
+        write!(formatter, "a tuple of size {}", TAs::LEN)
+    }
+
+    #[inline]
+    fn visit_seq<A: SeqAccess<'de>>(self, mut seq: A) -> Result<T, A::Error> {
+        TAs::read(&mut seq, 0, &self)
+    }
+}
 
 /// Tuples serialize as tuples, each element through its own adapter.
 macro_rules! serialize_tuple_impls {
@@ -23,11 +123,16 @@ macro_rules! serialize_tuple_impls {
                 serializer: S,
             ) -> Result<S::Ok, S::Error> {
                 let mut tuple = serializer.serialize_tuple($len)?;
-                $(tuple.serialize_element(&SerializeAsWrap::<$T, $TAs>::new(&source.$index))?;)+
+                let elements = serialize_tuple_impls!(@refs source $($index)+);
+                <nested!($($TAs)+) as WriteTuple<_>>::write(elements, &mut tuple)?;
                 tuple.end()
             }
         }
     )+};
+    (@refs $source:ident) => { () };
+    (@refs $source:ident $first:tt $($rest:tt)*) => {
+        (&$source.$first, serialize_tuple_impls!(@refs $source $($rest)*))
+    };
 }
 
 serialize_tuple_impls! {
@@ -58,40 +163,9 @@ macro_rules! deserialize_tuple_impls {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<($($T,)+), D::Error> {
-                struct TupleVisitor<$($T, $TAs,)+> {
-                    marker: PhantomData<($($T, $TAs,)+)>,
-                }
-
-                impl<'de, $($T, $TAs,)+> Visitor<'de> for TupleVisitor<$($T, $TAs,)+>
-                where
-                    $($TAs: DeserializeAs<'de, $T>,)+
-                {
-                    type Value = ($($T,)+);
-
-                    fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-                        formatter.write_str(concat!("a tuple of size ", $len))
-                    }
-
-                    fn visit_seq<A: SeqAccess<'de>>(
-                        self,
-                        mut seq: A,
-                    ) -> Result<Self::Value, A::Error> {
-                        $(
-                            let $value = match seq.next_element::<DeserializeAsWrap<$T, $TAs>>()? {
-                                Some(element) => element.into_inner(),
-                                None => return Err(A::Error::invalid_length($index, &self)),
-                            };
-                        )+
-                        Ok(($($value,)+))
-                    }
-                }
-
-                deserializer.deserialize_tuple(
-                    $len,
-                    TupleVisitor::<$($T, $TAs,)+> {
-                        marker: PhantomData,
-                    },
-                )
+                let visitor = TupleVisitor::<nested!($($T)+), nested!($($TAs)+)>(PhantomData);
+                let nested!($($value)+) = deserializer.deserialize_tuple($len, visitor)?;
+                Ok(($($value,)+))
             }
         }
     )+};
