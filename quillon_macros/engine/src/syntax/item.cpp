@@ -1,4 +1,5 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
+#include <cstdint>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -247,40 +248,6 @@ bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
                          parse_variant);
 }
 
-bool parse_struct(Cursor& cursor, ItemStruct& out) {
-  if (!parse_item_prefix(cursor, out.attrs, out.vis)) return false;
-  if (!cursor.peek_ident("struct")) return cursor.fail_expected("`struct`");
-  return parse_struct_rest(cursor, out);
-}
-
-bool parse_enum(Cursor& cursor, ItemEnum& out) {
-  if (!parse_item_prefix(cursor, out.attrs, out.vis)) return false;
-  if (!cursor.peek_ident("enum")) return cursor.fail_expected("`enum`");
-  return parse_enum_rest(cursor, out);
-}
-
-// The attributes and visibility are read once; the keyword after them says
-// which of the two definitions the rest is.
-bool parse_struct_or_enum_item(Cursor& cursor, ItemStruct& item_struct,
-                               ItemEnum& item_enum, ItemKind& kind) {
-  NodeList<Attribute> attrs;
-  TokenSlice vis;
-  if (!parse_item_prefix(cursor, attrs, vis)) return false;
-  if (cursor.peek_ident("struct")) {
-    kind = ItemKind::Struct;
-    item_struct.attrs = attrs;
-    item_struct.vis = vis;
-    return parse_struct_rest(cursor, item_struct);
-  }
-  if (cursor.peek_ident("enum")) {
-    kind = ItemKind::Enum;
-    item_enum.attrs = attrs;
-    item_enum.vis = vis;
-    return parse_enum_rest(cursor, item_enum);
-  }
-  return cursor.fail_expected("`struct` or `enum`");
-}
-
 // Whether the item parse that returned `parsed` also reached the end of the
 // stream; the first error of the parse goes to `error` when not.
 bool parsed_whole(Cursor& cursor, bool parsed, ParseError* error) {
@@ -288,6 +255,47 @@ bool parsed_whole(Cursor& cursor, bool parsed, ParseError* error) {
       parsed && (cursor.at_end() || cursor.fail<MessageId::UnexpectedToken>());
   if (!ok && error) *error = cursor.context().error;
   return ok;
+}
+
+// The definitions an item parse accepts.
+enum class AcceptedItems : std::uint8_t { Struct, Enum, StructOrEnum };
+
+// The attributes and visibility are read once; the keyword after them says
+// which of the two definitions the rest is, filling that one of `item_struct`
+// and `item_enum` and saying which in `kind`.
+bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
+                               ItemStruct& item_struct, ItemEnum& item_enum,
+                               ItemKind& kind) {
+  NodeList<Attribute> attrs;
+  TokenSlice vis;
+  if (!parse_item_prefix(cursor, attrs, vis)) return false;
+  if (accepted != AcceptedItems::Enum && cursor.peek_ident("struct")) {
+    kind = ItemKind::Struct;
+    item_struct.attrs = attrs;
+    item_struct.vis = vis;
+    return parse_struct_rest(cursor, item_struct);
+  }
+  if (accepted != AcceptedItems::Struct && cursor.peek_ident("enum")) {
+    kind = ItemKind::Enum;
+    item_enum.attrs = attrs;
+    item_enum.vis = vis;
+    return parse_enum_rest(cursor, item_enum);
+  }
+  return cursor.fail_expected(accepted == AcceptedItems::Struct ? "`struct`"
+                              : accepted == AcceptedItems::Enum
+                                  ? "`enum`"
+                                  : "`struct` or `enum`");
+}
+
+// The whole stream as one accepted definition.
+bool parse_whole_struct_or_enum(TokenSlice tokens, AcceptedItems accepted,
+                                ItemStruct& item_struct, ItemEnum& item_enum,
+                                ItemKind& kind, ParseError* error) {
+  ParseContext context;
+  Cursor cursor(tokens, context);
+  bool parsed =
+      parse_struct_or_enum_item(cursor, accepted, item_struct, item_enum, kind);
+  return parsed_whole(cursor, parsed, error);
 }
 
 bool parse_derive(Cursor& cursor, DeriveInput& out) {
@@ -371,27 +379,26 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out) {
 }
 
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
-  ParseContext context;
-  Cursor cursor(tokens, context);
-  bool parsed = syntax_detail::parse_struct(cursor, out);
-  return syntax_detail::parsed_whole(cursor, parsed, error);
+  ItemEnum not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Struct, out, not_filled, kind,
+      error);
 }
 
 bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
-  ParseContext context;
-  Cursor cursor(tokens, context);
-  bool parsed = syntax_detail::parse_enum(cursor, out);
-  return syntax_detail::parsed_whole(cursor, parsed, error);
+  ItemStruct not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Enum, not_filled, out, kind, error);
 }
 
 bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
                           ItemEnum& item_enum, ItemKind& kind,
                           ParseError* error) {
-  ParseContext context;
-  Cursor cursor(tokens, context);
-  bool parsed = syntax_detail::parse_struct_or_enum_item(cursor, item_struct,
-                                                         item_enum, kind);
-  return syntax_detail::parsed_whole(cursor, parsed, error);
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::StructOrEnum, item_struct,
+      item_enum, kind, error);
 }
 
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
