@@ -448,40 +448,31 @@ std::string nested(std::string_view open, std::string_view middle,
 }
 
 TEST(StructOrEnumTest, TheKeywordDecidesAndTheItemPrintsBackAsWritten) {
+  using Kind = StructOrEnum::Kind;
   struct Case {
     std::string_view source;
-    ItemKind kind;
+    Kind kind;
   };
   const Case cases[] = {
-      {"struct S;", ItemKind::Struct},
-      {"#[a] #[b(c)] pub(crate) struct S<T>(T) where T: Clone;",
-       ItemKind::Struct},
+      {"struct S;", Kind::Struct},
+      {"#[a] #[b(c)] pub(crate) struct S<T>(T) where T: Clone;", Kind::Struct},
       {"pub(in crate::m) struct S<'a> where Self: 'a { a: &'a u8, }",
-       ItemKind::Struct},
-      {"enum E {}", ItemKind::Enum},
+       Kind::Struct},
+      {"enum E {}", Kind::Enum},
       {"#[a] pub enum E<T: Copy> where T: A { #[b] X(T), Y { y: u8 }, Z = 3 }",
-       ItemKind::Enum},
+       Kind::Enum},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);
-    ItemStruct item_struct;
-    ItemEnum item_enum;
-    ItemKind kind =
-        c.kind == ItemKind::Struct ? ItemKind::Enum : ItemKind::Struct;
+    StructOrEnum item;
     ParseError error;
-    ASSERT_TRUE(
-        parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error))
-        << error.message;
-    ASSERT_EQ(kind, c.kind);
-    if (kind == ItemKind::Struct) {
-      EXPECT_TRUE(tokens_identical(printed(item_struct), tokens));
-      EXPECT_TRUE(item_enum.variants.empty() && item_enum.attrs.empty());
-    } else {
-      EXPECT_TRUE(tokens_identical(printed(item_enum), tokens));
-      EXPECT_TRUE(item_struct.fields.fields.empty() &&
-                  item_struct.attrs.empty());
-    }
+    ASSERT_TRUE(parse_struct_or_enum(tokens, item, &error)) << error.message;
+    ASSERT_EQ(item.kind, c.kind);
+    EXPECT_TRUE(tokens_identical(item.kind == Kind::Struct
+                                     ? printed(item.item_struct)
+                                     : printed(item.item_enum),
+                                 tokens));
   }
 }
 
@@ -500,21 +491,21 @@ TEST(StructOrEnumTest, FailsAsTheParserOfItsKeywordDoes) {
       "enum E { A(" + nested("Vec<", "u8", ">", 300) + ") }",
       "enum E { A = " + nested("-", "1", "", 300) + " }",
       "#[a] enum E<T = " + nested("&", "u8", "", 300) + "> {}",
+      "#[a = " + nested("-", "1", "", 300) + "] enum E {}",
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
     SourceMap spans;
     TokenStream tokens = tokens_of(source, &spans);
-    ItemStruct item_struct;
-    ItemEnum item_enum;
-    ItemKind kind;
+    StructOrEnum item;
     ParseError error;
-    ASSERT_FALSE(
-        parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error));
+    ASSERT_FALSE(parse_struct_or_enum(tokens, item, &error));
     ParseError alone;
     if (source.find("struct") != std::string::npos) {
+      ItemStruct item_struct;
       ASSERT_FALSE(parse_item_struct(tokens, item_struct, &alone));
     } else {
+      ItemEnum item_enum;
       ASSERT_FALSE(parse_item_enum(tokens, item_enum, &alone));
     }
     EXPECT_EQ(error.message, alone.message);
@@ -537,10 +528,10 @@ TEST(StructOrEnumTest, AnyOtherItemFailsAtItsKeyword) {
       {"#!a struct S;", "expected `[`", "1:2"},
   };
   expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
-    ItemStruct item_struct;
-    ItemEnum item_enum;
-    ItemKind kind;
-    return parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error);
+    StructOrEnum item;
+    bool ok = parse_struct_or_enum(tokens, item, &error);
+    EXPECT_EQ(item.kind, StructOrEnum::Kind::Neither);
+    return ok;
   });
 }
 

@@ -101,15 +101,15 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
 
 Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
                                         std::optional<OptionWalk> options) {
-  ItemStruct item_struct;
-  ItemEnum item_enum;
-  ItemKind kind = ItemKind::Struct;
+  StructOrEnum item;
   ParseError error;
-  if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
+  if (!parse_struct_or_enum(tokens, item, &error)) {
     return not_struct_or_enum(error);
   }
-  if (kind == ItemKind::Struct) return walk_item(item_struct, step, options);
-  return walk_item(item_enum, step, options);
+  if (item.kind == StructOrEnum::Kind::Struct) {
+    return walk_item(item.item_struct, step, options);
+  }
+  return walk_item(item.item_enum, step, options);
 }
 
 }  // namespace

@@ -418,6 +418,8 @@ TEST(Walk, AnItemThatDoesNotParseIsReportedAsWhenBothParsesWereTried) {
       deep("enum E { A = ", "-", "", " }"),
       deep("pub enum E<T = ", "*const ", "", "> { A }"),
       deep("struct S { a: ", "Vec<", ">", " } enum"),
+      // The attributes both parses read alike.
+      deep("#[doc = ", "-", "", "] enum E { A }"),
       // Neither keyword: the fields are never reached.
       deep("union U { a: ", "Vec<", ">", " }"),
       "struct S { a u8 }",
@@ -425,7 +427,7 @@ TEST(Walk, AnItemThatDoesNotParseIsReportedAsWhenBothParsesWereTried) {
       "enum E;",
       "#[a] pub(crate)",
   };
-  const std::size_t too_deep = 6;  // the first six stop nesting too deeply
+  const std::size_t too_deep = 7;  // the first seven stop nesting too deeply
   for (std::size_t i = 0; i < std::size(sources); ++i) {
     const std::string& source = sources[i];
     SCOPED_TRACE(source.substr(0, 40));
