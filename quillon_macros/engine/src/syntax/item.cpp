@@ -198,12 +198,6 @@ bool parse_variant(Cursor& cursor, Variant& out) {
   return true;
 }
 
-// What every item starts with: its outer attributes and its visibility.
-bool parse_item_prefix(Cursor& cursor, NodeList<Attribute>& attrs,
-                       TokenSlice& vis) {
-  return parse_outer_attributes(cursor, attrs) && parse_visibility(cursor, vis);
-}
-
 // At the item's keyword: the keyword, the name and the parameter list.
 bool parse_item_name(Cursor& cursor, TokenTree& keyword, TokenTree& ident,
                      Generics& generics) {
@@ -267,7 +261,8 @@ bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
                                StructOrEnum& out) {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  if (!parse_item_prefix(cursor, attrs, vis)) return false;
+  if (!parse_outer_attributes(cursor, attrs)) return false;
+  if (!parse_visibility(cursor, vis)) return false;
   if (accepted != AcceptedItems::Enum && cursor.peek_ident("struct")) {
     ItemStruct& item = *::new (&out.item_struct) ItemStruct();
     out.kind = StructOrEnum::Kind::Struct;
@@ -298,7 +293,8 @@ bool parse_whole_struct_or_enum(TokenSlice tokens, AcceptedItems accepted,
 }
 
 bool parse_derive(Cursor& cursor, DeriveInput& out) {
-  if (!parse_item_prefix(cursor, out.attrs, out.vis)) return false;
+  if (!parse_outer_attributes(cursor, out.attrs)) return false;
+  if (!parse_visibility(cursor, out.vis)) return false;
   bool known = cursor.peek_ident("struct") || cursor.peek_ident("enum") ||
                (cursor.peek_ident("union") && cursor.peek_ident(1));
   if (!known) return cursor.fail_expected("`struct`, `enum` or `union`");
