@@ -264,14 +264,14 @@ bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
   if (!parse_outer_attributes(cursor, attrs)) return false;
   if (!parse_visibility(cursor, vis)) return false;
   if (accepted != AcceptedItems::Enum && cursor.peek_ident("struct")) {
-    ItemStruct& item = *::new (&out.item_struct) ItemStruct();
+    ItemStruct& item = *::new (&out.item_struct) ItemStruct;
     out.kind = StructOrEnum::Kind::Struct;
     item.attrs = attrs;
     item.vis = vis;
     return parse_struct_rest(cursor, item);
   }
   if (accepted != AcceptedItems::Struct && cursor.peek_ident("enum")) {
-    ItemEnum& item = *::new (&out.item_enum) ItemEnum();
+    ItemEnum& item = *::new (&out.item_enum) ItemEnum;
     out.kind = StructOrEnum::Kind::Enum;
     item.attrs = attrs;
     item.vis = vis;
