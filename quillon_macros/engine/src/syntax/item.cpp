@@ -1,6 +1,5 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
 #include <cstdint>
-#include <new>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -256,26 +255,26 @@ bool parsed_whole(Cursor& cursor, bool parsed, ParseError* error) {
 enum class AcceptedItems : std::uint8_t { Struct, Enum, StructOrEnum };
 
 // The attributes and visibility are read once; the keyword after them says
-// which of the two definitions the rest is, and only that one is made.
+// which of the two definitions the rest is, filling that one of `item_struct`
+// and `item_enum` and saying which in `kind`.
 bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
-                               StructOrEnum& out) {
+                               ItemStruct& item_struct, ItemEnum& item_enum,
+                               ItemKind& kind) {
   NodeList<Attribute> attrs;
   TokenSlice vis;
   if (!parse_outer_attributes(cursor, attrs)) return false;
   if (!parse_visibility(cursor, vis)) return false;
   if (accepted != AcceptedItems::Enum && cursor.peek_ident("struct")) {
-    ItemStruct& item = *::new (&out.item_struct) ItemStruct;
-    out.kind = StructOrEnum::Kind::Struct;
-    item.attrs = attrs;
-    item.vis = vis;
-    return parse_struct_rest(cursor, item);
+    kind = ItemKind::Struct;
+    item_struct.attrs = attrs;
+    item_struct.vis = vis;
+    return parse_struct_rest(cursor, item_struct);
   }
   if (accepted != AcceptedItems::Struct && cursor.peek_ident("enum")) {
-    ItemEnum& item = *::new (&out.item_enum) ItemEnum;
-    out.kind = StructOrEnum::Kind::Enum;
-    item.attrs = attrs;
-    item.vis = vis;
-    return parse_enum_rest(cursor, item);
+    kind = ItemKind::Enum;
+    item_enum.attrs = attrs;
+    item_enum.vis = vis;
+    return parse_enum_rest(cursor, item_enum);
   }
   return cursor.fail_expected(accepted == AcceptedItems::Struct ? "`struct`"
                               : accepted == AcceptedItems::Enum
@@ -285,10 +284,12 @@ bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
 
 // The whole stream as one accepted definition.
 bool parse_whole_struct_or_enum(TokenSlice tokens, AcceptedItems accepted,
-                                StructOrEnum& out, ParseError* error) {
+                                ItemStruct& item_struct, ItemEnum& item_enum,
+                                ItemKind& kind, ParseError* error) {
   ParseContext context;
   Cursor cursor(tokens, context);
-  bool parsed = parse_struct_or_enum_item(cursor, accepted, out);
+  bool parsed =
+      parse_struct_or_enum_item(cursor, accepted, item_struct, item_enum, kind);
   return parsed_whole(cursor, parsed, error);
 }
 
@@ -374,25 +375,26 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out) {
 }
 
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
-  StructOrEnum item;
-  bool ok = syntax_detail::parse_whole_struct_or_enum(
-      tokens, syntax_detail::AcceptedItems::Struct, item, error);
-  if (item.kind == StructOrEnum::Kind::Struct) out = item.item_struct;
-  return ok;
+  ItemEnum not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Struct, out, not_filled, kind,
+      error);
 }
 
 bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
-  StructOrEnum item;
-  bool ok = syntax_detail::parse_whole_struct_or_enum(
-      tokens, syntax_detail::AcceptedItems::Enum, item, error);
-  if (item.kind == StructOrEnum::Kind::Enum) out = item.item_enum;
-  return ok;
+  ItemStruct not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Enum, not_filled, out, kind, error);
 }
 
-bool parse_struct_or_enum(TokenSlice tokens, StructOrEnum& out,
+bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
+                          ItemEnum& item_enum, ItemKind& kind,
                           ParseError* error) {
   return syntax_detail::parse_whole_struct_or_enum(
-      tokens, syntax_detail::AcceptedItems::StructOrEnum, out, error);
+      tokens, syntax_detail::AcceptedItems::StructOrEnum, item_struct,
+      item_enum, kind, error);
 }
 
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out,

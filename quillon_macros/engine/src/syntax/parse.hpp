@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
@@ -108,25 +107,15 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out);
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);
 bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
 
-// A struct or an enum definition: the one member `kind` names is the one
-// that holds it (neither before a parse reaches the item's keyword).
-struct StructOrEnum {
-  enum class Kind : std::uint8_t { Neither, Struct, Enum };
-  Kind kind = Kind::Neither;
-  union {
-    ItemStruct item_struct;  // Struct
-    ItemEnum item_enum;      // Enum
-  };
-  StructOrEnum() {}  // holds neither
-};
-static_assert(std::is_trivially_copyable_v<StructOrEnum>);
+enum class ItemKind : std::uint8_t { Struct, Enum };
 
 // Exactly one struct or enum definition filling the whole stream, parsed
-// once: the keyword after the attributes and visibility decides which. An
+// once: the keyword after the attributes and visibility decides, `kind` says
+// which, and only that one of `item_struct` and `item_enum` is filled. An
 // item with neither keyword fails there, with "expected `struct` or `enum`".
-bool parse_struct_or_enum(TokenSlice tokens, StructOrEnum& out,
+bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
+                          ItemEnum& item_enum, ItemKind& kind,
                           ParseError* error);
-
 // A struct, enum or union definition filling the whole stream.
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
 

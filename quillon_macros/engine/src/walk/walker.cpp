@@ -101,15 +101,15 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
 
 Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
                                         std::optional<OptionWalk> options) {
-  StructOrEnum item;
+  ItemStruct item_struct;
+  ItemEnum item_enum;
+  ItemKind kind = ItemKind::Struct;
   ParseError error;
-  if (!parse_struct_or_enum(tokens, item, &error)) {
+  if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
     return not_struct_or_enum(error);
   }
-  if (item.kind == StructOrEnum::Kind::Struct) {
-    return walk_item(item.item_struct, step, options);
-  }
-  return walk_item(item.item_enum, step, options);
+  if (kind == ItemKind::Struct) return walk_item(item_struct, step, options);
+  return walk_item(item_enum, step, options);
 }
 
 }  // namespace
