@@ -500,6 +500,7 @@ TEST(StructOrEnumTest, FailsAsTheParserOfItsKeywordDoes) {
       "enum E { A(" + nested("Vec<", "u8", ">", 300) + ") }",
       "enum E { A = " + nested("-", "1", "", 300) + " }",
       "#[a] enum E<T = " + nested("&", "u8", "", 300) + "> {}",
+      "#[a = " + nested("-", "1", "", 300) + "] enum E {}",
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source);
