@@ -116,6 +116,7 @@ enum class ItemKind : std::uint8_t { Struct, Enum };
 bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
                           ItemEnum& item_enum, ItemKind& kind,
                           ParseError* error);
+
 // A struct, enum or union definition filling the whole stream.
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
 
