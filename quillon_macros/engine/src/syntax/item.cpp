@@ -1,4 +1,5 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
+#include <cstdint>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -196,23 +197,16 @@ bool parse_variant(Cursor& cursor, Variant& out) {
   return true;
 }
 
-// Attributes, visibility, the keyword (one of `keywords`), name, generics.
-bool parse_item_head(Cursor& cursor, NodeList<Attribute>& attrs,
-                     TokenSlice& vis, std::string_view keyword,
-                     TokenTree& keyword_out, TokenTree& ident,
+// At the item's keyword: the keyword, the name and the parameter list.
+bool parse_item_name(Cursor& cursor, TokenTree& keyword, TokenTree& ident,
                      Generics& generics) {
-  if (!parse_outer_attributes(cursor, attrs)) return false;
-  if (!parse_visibility(cursor, vis)) return false;
-  if (!cursor.peek_ident(keyword))
-    return cursor.fail_expected(keyword == "struct" ? "`struct`" : "`enum`");
-  keyword_out = cursor.next();
-  if (!parse_plain_ident(cursor, ident)) return false;
-  return parse_generics(cursor, generics);
+  keyword = cursor.next();
+  return parse_plain_ident(cursor, ident) && parse_generics(cursor, generics);
 }
 
-bool parse_struct(Cursor& cursor, ItemStruct& out) {
-  if (!parse_item_head(cursor, out.attrs, out.vis, "struct", out.struct_kw,
-                       out.ident, out.generics)) {
+// At `struct`: the rest of a struct definition.
+bool parse_struct_rest(Cursor& cursor, ItemStruct& out) {
+  if (!parse_item_name(cursor, out.struct_kw, out.ident, out.generics)) {
     return false;
   }
   if (cursor.peek_group(Delimiter::Parenthesis)) {
@@ -234,9 +228,9 @@ bool parse_struct(Cursor& cursor, ItemStruct& out) {
   return cursor.fail_expected("`{`, `(` or `;`");
 }
 
-bool parse_enum(Cursor& cursor, ItemEnum& out) {
-  if (!parse_item_head(cursor, out.attrs, out.vis, "enum", out.enum_kw,
-                       out.ident, out.generics)) {
+// At `enum`: the rest of an enum definition.
+bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
+  if (!parse_item_name(cursor, out.enum_kw, out.ident, out.generics)) {
     return false;
   }
   if (!parse_where_clause(cursor, out.generics)) return false;
@@ -248,14 +242,55 @@ bool parse_enum(Cursor& cursor, ItemEnum& out) {
                          parse_variant);
 }
 
-template <class Item, class Parse>
-bool parse_whole(TokenSlice tokens, Item& out, ParseError* error, Parse parse) {
+// Whether the item parse that returned `parsed` also reached the end of the
+// stream; the first error of the parse goes to `error` when not.
+bool parsed_whole(Cursor& cursor, bool parsed, ParseError* error) {
+  bool ok =
+      parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
+  if (!ok && error) *error = cursor.context().error;
+  return ok;
+}
+
+// The definitions an item parse accepts.
+enum class AcceptedItems : std::uint8_t { Struct, Enum, StructOrEnum };
+
+// The attributes and visibility are read once; the keyword after them says
+// which of the two definitions the rest is, filling that one of `item_struct`
+// and `item_enum` and saying which in `kind`.
+bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
+                               ItemStruct& item_struct, ItemEnum& item_enum,
+                               ItemKind& kind) {
+  NodeList<Attribute> attrs;
+  TokenSlice vis;
+  if (!parse_outer_attributes(cursor, attrs)) return false;
+  if (!parse_visibility(cursor, vis)) return false;
+  if (accepted != AcceptedItems::Enum && cursor.peek_ident("struct")) {
+    kind = ItemKind::Struct;
+    item_struct.attrs = attrs;
+    item_struct.vis = vis;
+    return parse_struct_rest(cursor, item_struct);
+  }
+  if (accepted != AcceptedItems::Struct && cursor.peek_ident("enum")) {
+    kind = ItemKind::Enum;
+    item_enum.attrs = attrs;
+    item_enum.vis = vis;
+    return parse_enum_rest(cursor, item_enum);
+  }
+  return cursor.fail_expected(accepted == AcceptedItems::Struct ? "`struct`"
+                              : accepted == AcceptedItems::Enum
+                                  ? "`enum`"
+                                  : "`struct` or `enum`");
+}
+
+// The whole stream as one accepted definition.
+bool parse_whole_struct_or_enum(TokenSlice tokens, AcceptedItems accepted,
+                                ItemStruct& item_struct, ItemEnum& item_enum,
+                                ItemKind& kind, ParseError* error) {
   ParseContext context;
   Cursor cursor(tokens, context);
-  bool ok = parse(cursor, out) &&
-            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = context.error;
-  return ok;
+  bool parsed =
+      parse_struct_or_enum_item(cursor, accepted, item_struct, item_enum, kind);
+  return parsed_whole(cursor, parsed, error);
 }
 
 bool parse_derive(Cursor& cursor, DeriveInput& out) {
@@ -264,9 +299,9 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
   bool known = cursor.peek_ident("struct") || cursor.peek_ident("enum") ||
                (cursor.peek_ident("union") && cursor.peek_ident(1));
   if (!known) return cursor.fail_expected("`struct`, `enum` or `union`");
-  out.keyword = cursor.next();
-  if (!parse_plain_ident(cursor, out.ident)) return false;
-  if (!parse_generics(cursor, out.generics)) return false;
+  if (!parse_item_name(cursor, out.keyword, out.ident, out.generics)) {
+    return false;
+  }
   std::size_t body = cursor.position();
   if (out.keyword.is_ident("struct") &&
       cursor.peek_group(Delimiter::Parenthesis)) {
@@ -340,19 +375,34 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out) {
 }
 
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
-  return syntax_detail::parse_whole(tokens, out, error,
-                                    syntax_detail::parse_struct);
+  ItemEnum not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Struct, out, not_filled, kind,
+      error);
 }
 
 bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
-  return syntax_detail::parse_whole(tokens, out, error,
-                                    syntax_detail::parse_enum);
+  ItemStruct not_filled;
+  ItemKind kind;
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::Enum, not_filled, out, kind, error);
+}
+
+bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
+                          ItemEnum& item_enum, ItemKind& kind,
+                          ParseError* error) {
+  return syntax_detail::parse_whole_struct_or_enum(
+      tokens, syntax_detail::AcceptedItems::StructOrEnum, item_struct,
+      item_enum, kind, error);
 }
 
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
                         ParseError* error) {
-  return syntax_detail::parse_whole(tokens, out, error,
-                                    syntax_detail::parse_derive);
+  ParseContext context;
+  Cursor cursor(tokens, context);
+  bool parsed = syntax_detail::parse_derive(cursor, out);
+  return syntax_detail::parsed_whole(cursor, parsed, error);
 }
 
 namespace syntax_detail {

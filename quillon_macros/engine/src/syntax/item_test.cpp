@@ -437,6 +437,114 @@ TEST(ItemTest, DeepFieldTypeIsTooDeep) {
   EXPECT_TRUE(error.too_deep);
 }
 
+// `count` opening tokens of `open`, `middle`, then `count` of `close`.
+std::string nested(std::string_view open, std::string_view middle,
+                   std::string_view close, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += open;
+  out += middle;
+  for (int i = 0; i < count; ++i) out += close;
+  return out;
+}
+
+TEST(StructOrEnumTest, TheKeywordDecidesAndTheItemPrintsBackAsWritten) {
+  struct Case {
+    std::string_view source;
+    ItemKind kind;
+  };
+  const Case cases[] = {
+      {"struct S;", ItemKind::Struct},
+      {"#[a] #[b(c)] pub(crate) struct S<T>(T) where T: Clone;",
+       ItemKind::Struct},
+      {"pub(in crate::m) struct S<'a> where Self: 'a { a: &'a u8, }",
+       ItemKind::Struct},
+      {"enum E {}", ItemKind::Enum},
+      {"#[a] pub enum E<T: Copy> where T: A { #[b] X(T), Y { y: u8 }, Z = 3 }",
+       ItemKind::Enum},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TokenStream tokens = tokens_of(c.source);
+    ItemStruct item_struct;
+    ItemEnum item_enum;
+    ItemKind kind =
+        c.kind == ItemKind::Struct ? ItemKind::Enum : ItemKind::Struct;
+    ParseError error;
+    ASSERT_TRUE(
+        parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error))
+        << error.message;
+    ASSERT_EQ(kind, c.kind);
+    if (kind == ItemKind::Struct) {
+      EXPECT_TRUE(tokens_identical(printed(item_struct), tokens));
+      EXPECT_TRUE(item_enum.variants.empty() && item_enum.attrs.empty());
+    } else {
+      EXPECT_TRUE(tokens_identical(printed(item_enum), tokens));
+      EXPECT_TRUE(item_struct.fields.fields.empty() &&
+                  item_struct.attrs.empty());
+    }
+  }
+}
+
+TEST(StructOrEnumTest, FailsAsTheParserOfItsKeywordDoes) {
+  // Behind `struct` or `enum` the one parse gives the very error (message,
+  // place, too deep or not) of the parser for that keyword alone.
+  const std::string sources[] = {
+      "struct S { a u8 }",
+      "#[a] pub struct S(u8)",
+      "struct S<T where T: X {}",
+      "struct S; x",
+      "enum E { A B }",
+      "pub enum E;",
+      "enum E { A } enum F {}",
+      "struct S { a: " + nested("Vec<", "u8", ">", 300) + " }",
+      "enum E { A(" + nested("Vec<", "u8", ">", 300) + ") }",
+      "enum E { A = " + nested("-", "1", "", 300) + " }",
+      "#[a] enum E<T = " + nested("&", "u8", "", 300) + "> {}",
+      "#[a = " + nested("-", "1", "", 300) + "] enum E {}",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    SourceMap spans;
+    TokenStream tokens = tokens_of(source, &spans);
+    ItemStruct item_struct;
+    ItemEnum item_enum;
+    ItemKind kind;
+    ParseError error;
+    ASSERT_FALSE(
+        parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error));
+    ParseError alone;
+    if (source.find("struct") != std::string::npos) {
+      ASSERT_FALSE(parse_item_struct(tokens, item_struct, &alone));
+    } else {
+      ASSERT_FALSE(parse_item_enum(tokens, item_enum, &alone));
+    }
+    EXPECT_EQ(error.message, alone.message);
+    EXPECT_EQ(location_of(spans, error.span.start),
+              location_of(spans, alone.span.start));
+    EXPECT_EQ(location_of(spans, error.span.end),
+              location_of(spans, alone.span.end));
+    EXPECT_EQ(error.too_deep, alone.too_deep);
+    EXPECT_EQ(error.too_deep, source.size() > 300);
+  }
+}
+
+TEST(StructOrEnumTest, AnyOtherItemFailsAtItsKeyword) {
+  const ParseErrorCase cases[] = {
+      {"union U { a: u8 }", "expected `struct` or `enum`", "1:1"},
+      {"#[a] pub fn f() {}", "expected `struct` or `enum`", "1:10"},
+      {"pub(crate)", "unexpected end of input, expected `struct` or `enum`",
+       "call site"},
+      {"", "unexpected end of input, expected `struct` or `enum`", "call site"},
+      {"#!a struct S;", "expected `[`", "1:2"},
+  };
+  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
+    ItemStruct item_struct;
+    ItemEnum item_enum;
+    ItemKind kind;
+    return parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error);
+  });
+}
+
 TEST(ItemTest, EditedFieldsPrintAndSpanAsTheyNowStand) {
   SourceMap spans;
   TokenStream tokens = tokens_of(

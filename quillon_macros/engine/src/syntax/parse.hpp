@@ -10,6 +10,7 @@
 // (`store_tokens`) before parsing it into a node that outlives the stream.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "syntax/ast.hpp"
@@ -105,6 +106,17 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out);
 // Exactly one struct (or enum) definition filling the whole stream.
 bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);
 bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
+
+enum class ItemKind : std::uint8_t { Struct, Enum };
+
+// Exactly one struct or enum definition filling the whole stream, parsed
+// once: the keyword after the attributes and visibility decides, `kind` says
+// which, and only that one of `item_struct` and `item_enum` is filled. An
+// item with neither keyword fails there, with "expected `struct` or `enum`".
+bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
+                          ItemEnum& item_enum, ItemKind& kind,
+                          ParseError* error);
+
 // A struct, enum or union definition filling the whole stream.
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
 

@@ -12,13 +12,13 @@
 namespace quillon {
 namespace {
 
-// What to report when the item is neither a struct nor an enum: the generic
-// message, unless a parse stopped because the input nests too deeply, which
-// is worth saying at the offending token.
-Diagnostic not_struct_or_enum(const ParseError& struct_error,
-                              const ParseError& enum_error) {
-  if (struct_error.too_deep) return diagnostic_of(struct_error);
-  if (enum_error.too_deep) return diagnostic_of(enum_error);
+// What to report when the item is not a struct or enum definition: the
+// generic message, unless the parse stopped because the input nests too
+// deeply, which is worth saying at the offending token. The item's keyword
+// decides which parse runs past the attributes and visibility, so `error` is
+// the struct parse's for a `struct` and the enum parse's for an `enum`.
+Diagnostic not_struct_or_enum(const ParseError& error) {
+  if (error.too_deep) return diagnostic_of(error);
   return Diagnostic::single(format_message(MessageId::NotStructOrEnum),
                             SpanRange::of(kCallSite));
 }
@@ -102,17 +102,15 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
 
 Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
                                         std::optional<OptionWalk> options) {
-  ParseError struct_error;
   ItemStruct item_struct;
-  if (parse_item_struct(tokens, item_struct, &struct_error)) {
-    return walk_item(item_struct, step, options);
-  }
-  ParseError enum_error;
   ItemEnum item_enum;
-  if (parse_item_enum(tokens, item_enum, &enum_error)) {
-    return walk_item(item_enum, step, options);
+  ItemKind kind = ItemKind::Struct;
+  ParseError error;
+  if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
+    return not_struct_or_enum(error);
   }
-  return not_struct_or_enum(struct_error, enum_error);
+  if (kind == ItemKind::Struct) return walk_item(item_struct, step, options);
+  return walk_item(item_enum, step, options);
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
+#include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
 #include "tools/recognise.hpp"
 
@@ -378,6 +380,74 @@ TEST(Walk, AnythingButAStructOrAnEnumIsAnErrorAtTheCallSite) {
                           spans),
               expected)
         << source;
+  }
+}
+
+// What the walkers reported for an item that does not parse when they tried
+// it as a struct and then as an enum: a too-deep error of the struct parse,
+// else one of the enum parse, else the generic message at the call site.
+std::vector<std::string> reported_by_trying_both(TokenSlice item,
+                                                 const SourceMap& spans) {
+  ItemStruct item_struct;
+  ItemEnum item_enum;
+  ParseError struct_error;
+  ParseError enum_error;
+  EXPECT_FALSE(parse_item_struct(item, item_struct, &struct_error));
+  EXPECT_FALSE(parse_item_enum(item, item_enum, &enum_error));
+  for (const ParseError* error : {&struct_error, &enum_error}) {
+    if (error->too_deep) {
+      return {error->message + " @ " + location_of(spans, error->span.start)};
+    }
+  }
+  return {std::string(message_text(MessageId::NotStructOrEnum)) +
+          " @ call site"};
+}
+
+TEST(Walk, AnItemThatDoesNotParseIsReportedAsWhenBothParsesWereTried) {
+  auto deep = [](std::string_view before, std::string_view open,
+                 std::string_view close, std::string_view after) {
+    std::string out(before);
+    for (int i = 0; i < 300; ++i) out += open;
+    out += "u8";
+    for (int i = 0; i < 300; ++i) out += close;
+    return out + std::string(after);
+  };
+  const std::string sources[] = {
+      deep("struct S { a: ", "Vec<", ">", " }"),
+      deep("#[a] pub struct S(", "&", "", ");"),
+      deep("enum E { A { a: ", "Vec<", ">", " } }"),
+      deep("enum E { A = ", "-", "", " }"),
+      deep("pub enum E<T = ", "*const ", "", "> { A }"),
+      deep("struct S { a: ", "Vec<", ">", " } enum"),
+      // The attributes both parses read alike.
+      deep("#[doc = ", "-", "", "] enum E { A }"),
+      // Neither keyword: the fields are never reached.
+      deep("union U { a: ", "Vec<", ">", " }"),
+      "struct S { a u8 }",
+      "enum E { A B }",
+      "enum E;",
+      "#[a] pub(crate)",
+  };
+  const std::size_t too_deep = 7;  // the first seven stop nesting too deeply
+  for (std::size_t i = 0; i < std::size(sources); ++i) {
+    const std::string& source = sources[i];
+    SCOPED_TRACE(source.substr(0, 40));
+    SourceMap spans;
+    TokenStream item = tokens_of(source, &spans);
+    const std::vector<std::string> expected =
+        reported_by_trying_both(item, spans);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(expected[0].find(message_text(MessageId::TooDeep)) == 0,
+              i < too_deep);
+    EXPECT_EQ(expected[0].find("call site") == std::string::npos, i < too_deep);
+    FailingStep step;
+    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields(item, step),
+                          spans),
+              expected);
+    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields_with_options(
+                              item, tokens_of("::quillon"), step),
+                          spans),
+              expected);
   }
 }
 

@@ -115,7 +115,6 @@ FILLS = {
 # `fail_expected(...)` arguments put together from several choices; each
 # entry lists the words the choices make.
 COMPOSED = {
-    ("struct", "`struct`", "`enum`"): ["`struct`", "`enum`"],
     ("`",): [],  # fail_expected("`" + op + "`"): the operators are listed by their own call sites
 }
 
@@ -130,6 +129,9 @@ UNREACHABLE = {
     ("error: expected `=`",): "the `let` pattern is skipped up to `=`, so only the end of input stops it",
     ("error: expected `in`",): "the `for` pattern is skipped up to `in`, so only the end of input stops it",
     ("unexpected end of input, expected pattern",): "an empty pattern is noticed only at `=`, `in` or `=>`",
+    ("error: expected `struct` or `enum`",): "the walkers report a struct-or-enum failure with their own message",
+    ("unexpected end of input, expected `struct` or `enum`",):
+        "the walkers report a struct-or-enum failure with their own message",
     ("error: expected `enum`",): "the walkers report a struct-or-enum failure with their own message",
     ("unexpected end of input, expected `enum`",): "the walkers report a struct-or-enum failure with their own message",
     ("error: expected `{`, `(` or `;`",): "the walkers report a struct-or-enum failure with their own message",
