@@ -48,7 +48,7 @@ TEST(Diagnostic, QuotesBackslashesAndControlCharactersSurvive) {
       "line one\nline two\ttab\r\x01",
   };
   for (const char* text : texts) {
-    DiagnosticMessage m{text, SpanRange::of(4)};
+    DiagnosticMessage m{Text(std::string_view(text)), SpanRange::of(4)};
     TokenStream out;
     append_compile_error(out, m);
     expect_invocation(out, 0, m);

@@ -117,8 +117,8 @@ std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
   return groups;
 }
 
-std::optional<Diagnostic> serde_as_conflicts(
-    const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
+Diagnostic serde_as_conflicts(const SerdeAsOptions& serde_as_options,
+                              const SerdeOptions& serde_options) {
   DiagnosticCollector errors;
   if (!serde_as_options.has_any_set()) {
     errors.add(Diagnostic::unplaced(format_message(MessageId::EmptySerdeAs)));
@@ -246,22 +246,23 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
 // Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
 // pick the attributes of their name) for a field of type `field_type`,
 // validates it and appends what it generates to `generated`.
-std::optional<Diagnostic> rewrite_serde_as_record(
-    NodeList<Attribute> serde_as_attrs, NodeList<Attribute> serde_attrs,
-    const Type& field_type, TokenSlice runtime_path, SerdeAsItemParts& parts,
-    NodeVector<Attribute>& generated) {
+Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
+                                   NodeList<Attribute> serde_attrs,
+                                   const Type& field_type,
+                                   TokenSlice runtime_path,
+                                   SerdeAsItemParts& parts,
+                                   NodeVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
-  if (std::optional<Diagnostic> error = SerdeAsOptions::from_attributes(
+  if (Diagnostic error = SerdeAsOptions::from_attributes(
           serde_as_attrs, field_type, serde_as_options)) {
     return error;
   }
   SerdeOptions serde_options;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           SerdeOptions::from_attributes(serde_attrs, serde_options)) {
     return error;
   }
-  if (std::optional<Diagnostic> error =
-          serde_as_conflicts(serde_as_options, serde_options)) {
+  if (Diagnostic error = serde_as_conflicts(serde_as_options, serde_options)) {
     return error;
   }
 
@@ -295,12 +296,12 @@ std::optional<Diagnostic> rewrite_serde_as_record(
                                 std::move(*serde_as_options.serialize_as), same,
                                 "serialize");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
+Diagnostic serde_as_macro::SerdeContainerOptions::read(
     const NodeVector<MetaItem>& items, SerdeContainerOptions& out) {
   serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
@@ -308,24 +309,24 @@ std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 bool SerdeAsOptions::has_any_set() const {
   return as || deserialize_as || serialize_as;
 }
 
-std::optional<Diagnostic> SerdeAsOptions::from_field(const Field& field,
-                                                     SerdeAsOptions& out) {
+Diagnostic SerdeAsOptions::from_field(const Field& field, SerdeAsOptions& out) {
   return from_attributes(field.attrs, field.ty, out);
 }
 
-std::optional<Diagnostic> SerdeAsOptions::from_attributes(
-    NodeList<Attribute> attrs, const Type& ty, SerdeAsOptions& out) {
+Diagnostic SerdeAsOptions::from_attributes(NodeList<Attribute> attrs,
+                                           const Type& ty,
+                                           SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
@@ -334,25 +335,24 @@ std::optional<Diagnostic> SerdeAsOptions::from_attributes(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   options.ty = &ty;
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 bool SerdeOptions::has_any_set() const {
   return with || deserialize_with || serialize_with;
 }
 
-std::optional<Diagnostic> SerdeOptions::from_field(const Field& field,
-                                                   SerdeOptions& out) {
+Diagnostic SerdeOptions::from_field(const Field& field, SerdeOptions& out) {
   return from_attributes(field.attrs, out);
 }
 
-std::optional<Diagnostic> SerdeOptions::from_attributes(
-    NodeList<Attribute> attrs, SerdeOptions& out) {
+Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
+                                         SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
       string_key("with", options.with),
@@ -363,11 +363,11 @@ std::optional<Diagnostic> SerdeOptions::from_attributes(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 void emit_borrow_annotation(const SerdeOptions& serde_options,
@@ -389,27 +389,25 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
   out.push_back(serde_word_attribute("default"));
 }
 
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path) {
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path) {
   SerdeAsItemParts parts;
   return serde_as_add_attr_to_field(field, runtime_path, parts);
 }
 
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path,
-                                                     SerdeAsItemParts& parts) {
-  if (!respell_as_keys(field)) return std::nullopt;
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
+                                      SerdeAsItemParts& parts) {
+  if (!respell_as_keys(field)) return {};
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
     NodeVector<Attribute> generated;
-    if (std::optional<Diagnostic> error =
+    if (Diagnostic error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {
       return error;
     }
     field.attrs = appended(field.attrs, generated.data(), generated.size());
-    return std::nullopt;
+    return {};
   }
 
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
@@ -417,10 +415,10 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
   std::vector<Diagnostic> errors;
   for (const SerdeAsGroup& group : groups) {
     NodeVector<Attribute> scratch;
-    if (std::optional<Diagnostic> error =
+    if (Diagnostic error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
-      errors.push_back(std::move(*error));
+      errors.push_back(std::move(error));
       continue;
     }
     for (Attribute& attr : scratch) {
@@ -439,43 +437,41 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
     return std::move(placed).finish();
   }
   field.attrs = appended(field.attrs, generated.data(), generated.size());
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
-                                                SpanId end_span,
-                                                TokenStream& runtime_path) {
+Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
+                                 TokenStream& runtime_path) {
   NodeVector<MetaItem> items;
   DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
-    if (std::optional<Diagnostic> error = std::move(parse_errors).finish()) {
+    if (Diagnostic error = std::move(parse_errors).finish()) {
       return error;
     }
   }
   serde_as_macro::SerdeContainerOptions options;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           serde_as_macro::SerdeContainerOptions::read(items, options)) {
     return error;
   }
   static constinit QuoteTemplate default_runtime_path("::quillon");
   runtime_path = options.crate_path ? path_tokens(*options.crate_path)
                                     : quote(default_runtime_path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> SerdeAsFieldStep::visit_item_attributes(
-    NodeList<Attribute>& attrs) {
+Diagnostic SerdeAsFieldStep::visit_item_attributes(NodeList<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
   checks_quillon_keys_ = !carries_consume_derive(attrs);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
+Diagnostic SerdeAsFieldStep::run(Field& field) {
   if (checks_quillon_keys_) {
     find_unknown_quillon_keys(field, unknown_quillon_keys_);
   }
   std::size_t before = field.attrs.size();
-  std::optional<Diagnostic> error =
+  Diagnostic error =
       serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
@@ -484,14 +480,13 @@ std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
                   field.attrs.end(), derive_reads_field_attribute)) {
     rewrote_a_field_ = true;
   }
-  return std::nullopt;
+  return {};
 }
 
 TokenStream serde_as(TokenSlice args, TokenSlice item) {
   TokenStream runtime_path;
-  if (std::optional<Diagnostic> error =
-          serde_as_runtime_path(args, kCallSite, runtime_path)) {
-    return render_diagnostic(*error);
+  if (Diagnostic error = serde_as_runtime_path(args, kCallSite, runtime_path)) {
+    return render_diagnostic(error);
   }
   SerdeAsFieldStep step(runtime_path);
   Result<TokenStream> result =

@@ -26,9 +26,9 @@ struct SerdeContainerOptions {
   std::optional<Path> crate_path;  // `crate`
   std::optional<bool> schemars;    // read and validated, otherwise unused
 
-  // Reads the items; nullopt on success, else every error found, in order.
-  static std::optional<Diagnostic> read(const NodeVector<MetaItem>& items,
-                                        SerdeContainerOptions& out);
+  // Reads the items; empty on success, else every error found, in order.
+  static Diagnostic read(const NodeVector<MetaItem>& items,
+                         SerdeContainerOptions& out);
 };
 
 }  // namespace serde_as_macro
@@ -48,12 +48,10 @@ struct SerdeAsOptions {
 
   // Reads every `#[serde_as(...)]` attribute of the field (the `as` keys
   // already respelled `r#as`). Leaves `out` alone on error.
-  static std::optional<Diagnostic> from_field(const Field& field,
-                                              SerdeAsOptions& out);
+  static Diagnostic from_field(const Field& field, SerdeAsOptions& out);
   // The same over the given attributes, for a field of type `ty`.
-  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
-                                                   const Type& ty,
-                                                   SerdeAsOptions& out);
+  static Diagnostic from_attributes(NodeList<Attribute> attrs, const Type& ty,
+                                    SerdeAsOptions& out);
 };
 
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
@@ -68,10 +66,9 @@ struct SerdeOptions {
   // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
   bool has_any_set() const;
 
-  static std::optional<Diagnostic> from_field(const Field& field,
-                                              SerdeOptions& out);
-  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
-                                                   SerdeOptions& out);
+  static Diagnostic from_field(const Field& field, SerdeOptions& out);
+  static Diagnostic from_attributes(NodeList<Attribute> attrs,
+                                    SerdeOptions& out);
 };
 
 // Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
@@ -97,8 +94,7 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // together, as one record, with the field's plain `serde` attributes and
 // those under the same condition; records under different conditions are
 // independent of each other.
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path);
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path);
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
@@ -107,16 +103,14 @@ struct SerdeAsItemParts {
   std::optional<TokenStream> adapter_prefix;
 };
 // The same, for one field of an item whose fields share `parts`.
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path,
-                                                     SerdeAsItemParts& parts);
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
+                                      SerdeAsItemParts& parts);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
 // into the runtime path: the `crate` value, else `::quillon`.
-std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
-                                                SpanId end_span,
-                                                TokenStream& runtime_path);
+Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
+                                 TokenStream& runtime_path);
 
 // The per-field step of `serde_as` as the option-parsing walker runs it. It
 // also notes whether the item's derives have already run and whether any
@@ -126,22 +120,21 @@ class SerdeAsFieldStep : public FieldStep {
  public:
   explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override;
-  std::optional<Diagnostic> run(Field& field) override;
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
+  Diagnostic run(Field& field) override;
 
   bool rewrote_a_field() const { return rewrote_a_field_; }
   bool derives_already_ran() const { return derives_already_ran_; }
   // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
   // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
-  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+  const FlatVector<UnknownQuillonKey>& unknown_quillon_keys() const {
     return unknown_quillon_keys_;
   }
 
  private:
   TokenSlice runtime_path_;
   SerdeAsItemParts item_parts_;
-  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
+  FlatVector<UnknownQuillonKey> unknown_quillon_keys_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;
   bool checks_quillon_keys_ = false;

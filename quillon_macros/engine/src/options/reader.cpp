@@ -10,7 +10,7 @@ namespace quillon {
 
 namespace reader_detail {
 
-using MaybeError = std::optional<Diagnostic>;
+using MaybeError = Diagnostic;
 
 // The error of an item form that a value reader does not accept, for every
 // form other than name-value. A list's contents are parsed first so that a
@@ -47,7 +47,7 @@ MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
     cursor.fail(MessageId::UnexpectedToken);
     return diagnostic_of(context.error);
   }
-  return std::nullopt;
+  return {};
 }
 
 // The value of a name-value item, with invisible groups around it unwrapped
@@ -65,7 +65,7 @@ MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
     storage = std::move(inner);
     value = &storage;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The literal token of a literal expression (`true` and `false` included),
@@ -93,7 +93,7 @@ MaybeError literal_value(const MetaItem& item, Expr& storage,
   if (MaybeError error = unwrapped_value(item, storage, value)) return error;
   literal = literal_of(*value);
   if (!literal) return unexpected_expr_type(*value);
-  return std::nullopt;
+  return {};
 }
 
 // The value of a name-value item as a string literal token; the other forms
@@ -105,7 +105,7 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
   if (!is_string_literal(*literal)) {
     return unexpected_literal_type(*literal);
   }
-  return std::nullopt;
+  return {};
 }
 
 template <class Node>
@@ -136,7 +136,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     return unknown_literal_value(literal);
   }
   out = std::move(parsed);
-  return std::nullopt;
+  return {};
 }
 
 template <class T, MaybeError (*Read)(const MetaItem&, T&)>
@@ -144,7 +144,7 @@ MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
   static_cast<std::optional<T>*>(out)->emplace(std::move(value));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace reader_detail
@@ -188,22 +188,21 @@ bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
 // --- value readers
 // -------------------------------------------------------------
 
-std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out) {
+Diagnostic read_type_value(const MetaItem& item, Type& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
   return reader_detail::parse_string_contents<Type>(*literal, out,
                                                     &parse_type_from);
 }
 
-std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
+Diagnostic read_path_value(const MetaItem& item, Path& out) {
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const Expr* unwrapped = nullptr;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           reader_detail::unwrapped_value(item, storage, unwrapped))
     return error;
   const Expr& value = *unwrapped;
@@ -227,24 +226,23 @@ std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
     return unexpected_expr_type(value);
   }
   out = std::move(path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out) {
+Diagnostic read_bool_value(const MetaItem& item, bool& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = true;
-    return std::nullopt;
+    return {};
   }
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::literal_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::literal_value(item, storage, literal))
     return error;
   if (literal->is_ident()) {
     out = literal->is_ident("true");
-    return std::nullopt;
+    return {};
   }
   if (!reader_detail::is_string_literal(*literal)) {
     return unexpected_literal_type(*literal);
@@ -253,53 +251,47 @@ std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out) {
   if (string_literal_value(literal->text, contents)) {
     if (contents == "true" || contents == "false") {
       out = contents == "true";
-      return std::nullopt;
+      return {};
     }
   }
   return unknown_literal_value(*literal);
 }
 
-std::optional<Diagnostic> read_string_value(const MetaItem& item,
-                                            std::string& out) {
+Diagnostic read_string_value(const MetaItem& item, std::string& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
   if (!string_literal_value(literal->text, out)) {
     return unknown_literal_value(*literal);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> read_flag_value(const MetaItem& item,
-                                          SpanRange& out) {
+Diagnostic read_flag_value(const MetaItem& item, SpanRange& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = item.span;
-    return std::nullopt;
+    return {};
   }
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::literal_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::literal_value(item, storage, literal))
     return error;
   return unexpected_literal_type(*literal);
 }
 
-std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
-                                                    WordOrString& out) {
+Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out.form = WordOrString::Form::Word;
     out.text.clear();
     out.span = item.span;
-    return std::nullopt;
+    return {};
   }
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
   std::string text;
   if (!string_literal_value(literal->text, text)) {
@@ -308,7 +300,7 @@ std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
   out.form = WordOrString::Form::String;
   out.text = std::move(text);
   out.span = SpanRange::of(literal->span);
-  return std::nullopt;
+  return {};
 }
 
 // --- key specs
@@ -372,8 +364,8 @@ void read_record_items(const NodeVector<MetaItem>& items,
     }
     seen[index] = true;
     if (!spec.read) continue;
-    if (std::optional<Diagnostic> error = spec.read(item, spec.out)) {
-      errors.add(std::move(*error).placed_at(item.span).at_location(
+    if (Diagnostic error = spec.read(item, spec.out)) {
+      errors.add(std::move(error).placed_at(item.span).at_location(
           std::string(spec.key)));
     }
   }

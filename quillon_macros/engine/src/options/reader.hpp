@@ -12,10 +12,10 @@
 //   FlatVector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
-//   if (auto error = std::move(errors).finish()) return *error;
+//   if (Diagnostic error = std::move(errors).finish()) return error;
 //
-// Value readers return nullopt on success (having filled `out`) or the error
-// of the rejected form. Errors about a literal or an expression are placed at
+// Value readers return an empty diagnostic on success (having filled `out`)
+// or the error of the rejected form. Errors about a literal or an expression are placed at
 // it; word and list errors are left unplaced so the procedure places them at
 // the whole item.
 #pragma once
@@ -54,17 +54,16 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
 // A string literal (plain or raw) whose contents parse as exactly one type.
 // The type's tokens carry the literal's span. Contents that do not parse give
 // "Unknown literal value `contents`" at the literal.
-std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out);
+Diagnostic read_type_value(const MetaItem& item, Type& out);
 // A string literal holding a path, or a bare path expression (kept with its
 // own tokens).
-std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out);
+Diagnostic read_path_value(const MetaItem& item, Path& out);
 // The bare word (true), `true`/`false`, or a string "true"/"false".
-std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out);
+Diagnostic read_bool_value(const MetaItem& item, bool& out);
 // A string literal's contents, escapes resolved.
-std::optional<Diagnostic> read_string_value(const MetaItem& item,
-                                            std::string& out);
+Diagnostic read_string_value(const MetaItem& item, std::string& out);
 // The bare word only; `out` gets the word's span.
-std::optional<Diagnostic> read_flag_value(const MetaItem& item, SpanRange& out);
+Diagnostic read_flag_value(const MetaItem& item, SpanRange& out);
 
 // The value of a key written either as a bare word or with a string.
 struct WordOrString {
@@ -75,15 +74,13 @@ struct WordOrString {
 
   bool is_word() const { return form == Form::Word; }
 };
-std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
-                                                    WordOrString& out);
+Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out);
 
 // --- the common reading procedure
 // ----------------------------------------------
 
 // Reads one key's value from `item` into whatever `out` points at.
-using ValueReader = std::optional<Diagnostic> (*)(const MetaItem& item,
-                                                  void* out);
+using ValueReader = Diagnostic (*)(const MetaItem& item, void* out);
 
 struct KeySpec {
   std::string_view key;  // as compared with the item's name ("r#as")

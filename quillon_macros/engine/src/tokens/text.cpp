@@ -91,7 +91,8 @@ Text Text::of_char(char c) noexcept {
 std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
-    throw std::length_error(format_message(MessageId::TokenTextTooLong));
+    throw std::length_error(
+        std::string(format_message(MessageId::TokenTextTooLong)));
   }
   char* copy = static_cast<char*>(allocate(bytes.size(), 1));
   std::memcpy(copy, bytes.data(), bytes.size());

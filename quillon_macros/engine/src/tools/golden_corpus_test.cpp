@@ -368,7 +368,7 @@ std::string call_result(TokenSlice output, const CaseSpans& where) {
       text += where.position(error.span.start, false) + "-" +
               where.position(error.span.end, true);
     }
-    text += ": error: " + visible(error.text) + "\n";
+    text += ": error: " + visible(std::string(error.text)) + "\n";
   }
   return text;
 }

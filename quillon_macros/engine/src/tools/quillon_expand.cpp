@@ -267,8 +267,8 @@ bool read_all(std::FILE* file, std::string& out) {
 }
 
 // One line on standard error.
-void print_error(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+void print_error(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 // Reads the source named on the command line (`-` for standard input) into

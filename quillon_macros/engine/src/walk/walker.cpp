@@ -27,8 +27,8 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
   if (fields.fields.empty()) return;
   NodeVector<Field> walked = fields.fields.vector();
   for (Field& field : walked) {
-    if (std::optional<Diagnostic> error = step.run(field)) {
-      errors.add(std::move(*error).placed_at(field_span(field)));
+    if (Diagnostic error = step.run(field)) {
+      errors.add(std::move(error).placed_at(field_span(field)));
     }
   }
   fields.fields = keep_nodes(std::move(walked));
@@ -63,9 +63,8 @@ struct OptionWalk {
 template <class Item>
 Result<TokenStream> walk_item(Item& item, FieldStep& step,
                               std::optional<OptionWalk>& options) {
-  if (std::optional<Diagnostic> error =
-          step.visit_item_attributes(item.attrs)) {
-    return std::move(*error);
+  if (Diagnostic error = step.visit_item_attributes(item.attrs)) {
+    return error;
   }
   DiagnosticCollector errors;
   if constexpr (std::is_same_v<Item, ItemStruct>) {
@@ -87,8 +86,8 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
     }
     item.variants = keep_nodes(std::move(variants));
   }
-  if (std::optional<Diagnostic> failed = std::move(errors).finish()) {
-    return std::move(*failed);
+  if (Diagnostic failed = std::move(errors).finish()) {
+    return failed;
   }
   if (options) item.attrs = appended(item.attrs, options->consume);
   TokenStream tokens;

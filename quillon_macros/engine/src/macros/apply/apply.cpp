@@ -37,8 +37,8 @@ bool at_option_item(const Cursor& cursor) {
          !cursor.peek_op("==", 1);
 }
 
-std::optional<Diagnostic> read_container_options(
-    const NodeVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
+Diagnostic read_container_options(const NodeVector<MetaItem>& items,
+                                  apply_macro::ApplyOptions& out) {
   std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
   FlatVector<bool> seen;
   DiagnosticCollector errors;
@@ -100,8 +100,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
   return ok;
 }
 
-std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
-    const Attribute& serde_as) {
+Diagnostic ApplyFieldStep::take_serde_as(const Attribute& serde_as) {
   TokenSlice args;
   SpanId end_span = serde_as.bracket.span;
   if (const TokenTree* list = serde_as.list()) {
@@ -109,21 +108,20 @@ std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
     end_span = list->span;
   }
   TokenStream runtime_path;
-  if (std::optional<Diagnostic> error =
-          serde_as_runtime_path(args, end_span, runtime_path)) {
+  if (Diagnostic error = serde_as_runtime_path(args, end_span, runtime_path)) {
     return error;
   }
   serde_as_runtime_path_ = std::move(runtime_path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
+Diagnostic ApplyFieldStep::visit_item_attributes(
     NodeList<Attribute>& item_attrs) {
   checks_quillon_keys_ = !carries_consume_derive(item_attrs);
   NodeVector<Attribute> attrs = item_attrs.vector();
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
-    if (std::optional<Diagnostic> error = take_serde_as(*written)) {
+    if (Diagnostic error = take_serde_as(*written)) {
       return error;
     }
     serde_as_attribute_ = std::move(*written);
@@ -140,7 +138,7 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
             return HeldEdit::Remove;
           });
       if (!held) continue;
-      if (std::optional<Diagnostic> error = take_serde_as(held->attr)) {
+      if (Diagnostic error = take_serde_as(held->attr)) {
         return error;
       }
       serde_as_condition_ = held->condition();
@@ -152,10 +150,10 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
   }
   derives_already_ran_ = derives_already_ran(attrs);
   item_attrs = keep_nodes(std::move(attrs));
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
+Diagnostic ApplyFieldStep::run(Field& field) {
   if (checks_quillon_keys_) {
     find_unknown_quillon_keys(field, unknown_quillon_keys_);
   }
@@ -179,10 +177,10 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
   if (!added.empty()) {
     field.attrs = appended(field.attrs, added.data(), added.size());
   }
-  if (!serde_as_runtime_path_) return std::nullopt;
+  if (!serde_as_runtime_path_) return {};
   std::size_t before = field.attrs.size();
-  std::optional<Diagnostic> error = serde_as_add_attr_to_field(
-      field, *serde_as_runtime_path_, serde_as_item_parts_);
+  Diagnostic error = serde_as_add_attr_to_field(field, *serde_as_runtime_path_,
+                                                serde_as_item_parts_);
   if (error) return error;
   if (serde_as_condition_ && field.attrs.size() > before) {
     NodeVector<Attribute> conditional = field.attrs.vector();
@@ -196,7 +194,7 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
                   field.attrs.end(), derive_reads_field_attribute)) {
     changed_what_derives_read_ = true;
   }
-  return std::nullopt;
+  return {};
 }
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
@@ -210,9 +208,8 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
     return render_diagnostic(diagnostic_of(parse_error));
   }
   apply_macro::ApplyOptions options;
-  if (std::optional<Diagnostic> error =
-          read_container_options(input.options, options)) {
-    return render_diagnostic(*error);
+  if (Diagnostic error = read_container_options(input.options, options)) {
+    return render_diagnostic(error);
   }
   static constinit QuoteTemplate default_runtime_path("::quillon");
   TokenStream runtime_path = options.crate_path

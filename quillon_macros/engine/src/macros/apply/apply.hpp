@@ -51,9 +51,8 @@ class ApplyFieldStep : public FieldStep {
  public:
   explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override;
-  std::optional<Diagnostic> run(Field& field) override;
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
+  Diagnostic run(Field& field) override;
 
   // Whether the item's derives have already run while the step changed what
   // they would read: `apply` then stands below the derive.
@@ -67,20 +66,20 @@ class ApplyFieldStep : public FieldStep {
   }
   // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
   // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
-  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+  const FlatVector<UnknownQuillonKey>& unknown_quillon_keys() const {
     return unknown_quillon_keys_;
   }
 
  private:
   // Reads the container options of the `serde_as` attribute to run.
-  std::optional<Diagnostic> take_serde_as(const Attribute& serde_as);
+  Diagnostic take_serde_as(const Attribute& serde_as);
 
   std::vector<AddAttributesRule> rules_;
   std::optional<Attribute> serde_as_attribute_;
   std::optional<TokenStream> serde_as_runtime_path_;
   std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
   SerdeAsItemParts serde_as_item_parts_;
-  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
+  FlatVector<UnknownQuillonKey> unknown_quillon_keys_;
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
   bool checks_quillon_keys_ = false;

@@ -25,10 +25,9 @@ struct DeriveOptions {
   Path get_quillon_path() const;
 };
 
-// The reading behind from_derive_input, before rendering: nullopt and the
+// The reading behind from_derive_input, before rendering: nothing and the
 // options filled in, or every error met, in source order.
-std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
-                                              DeriveOptions& out);
+Diagnostic read_derive_options(NodeList<Attribute> attrs, DeriveOptions& out);
 
 // The steps of a string-conversion derive: parse the item as a derive input
 // (a syntax error becomes the output), read the options (their errors become
