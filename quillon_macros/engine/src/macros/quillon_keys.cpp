@@ -19,9 +19,11 @@ constexpr std::string_view kConsumeDerive =
 
 // The keys a field's `#[quillon(...)]` may hold, in the order suggestions
 // prefer them.
-const std::vector<std::string_view>& known_field_keys() {
-  static const std::vector<std::string_view> keys = {"skip_apply"};
-  return keys;
+constexpr std::string_view kKnownFieldKeys[] = {"skip_apply"};
+
+NameList known_field_keys() {
+  return {kKnownFieldKeys,
+          sizeof(kKnownFieldKeys) / sizeof(kKnownFieldKeys[0])};
 }
 
 bool names_consume_derive(const Attribute& attr) {

@@ -412,13 +412,24 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
 
   std::vector<SerdeAsGroup> groups = serde_as_groups(field);
   NodeVector<Attribute> generated;
-  std::vector<Diagnostic> errors;
+  // A lone failed record's errors are returned as they are; with several,
+  // each record's errors stand at the field, as a single record's would.
+  std::size_t failed_records = 0;
+  Diagnostic first_error;
+  DiagnosticCollector placed;
   for (const SerdeAsGroup& group : groups) {
     NodeVector<Attribute> scratch;
     if (Diagnostic error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
-      errors.push_back(std::move(error));
+      if (++failed_records == 1) {
+        first_error = std::move(error);
+        continue;
+      }
+      if (failed_records == 2) {
+        placed.add(std::move(first_error).placed_at(field_span(field)));
+      }
+      placed.add(std::move(error).placed_at(field_span(field)));
       continue;
     }
     for (Attribute& attr : scratch) {
@@ -427,15 +438,8 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
                               : conditional_attribute(group.condition, attr));
     }
   }
-  if (errors.size() == 1) return std::move(errors[0]);
-  if (!errors.empty()) {
-    // Each record's errors stand at the field, as a single record's would.
-    DiagnosticCollector placed;
-    for (Diagnostic& error : errors) {
-      placed.add(std::move(error).placed_at(field_span(field)));
-    }
-    return std::move(placed).finish();
-  }
+  if (failed_records == 1) return first_error;
+  if (failed_records > 1) return std::move(placed).finish();
   field.attrs = appended(field.attrs, generated.data(), generated.size());
   return {};
 }

@@ -11,8 +11,7 @@ Diagnostic duplicate_field(std::string_view key) {
   return Diagnostic::unplaced(format_message(MessageId::DuplicateField, key));
 }
 
-Diagnostic unknown_field(std::string_view name,
-                         const std::vector<std::string_view>& candidates) {
+Diagnostic unknown_field(std::string_view name, NameList candidates) {
   std::string_view suggestion = best_suggestion(name, candidates);
   if (suggestion.empty()) {
     return Diagnostic::unplaced(format_message(MessageId::UnknownField, name));

@@ -12,6 +12,11 @@
 namespace quillon {
 namespace {
 
+// The names as a NameList, for the length of the calling expression.
+NameList names(const std::vector<std::string_view>& names) {
+  return {names.data(), names.size()};
+}
+
 using testing::tokens_of;
 
 // Messages as the user reads them, with their spans, as "text @ start-end".
@@ -36,9 +41,9 @@ TEST(OptionDiagnostics, UnplacedMessagesOfEveryKind) {
       {Diagnostic::unplaced("expected `,`"), "expected `,`"},
       {duplicate_field("r#as"), "Duplicate field `r#as`"},
       {unknown_field("foo", {}), "Unknown field: `foo`"},
-      {unknown_field("serialise_as", {"r#as", "serialize_as"}),
+      {unknown_field("serialise_as", names({"r#as", "serialize_as"})),
        "Unknown field: `serialise_as`. Did you mean `serialize_as`?"},
-      {unknown_field("with", {"r#as", "serialize_as"}),
+      {unknown_field("with", names({"r#as", "serialize_as"})),
        "Unknown field: `with`"},
       {unsupported_format("word"), "Unexpected meta-item format `word`"},
   };

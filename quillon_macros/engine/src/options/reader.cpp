@@ -351,10 +351,11 @@ void read_record_items(const NodeVector<MetaItem>& items,
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {
       if (ignore_unknown) continue;
-      std::vector<std::string_view> candidates;
+      FlatVector<std::string_view> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
-      errors.add(unknown_field(name, candidates).placed_at(item.span));
+      errors.add(unknown_field(name, {candidates.data(), candidates.size()})
+                     .placed_at(item.span));
       continue;
     }
     const KeySpec& spec = keys[index];

@@ -274,7 +274,7 @@ class Lexer {
   SourceMap* map_;
   SpanId fixed_span_;
   LexError* error_;
-  ArenaVector<Frame> stack_;
+  FlatVector<Frame> stack_;
   TokenStream pending_;
 };
 
