@@ -70,7 +70,8 @@ void check_attribute(const Attribute& attr,
         known_field_keys().begin(), known_field_keys().end(),
         [&](std::string_view key) { return item.path.is_ident(key); });
     if (known == known_field_keys().end()) {
-      std::string name = item.path.has_leading_colon() ? "::" : "";
+      TextBuilder name;
+      if (item.path.has_leading_colon()) name += "::";
       name += item.name();
       out.push_back({unknown_key_message(name), item.span.start});
     } else if (item.kind == MetaItem::Kind::List) {

@@ -197,14 +197,14 @@ void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
 }
 
 // The text of a path or type for a serde attribute string.
-ArenaString serde_as_attribute_text(TokenSlice tokens) {
+Text serde_as_attribute_text(TokenSlice tokens) {
   TokenStream flat;
   flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
   join_serde_as_puncts(flat, 0);
-  ArenaString text;
+  TextBuilder text;
   print_tokens_compact(flat, text);
-  return text;
+  return text.finish();
 }
 
 // `#[serde(<word>)]`.

@@ -346,7 +346,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
           SpanRange::of(item.literal.span)));
       continue;
     }
-    std::string name = item.name();
+    Text name = item.name();
     std::size_t index = 0;
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {

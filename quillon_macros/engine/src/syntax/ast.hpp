@@ -292,7 +292,7 @@ struct Path {
   // `::`, one segment, no arguments.
   bool is_ident(std::string_view name) const;
   // The identifiers of the segments joined by "::" (no leading "::").
-  std::string to_name() const;
+  Text to_name() const;
 };
 
 // `<Q as Trait>` or `<Q>` in front of a path. For `<Q as Trait>::Name` the
@@ -475,7 +475,7 @@ struct MetaItem {
   SpanRange span;     // the whole item
 
   // The path's identifiers joined by "::" (Literal: empty).
-  std::string name() const { return path.to_name(); }
+  Text name() const { return path.to_name(); }
 };
 
 // Copying any node copies no tokens and no sub-nodes.

@@ -221,7 +221,7 @@ TokenTree make_group(Delimiter delimiter,
 }
 
 TokenTree make_string_literal(std::string_view value, SpanId span) {
-  ArenaString text;
+  TextBuilder text;
   text.reserve(value.size() + 2);
   text.push_back('"');
   // Characters that need no escape are copied a run at a time.
@@ -266,7 +266,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
-  t.text = std::string_view(text);
+  t.text = text.finish();
   return t;
 }
 

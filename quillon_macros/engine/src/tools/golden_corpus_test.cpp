@@ -359,7 +359,8 @@ std::string visible(const std::string& message) {
 std::string call_result(TokenSlice output, const CaseSpans& where) {
   std::vector<DiagnosticMessage> errors = compile_errors_in(output);
   if (output.empty()) return "(nothing)\n";
-  if (errors.size() * 8 != output.size()) return print_tokens(output) + "\n";
+  if (errors.size() * 8 != output.size())
+    return std::string(print_tokens(output)) + "\n";
   std::string text;
   for (const DiagnosticMessage& error : errors) {
     if (error.span.start == kCallSite && error.span.end == kCallSite) {
