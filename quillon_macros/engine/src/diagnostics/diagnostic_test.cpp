@@ -28,7 +28,7 @@ void expect_invocation(TokenSlice tokens, std::size_t at,
   const TokenTree& literal = t[7].children[0];
   EXPECT_TRUE(literal.is_literal());
   EXPECT_EQ(literal.span, message.span.end);
-  std::string value;
+  Text value;
   ASSERT_TRUE(string_literal_value(literal.text, value)) << literal.text;
   EXPECT_EQ(value, message.text);
 }

@@ -57,9 +57,9 @@ struct SerdeAsOptions {
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
 // about; every other key is ignored.
 struct SerdeOptions {
-  std::optional<std::string> with;
-  std::optional<std::string> deserialize_with;
-  std::optional<std::string> serialize_with;
+  std::optional<Text> with;
+  std::optional<Text> deserialize_with;
+  std::optional<Text> serialize_with;
   std::optional<WordOrString> borrow;
   std::optional<WordOrString> default_value;  // `default`
 

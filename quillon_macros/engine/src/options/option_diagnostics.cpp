@@ -65,7 +65,7 @@ Diagnostic unexpected_expr_type(const Expr& expr) {
 }
 
 Diagnostic unknown_literal_value(const TokenTree& literal) {
-  std::string value;
+  Text value;
   if (!string_literal_value(literal.text, value)) value = literal.text;
   return Diagnostic::single(
       format_message(MessageId::UnknownLiteralValue, value),

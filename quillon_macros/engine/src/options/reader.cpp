@@ -117,7 +117,7 @@ using StringParser = bool (*)(TokenSlice, Node&, ParseError*, SpanId);
 template <class Node>
 MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
-  std::string contents;
+  Text contents;
   if (!string_literal_value(literal.text, contents)) {
     return unknown_literal_value(literal);
   }
@@ -247,7 +247,7 @@ Diagnostic read_bool_value(const MetaItem& item, bool& out) {
   if (!reader_detail::is_string_literal(*literal)) {
     return unexpected_literal_type(*literal);
   }
-  std::string contents;
+  Text contents;
   if (string_literal_value(literal->text, contents)) {
     if (contents == "true" || contents == "false") {
       out = contents == "true";
@@ -257,7 +257,7 @@ Diagnostic read_bool_value(const MetaItem& item, bool& out) {
   return unknown_literal_value(*literal);
 }
 
-Diagnostic read_string_value(const MetaItem& item, std::string& out) {
+Diagnostic read_string_value(const MetaItem& item, Text& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
   if (Diagnostic error = reader_detail::string_value(item, storage, literal))
@@ -285,7 +285,7 @@ Diagnostic read_flag_value(const MetaItem& item, SpanRange& out) {
 Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out.form = WordOrString::Form::Word;
-    out.text.clear();
+    out.text = Text();
     out.span = item.span;
     return {};
   }
@@ -293,12 +293,12 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
   const TokenTree* literal = nullptr;
   if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
-  std::string text;
+  Text text;
   if (!string_literal_value(literal->text, text)) {
     return unknown_literal_value(*literal);
   }
   out.form = WordOrString::Form::String;
-  out.text = std::move(text);
+  out.text = text;
   out.span = SpanRange::of(literal->span);
   return {};
 }
@@ -318,8 +318,8 @@ KeySpec bool_key(std::string_view key, std::optional<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, std::optional<std::string>& out) {
-  return {key, &reader_detail::read_into<std::string, read_string_value>, &out};
+KeySpec string_key(std::string_view key, std::optional<Text>& out) {
+  return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
 KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out) {
@@ -366,8 +366,8 @@ void read_record_items(const NodeVector<MetaItem>& items,
     seen[index] = true;
     if (!spec.read) continue;
     if (Diagnostic error = spec.read(item, spec.out)) {
-      errors.add(std::move(error).placed_at(item.span).at_location(
-          std::string(spec.key)));
+      errors.add(
+          std::move(error).placed_at(item.span).at_location(Text(spec.key)));
     }
   }
 }

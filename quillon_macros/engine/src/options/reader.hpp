@@ -61,7 +61,7 @@ Diagnostic read_path_value(const MetaItem& item, Path& out);
 // The bare word (true), `true`/`false`, or a string "true"/"false".
 Diagnostic read_bool_value(const MetaItem& item, bool& out);
 // A string literal's contents, escapes resolved.
-Diagnostic read_string_value(const MetaItem& item, std::string& out);
+Diagnostic read_string_value(const MetaItem& item, Text& out);
 // The bare word only; `out` gets the word's span.
 Diagnostic read_flag_value(const MetaItem& item, SpanRange& out);
 
@@ -69,7 +69,7 @@ Diagnostic read_flag_value(const MetaItem& item, SpanRange& out);
 struct WordOrString {
   enum class Form : std::uint8_t { Word, String };
   Form form = Form::Word;
-  std::string text;  // String: the literal's contents
+  Text text;         // String: the literal's contents
   SpanRange span;    // the word, or the string literal
 
   bool is_word() const { return form == Form::Word; }
@@ -92,7 +92,7 @@ struct KeySpec {
 KeySpec type_key(std::string_view key, std::optional<Type>& out);
 KeySpec path_key(std::string_view key, std::optional<Path>& out);
 KeySpec bool_key(std::string_view key, std::optional<bool>& out);
-KeySpec string_key(std::string_view key, std::optional<std::string>& out);
+KeySpec string_key(std::string_view key, std::optional<Text>& out);
 KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out);
 KeySpec word_or_string_key(std::string_view key,
                            std::optional<WordOrString>& out);

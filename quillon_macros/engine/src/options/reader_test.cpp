@@ -101,7 +101,7 @@ struct ContainerRecord {
 
 // Strings and word-or-string values, unknown keys ignored.
 struct SerdeRecord {
-  std::optional<std::string> with;
+  std::optional<Text> with;
   std::optional<WordOrString> borrow, default_;
 
   Diagnostic read(NodeList<Attribute> attrs) {
@@ -506,7 +506,7 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     std::optional<Type> type;
     std::optional<Path> path;
     std::optional<bool> flag_bool;
-    std::optional<std::string> string;
+    std::optional<Text> string;
     std::optional<SpanRange> flag;
     std::optional<WordOrString> word;
     const KeySpec keys[] = {

@@ -198,7 +198,7 @@ LiteralKind literal_kind(std::string_view literal_text);
 // The value of a string literal (plain or raw, not byte or C strings) with
 // escapes resolved. Returns false when `literal_text` is not such a literal or
 // its escapes are malformed.
-bool string_literal_value(std::string_view literal_text, std::string& value);
+bool string_literal_value(std::string_view literal_text, Text& value);
 
 // Structural equality: same kinds, texts and delimiters in the same nesting.
 // Spans, spacing and origins are ignored.
