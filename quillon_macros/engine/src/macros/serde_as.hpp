@@ -4,7 +4,6 @@
 // `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "options/option_diagnostics.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
+#include "utils/maybe.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -23,8 +23,8 @@ namespace serde_as_macro {
 // a record of the same name with its own keys, hence the namespace; name it
 // qualified, since the engine is also built as one translation unit.
 struct SerdeContainerOptions {
-  std::optional<Path> crate_path;  // `crate`
-  std::optional<bool> schemars;    // read and validated, otherwise unused
+  Maybe<Path> crate_path;  // `crate`
+  Maybe<bool> schemars;    // read and validated, otherwise unused
 
   // Reads the items; empty on success, else every error found, in order.
   static Diagnostic read(const NodeVector<MetaItem>& items,
@@ -38,10 +38,10 @@ struct SerdeAsOptions {
   // The field's declared type: the one given to from_attributes (or the
   // field's own), which must outlive the record.
   const Type* ty = nullptr;
-  std::optional<Type> as;
-  std::optional<Type> deserialize_as;
-  std::optional<Type> serialize_as;
-  std::optional<SpanRange> no_default;  // the span of the word
+  Maybe<Type> as;
+  Maybe<Type> deserialize_as;
+  Maybe<Type> serialize_as;
+  Maybe<SpanRange> no_default;  // the span of the word
 
   // Whether one of `as`, `deserialize_as`, `serialize_as` is given.
   bool has_any_set() const;
@@ -57,11 +57,11 @@ struct SerdeAsOptions {
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
 // about; every other key is ignored.
 struct SerdeOptions {
-  std::optional<Text> with;
-  std::optional<Text> deserialize_with;
-  std::optional<Text> serialize_with;
-  std::optional<WordOrString> borrow;
-  std::optional<WordOrString> default_value;  // `default`
+  Maybe<Text> with;
+  Maybe<Text> deserialize_with;
+  Maybe<Text> serialize_with;
+  Maybe<WordOrString> borrow;
+  Maybe<WordOrString> default_value;  // `default`
 
   // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
   bool has_any_set() const;
@@ -98,9 +98,9 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path);
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
-  std::optional<Type> same;  // `<runtime path>::Same`, standing in for `_`
+  Maybe<Type> same;  // `<runtime path>::Same`, standing in for `_`
   // `<runtime path>::As::<`, the start of every adapter path.
-  std::optional<TokenStream> adapter_prefix;
+  Maybe<TokenStream> adapter_prefix;
 };
 // The same, for one field of an item whose fields share `parts`.
 Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,

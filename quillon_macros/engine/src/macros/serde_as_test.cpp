@@ -261,8 +261,9 @@ TEST(SerdeOptions, ReadsTheFiveKeysAndIgnoresTheRest) {
          #[serde_as(deserialize_with = 1)] a: u8)");
   SerdeOptions options;
   ASSERT_FALSE(SerdeOptions::from_field(field, options));
-  EXPECT_EQ(options.with, "m");
-  EXPECT_EQ(options.serialize_with, "s\"q");
+  ASSERT_TRUE(options.with && options.serialize_with);
+  EXPECT_EQ(*options.with, "m");
+  EXPECT_EQ(*options.serialize_with, "s\"q");
   EXPECT_FALSE(options.deserialize_with);
   ASSERT_TRUE(options.borrow);
   EXPECT_FALSE(options.borrow->is_word());

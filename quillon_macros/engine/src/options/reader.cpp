@@ -143,7 +143,7 @@ template <class T, MaybeError (*Read)(const MetaItem&, T&)>
 MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
-  static_cast<std::optional<T>*>(out)->emplace(std::move(value));
+  static_cast<Maybe<T>*>(out)->emplace(std::move(value));
   return {};
 }
 
@@ -306,28 +306,27 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
 // --- key specs
 // -----------------------------------------------------------------
 
-KeySpec type_key(std::string_view key, std::optional<Type>& out) {
+KeySpec type_key(std::string_view key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
-KeySpec path_key(std::string_view key, std::optional<Path>& out) {
+KeySpec path_key(std::string_view key, Maybe<Path>& out) {
   return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
-KeySpec bool_key(std::string_view key, std::optional<bool>& out) {
+KeySpec bool_key(std::string_view key, Maybe<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, std::optional<Text>& out) {
+KeySpec string_key(std::string_view key, Maybe<Text>& out) {
   return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
-KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out) {
+KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out) {
   return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
-KeySpec word_or_string_key(std::string_view key,
-                           std::optional<WordOrString>& out) {
+KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
   return {key,
           &reader_detail::read_into<WordOrString, read_word_or_string_value>,
           &out};

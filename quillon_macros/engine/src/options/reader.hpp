@@ -4,8 +4,8 @@
 // A record reader declares its keys as a table of KeySpec, each naming the
 // key's text and the function that reads the key's value into the record:
 //
-//   std::optional<Type> as;
-//   std::optional<SpanRange> no_default;
+//   Maybe<Type> as;
+//   Maybe<SpanRange> no_default;
 //   const KeySpec keys[] = {type_key("r#as", as),
 //                           flag_key("no_default", no_default)};
 //   DiagnosticCollector errors;
@@ -15,13 +15,12 @@
 //   if (Diagnostic error = std::move(errors).finish()) return error;
 //
 // Value readers return an empty diagnostic on success (having filled `out`)
-// or the error of the rejected form. Errors about a literal or an expression are placed at
-// it; word and list errors are left unplaced so the procedure places them at
-// the whole item.
+// or the error of the rejected form. Errors about a literal or an expression
+// are placed at it; word and list errors are left unplaced so the procedure
+// places them at the whole item.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +28,7 @@
 
 #include "options/option_diagnostics.hpp"
 #include "syntax/ast.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
@@ -89,13 +89,12 @@ struct KeySpec {
 };
 
 // Key specs for the common value forms; the optional is set on success.
-KeySpec type_key(std::string_view key, std::optional<Type>& out);
-KeySpec path_key(std::string_view key, std::optional<Path>& out);
-KeySpec bool_key(std::string_view key, std::optional<bool>& out);
-KeySpec string_key(std::string_view key, std::optional<Text>& out);
-KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out);
-KeySpec word_or_string_key(std::string_view key,
-                           std::optional<WordOrString>& out);
+KeySpec type_key(std::string_view key, Maybe<Type>& out);
+KeySpec path_key(std::string_view key, Maybe<Path>& out);
+KeySpec bool_key(std::string_view key, Maybe<bool>& out);
+KeySpec string_key(std::string_view key, Maybe<Text>& out);
+KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out);
+KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out);
 
 // Reads `items` against `keys`: a literal item is an unsupported-format
 // "literal" error at the literal; an unknown name an unknown-field error

@@ -69,8 +69,8 @@ class Source {
 
 // A record shaped like the serde_as field options.
 struct AsRecord {
-  std::optional<Type> as, deserialize_as, serialize_as;
-  std::optional<SpanRange> no_default;
+  Maybe<Type> as, deserialize_as, serialize_as;
+  Maybe<SpanRange> no_default;
 
   Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {type_key("r#as", as),
@@ -86,8 +86,8 @@ struct AsRecord {
 
 // Container options: a path and a boolean.
 struct ContainerRecord {
-  std::optional<Path> crate;
-  std::optional<bool> schemars;
+  Maybe<Path> crate;
+  Maybe<bool> schemars;
 
   Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {path_key("crate", crate),
@@ -101,8 +101,8 @@ struct ContainerRecord {
 
 // Strings and word-or-string values, unknown keys ignored.
 struct SerdeRecord {
-  std::optional<Text> with;
-  std::optional<WordOrString> borrow, default_;
+  Maybe<Text> with;
+  Maybe<WordOrString> borrow, default_;
 
   Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {string_key("with", with),
@@ -122,7 +122,7 @@ std::vector<std::string> errors_of(std::string_view source) {
   return src.report(record.read(src.attributes()));
 }
 
-std::string type_text(const std::optional<Type>& type) {
+std::string type_text(const Maybe<Type>& type) {
   return type ? text_of(type_tokens(*type)) : "<none>";
 }
 
@@ -371,7 +371,8 @@ TEST(ReadStrings, AcceptedAndRejectedForms) {
       R"(#[serde(rename = "x", with = "a\tb")] #[serde(default, borrow = "'a")])");
   SerdeRecord record;
   EXPECT_FALSE(record.read(src.attributes()).failed());
-  EXPECT_EQ(record.with, "a\tb");
+  ASSERT_TRUE(record.with);
+  EXPECT_EQ(*record.with, "a\tb");
   ASSERT_TRUE(record.default_ && record.borrow);
   EXPECT_TRUE(record.default_->is_word());
   EXPECT_EQ(src.text_at(record.default_->span), "default");
@@ -503,12 +504,12 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
 
   for (int round = 0; round < 3000; ++round) {
     TokenStream contents = garbage(0);
-    std::optional<Type> type;
-    std::optional<Path> path;
-    std::optional<bool> flag_bool;
-    std::optional<Text> string;
-    std::optional<SpanRange> flag;
-    std::optional<WordOrString> word;
+    Maybe<Type> type;
+    Maybe<Path> path;
+    Maybe<bool> flag_bool;
+    Maybe<Text> string;
+    Maybe<SpanRange> flag;
+    Maybe<WordOrString> word;
     const KeySpec keys[] = {
         type_key("r#as", type),       path_key("crate", path),
         bool_key("true", flag_bool),  string_key("a", string),

@@ -14,12 +14,12 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "tokens/token.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
@@ -300,11 +300,11 @@ struct Path {
 struct QSelf {
   TokenTree lt;
   NodeRef<Type> ty;  // always set
-  std::optional<TokenTree> as_kw;
-  std::optional<Path> trait_path;  // present iff as_kw is
+  Maybe<TokenTree> as_kw;
+  Maybe<Path> trait_path;  // present iff as_kw is
   // The invisible group around a forwarded trait path (`$p:path`), whose
   // contents `trait_path` holds; absent for a path written in place.
-  std::optional<TokenTree> trait_group;
+  Maybe<TokenTree> trait_group;
   TokenTree gt;
 };
 
@@ -395,11 +395,11 @@ struct WhereClause {
 };
 
 struct Generics {
-  std::optional<TokenTree> lt;  // `<` when a parameter list is written
+  Maybe<TokenTree> lt;  // `<` when a parameter list is written
   NodeList<GenericParam> params;
   NodeList<TokenTree> commas;
   TokenTree gt;
-  std::optional<WhereClause> where_clause;
+  Maybe<WhereClause> where_clause;
 };
 
 // ---------------------------------------------------------------------------
@@ -408,7 +408,7 @@ struct Generics {
 struct Field {
   NodeList<Attribute> attrs;
   TokenSlice vis;                  // visibility as written, or empty
-  std::optional<TokenTree> ident;  // absent in tuple fields
+  Maybe<TokenTree> ident;          // absent in tuple fields
   TokenTree colon;                 // named fields only
   Type ty;
 };
@@ -435,7 +435,7 @@ struct ItemStruct {
   TokenTree ident;
   Generics generics;  // the where clause lives here
   Fields fields;
-  std::optional<TokenTree> semi;  // tuple and unit structs
+  Maybe<TokenTree> semi;  // tuple and unit structs
 };
 
 struct ItemEnum {

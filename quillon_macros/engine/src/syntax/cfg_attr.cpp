@@ -19,7 +19,7 @@ struct CfgAttrPieces {
     TokenStream tokens;
   };
   ArenaVector<Held> held;
-  std::optional<TokenTree> trailing_comma;
+  Maybe<TokenTree> trailing_comma;
 };
 
 // False when the contents are not `predicate, attribute, ...` (an empty

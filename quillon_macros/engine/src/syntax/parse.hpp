@@ -10,8 +10,6 @@
 // (`store_tokens`) before parsing it into a node that outlives the stream.
 #pragma once
 
-#include <optional>
-
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
 

@@ -62,7 +62,7 @@ struct OptionWalk {
 
 template <class Item>
 Result<TokenStream> walk_item(Item& item, FieldStep& step,
-                              std::optional<OptionWalk>& options) {
+                              Maybe<OptionWalk>& options) {
   if (Diagnostic error = step.visit_item_attributes(item.attrs)) {
     return error;
   }
@@ -100,7 +100,7 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
 }
 
 Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
-                                        std::optional<OptionWalk> options) {
+                                        Maybe<OptionWalk> options) {
   ParseError struct_error;
   ItemStruct item_struct;
   if (parse_item_struct(tokens, item_struct, &struct_error)) {
@@ -118,7 +118,7 @@ Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
 
 Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
                                                              FieldStep& step) {
-  return walk_struct_or_enum(item, step, std::nullopt);
+  return walk_struct_or_enum(item, step, {});
 }
 
 Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(

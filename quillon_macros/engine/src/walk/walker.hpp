@@ -3,7 +3,6 @@
 // print the changed item back.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"

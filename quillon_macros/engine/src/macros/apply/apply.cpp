@@ -1,7 +1,6 @@
 #include "macros/apply/apply.hpp"
 
 #include <array>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -22,7 +21,7 @@ namespace apply_macro {
 // apply's container options: only `crate`, read by the same rules as the
 // derives' `#[quillon(crate = ...)]`.
 struct ApplyOptions {
-  std::optional<Path> crate_path;
+  Maybe<Path> crate_path;
 };
 
 }  // namespace apply_macro
@@ -130,7 +129,7 @@ Diagnostic ApplyFieldStep::visit_item_attributes(
     // A `serde_as` held in an item's `cfg_attr` runs under its condition.
     for (auto attr = attrs.begin(); attr != attrs.end(); ++attr) {
       if (!is_cfg_attr(*attr)) continue;
-      std::optional<HeldAttribute> held;
+      Maybe<HeldAttribute> held;
       bool stays = edit_held_attributes(
           *attr, [&](Attribute& inner, const ArenaVector<TokenStream>& preds) {
             if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;

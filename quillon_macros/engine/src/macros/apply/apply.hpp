@@ -10,6 +10,7 @@
 #include "macros/serde_as.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
+#include "utils/maybe.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -61,7 +62,7 @@ class ApplyFieldStep : public FieldStep {
   }
   // The bare `serde_as` attribute that the step took off the item, if any,
   // in its `cfg_attr` when it was held in one.
-  const std::optional<Attribute>& serde_as_attribute() const {
+  const Maybe<Attribute>& serde_as_attribute() const {
     return serde_as_attribute_;
   }
   // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
@@ -75,9 +76,9 @@ class ApplyFieldStep : public FieldStep {
   Diagnostic take_serde_as(const Attribute& serde_as);
 
   std::vector<AddAttributesRule> rules_;
-  std::optional<Attribute> serde_as_attribute_;
-  std::optional<TokenStream> serde_as_runtime_path_;
-  std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
+  Maybe<Attribute> serde_as_attribute_;
+  Maybe<TokenStream> serde_as_runtime_path_;
+  Maybe<TokenStream> serde_as_condition_;  // held in `cfg_attr`
   SerdeAsItemParts serde_as_item_parts_;
   FlatVector<UnknownQuillonKey> unknown_quillon_keys_;
   bool derives_already_ran_ = false;

@@ -73,7 +73,7 @@ Path default_quillon_path() {
 namespace dod = derive_options_detail;
 
 Diagnostic read_derive_options(NodeList<Attribute> attrs, DeriveOptions& out) {
-  std::optional<Path> crate_path;
+  Maybe<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
   DiagnosticCollector errors;
   FlatVector<bool> seen;

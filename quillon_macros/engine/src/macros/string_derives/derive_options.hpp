@@ -3,19 +3,19 @@
 // with, and the printing of the type's generics for an impl header.
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
 // The options a derived type carries in `#[quillon(...)]`.
 struct DeriveOptions {
   // `crate = ...`: where the runtime library is reachable.
-  std::optional<Path> crate_path;
+  Maybe<Path> crate_path;
 
   // Reads every `#[quillon(...)]` attribute of the input: the options, or
   // every error met, in source order.
