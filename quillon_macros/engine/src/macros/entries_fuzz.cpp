@@ -64,7 +64,7 @@ void check_output(quillon::TokenSlice output, quillon::SpanId span_limit) {
   quillon::TokenStream relexed;
   quillon::LexError error;
   if (!quillon::lex_with_span(text, quillon::kCallSite, relexed, &error)) {
-    fault(("output does not lex: " + error.message).c_str(), text);
+    fault(("output does not lex: " + std::string(error.message)).c_str(), text);
   }
   quillon::TokenStream flat;
   flatten(output, flat);

@@ -121,9 +121,10 @@ void append_warning_at(TokenStream& out, std::string_view function,
 
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message) {
-  std::string function(placement_detail::kWarningFunctionPrefix);
+  TextBuilder function;
+  function += placement_detail::kWarningFunctionPrefix;
   function += macro_name;
-  append_warning_at(out, function, message, kCallSite);
+  append_warning_at(out, function.view(), message, kCallSite);
 }
 
 }  // namespace quillon

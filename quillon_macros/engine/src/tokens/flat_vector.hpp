@@ -266,6 +266,16 @@ class TextBuilder {
     push_back(c);
     return *this;
   }
+  // `value` in decimal digits.
+  void append_decimal(std::uint64_t value) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) push_back(digits[--count]);
+  }
   void pop_back() noexcept { bytes_.pop_back(); }
   void clear() noexcept { bytes_.clear(); }
 

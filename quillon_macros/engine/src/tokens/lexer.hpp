@@ -44,7 +44,7 @@ class SourceMap {
 };
 
 struct LexError {
-  std::string message;
+  Text message;
   SourceLocation at;
 };
 

@@ -70,7 +70,8 @@ quillon::TokenStream relex(const std::string& text, const char* what) {
   quillon::TokenStream tokens;
   quillon::LexError error;
   if (!quillon::lex(text, spans, tokens, &error)) {
-    fault((std::string(what) + " does not lex: " + error.message).c_str(),
+    fault((std::string(what) + " does not lex: " + std::string(error.message))
+              .c_str(),
           text);
   }
   return tokens;

@@ -48,7 +48,7 @@ std::string describe(std::string_view source) {
   TokenStream tokens;
   LexError error;
   if (!lex(source, spans, tokens, &error)) {
-    return "error: " + error.message;
+    return "error: " + std::string(error.message);
   }
   std::string out;
   describe(tokens, out);

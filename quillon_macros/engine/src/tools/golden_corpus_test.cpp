@@ -402,14 +402,16 @@ std::string calls_output(const std::string& text, std::string& problems) {
     if (!lex(c.args, where.spans, args, &error)) {
       out += "lex error in the arguments at " +
              std::to_string(where.args_line) + ":" +
-             std::to_string(error.at.column) + ": " + error.message + "\n";
+             std::to_string(error.at.column) + ": " +
+             std::string(error.message) + "\n";
       continue;
     }
     where.item_first = where.spans.next_id();
     if (!lex(c.item, where.spans, item, &error)) {
       out += "lex error in the item at " +
              std::to_string(where.args_line + error.at.line) + ":" +
-             std::to_string(error.at.column) + ": " + error.message + "\n";
+             std::to_string(error.at.column) + ": " +
+             std::string(error.message) + "\n";
       continue;
     }
     make_invisible_groups(args);

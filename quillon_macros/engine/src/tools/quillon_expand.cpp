@@ -313,9 +313,10 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
   TokenStream tokens;
   LexError lex_error;
   if (!lex(options.source, spans, tokens, &lex_error)) {
-    std::fprintf(stderr, "%s:%u:%u: error: %s\n", options.file_name.c_str(),
+    std::fprintf(stderr, "%s:%u:%u: error: %.*s\n", options.file_name.c_str(),
                  lex_error.at.line, lex_error.at.column,
-                 lex_error.message.c_str());
+                 static_cast<int>(lex_error.message.size()),
+                 lex_error.message.data());
     return 1;
   }
   Expander expander{spans, options.file_name, {}, {}, {}};
