@@ -68,14 +68,13 @@ bool respell_as_keys(Field& field) {
       continue;
     }
     if (!is_cfg_attr(attr)) continue;
-    edit_held_attributes(attr,
-                         [&](Attribute& held, const ArenaVector<TokenStream>&) {
-                           if (held.path_is("serde_as")) {
-                             annotated = true;
-                             respell_serde_as_attribute(held);
-                           }
-                           return HeldEdit::Keep;
-                         });
+    edit_held_attributes(attr, [&](Attribute& held, NodeList<TokenSlice>) {
+      if (held.path_is("serde_as")) {
+        annotated = true;
+        respell_serde_as_attribute(held);
+      }
+      return HeldEdit::Keep;
+    });
   }
   field.attrs = keep_nodes(std::move(attrs));
   return annotated;
@@ -91,7 +90,7 @@ struct SerdeAsGroup {
 };
 
 std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
-  ArenaVector<HeldAttribute> held = held_attributes(field.attrs);
+  NodeVector<HeldAttribute> held = held_attributes(field.attrs);
   std::vector<SerdeAsGroup> groups;
   for (const HeldAttribute& entry : held) {
     if (!entry.attr.path_is("serde_as")) continue;

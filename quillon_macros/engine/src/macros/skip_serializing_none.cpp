@@ -19,7 +19,7 @@ bool is_serialize_always(const Attribute& attr) {
 }
 
 // The conditions of the markers held in the field's `cfg_attr`s.
-ArenaVector<TokenStream> conditional_markers(const Field& field) {
+NodeVector<TokenSlice> conditional_markers(const Field& field) {
   return held_attribute_conditions(field, is_serialize_always);
 }
 
@@ -28,7 +28,7 @@ ArenaVector<TokenStream> conditional_markers(const Field& field) {
 void remove_conditional_markers(Field& field) {
   auto emptied = [](Attribute& attr) {
     return !edit_held_attributes(
-        attr, [](Attribute& held, const ArenaVector<TokenStream>&) {
+        attr, [](Attribute& held, NodeList<TokenSlice>) {
           return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
         });
   };
@@ -44,7 +44,7 @@ Diagnostic add_skip_attribute_to_field(Field& field,
   added_for_the_derive = false;
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
-    ArenaVector<TokenStream> marker_conditions = conditional_markers(field);
+    NodeVector<TokenSlice> marker_conditions = conditional_markers(field);
     bool had_marker = false;
     if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                     is_serialize_always)) {

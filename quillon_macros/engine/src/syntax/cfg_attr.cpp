@@ -56,16 +56,22 @@ TokenStream joined_pieces(CfgAttrPieces& pieces) {
   return out;
 }
 
-void collect_held(const Attribute& attr, ArenaVector<TokenStream>& predicates,
-                  int depth, ArenaVector<HeldAttribute>& out) {
+// A copy of the predicates around an attribute, for it to keep.
+NodeList<TokenSlice> kept_predicates(const NodeVector<TokenSlice>& predicates) {
+  if (predicates.empty()) return {};
+  return keep_nodes(NodeVector<TokenSlice>(predicates));
+}
+
+void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
+                  int depth, NodeVector<HeldAttribute>& out) {
   CfgAttrPieces pieces;
   const TokenTree* list = is_cfg_attr(attr) ? attr.list() : nullptr;
   if (!list || depth >= kMaxNesting ||
       !split_cfg_attr(list->children, pieces)) {
-    out.push_back({predicates, attr});
+    out.push_back({kept_predicates(predicates), attr});
     return;
   }
-  predicates.push_back(std::move(pieces.predicate));
+  predicates.push_back(keep_tokens(std::move(pieces.predicate)));
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
     if (!parse_attribute_from(std::move(piece.tokens), attr.span(), held)) {
@@ -74,21 +80,22 @@ void collect_held(const Attribute& attr, ArenaVector<TokenStream>& predicates,
     if (is_cfg_attr(held)) {
       collect_held(held, predicates, depth + 1, out);
     } else {
-      out.push_back({predicates, std::move(held)});
+      out.push_back({kept_predicates(predicates), held});
     }
   }
   predicates.pop_back();
 }
 
 // Returns false when `attr` holds nothing after the edit.
-bool edit_layer(Attribute& attr, ArenaVector<TokenStream>& predicates,
-                int depth, const HeldEditor& edit) {
+bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
+                const HeldEditor& edit) {
   const TokenTree* list = attr.list();
   CfgAttrPieces pieces;
   if (!list || depth >= kMaxNesting ||
       !split_cfg_attr(list->children, pieces)) {
     return true;
   }
+  // The layer's predicate stays in `pieces` while the editor sees it.
   predicates.push_back(pieces.predicate);
   bool changed = false;
   ArenaVector<CfgAttrPieces::Held> kept;
@@ -135,16 +142,16 @@ TokenStream HeldAttribute::condition() const {
   return combined_predicate(predicates);
 }
 
-ArenaVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
-  ArenaVector<HeldAttribute> out;
-  ArenaVector<TokenStream> predicates;
+NodeVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
+  NodeVector<HeldAttribute> out;
+  NodeVector<TokenSlice> predicates;
   for (const Attribute& attr : attrs)
     cfg_attr_detail::collect_held(attr, predicates, 0, out);
   return out;
 }
 
-TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates) {
-  if (predicates.size() == 1) return predicates[0];
+TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
+  if (predicates.size() == 1) return predicates[0].stream();
   TokenStream inner;
   for (TokenSlice predicate : predicates) {
     if (!inner.empty()) inner.push_back(make_punct(','));
@@ -156,7 +163,7 @@ TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates) {
   return out;
 }
 
-TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions) {
+TokenStream negated_conditions(NodeList<TokenSlice> conditions) {
   TokenStream inner;
   for (TokenSlice condition : conditions) {
     if (!inner.empty()) inner.push_back(make_punct(','));
@@ -177,7 +184,7 @@ Attribute conditional_attribute(TokenSlice condition, const Attribute& attr) {
 
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {
   if (!is_cfg_attr(attr)) return true;
-  ArenaVector<TokenStream> predicates;
+  NodeVector<TokenSlice> predicates;
   return cfg_attr_detail::edit_layer(attr, predicates, 0, edit);
 }
 

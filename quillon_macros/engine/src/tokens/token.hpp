@@ -160,6 +160,12 @@ static_assert(sizeof(TokenTree) <= 40);
 // the stored slice, to be a group's children. An empty stream stores
 // nothing.
 TokenSlice store_tokens(TokenSlice tokens);
+// The tokens `built` holds, kept where they are in the arena: the stream is
+// emptied, and its storage now belongs to the slice.
+inline TokenSlice keep_tokens(TokenStream&& built) {
+  std::size_t size = built.size();
+  return TokenSlice(built.release_storage(), size);
+}
 
 // Builders append a group's children at the end of the stream they are
 // writing, then call this: the tokens from `first` on become the stored

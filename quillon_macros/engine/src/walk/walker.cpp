@@ -37,7 +37,7 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
-  ArenaVector<HeldAttribute> held =
+  NodeVector<HeldAttribute> held =
       held_attributes(NodeList<Attribute>(&attr, 1));
   return seq::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
     return h.is_conditional() && h.attr.path_is("serde_as");

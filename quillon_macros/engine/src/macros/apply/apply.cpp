@@ -129,20 +129,22 @@ Diagnostic ApplyFieldStep::visit_item_attributes(
     // A `serde_as` held in an item's `cfg_attr` runs under its condition.
     for (auto attr = attrs.begin(); attr != attrs.end(); ++attr) {
       if (!is_cfg_attr(*attr)) continue;
-      Maybe<HeldAttribute> held;
+      Maybe<Attribute> held;
+      TokenStream condition;
       bool stays = edit_held_attributes(
-          *attr, [&](Attribute& inner, const ArenaVector<TokenStream>& preds) {
+          *attr, [&](Attribute& inner, NodeList<TokenSlice> preds) {
             if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;
-            held = HeldAttribute{preds, inner};
+            // The predicates are the editor's for this call only.
+            held = inner;
+            condition = combined_predicate(preds);
             return HeldEdit::Remove;
           });
       if (!held) continue;
-      if (Diagnostic error = take_serde_as(held->attr)) {
+      if (Diagnostic error = take_serde_as(*held)) {
         return error;
       }
-      serde_as_condition_ = held->condition();
-      serde_as_attribute_ =
-          conditional_attribute(*serde_as_condition_, held->attr);
+      serde_as_condition_ = std::move(condition);
+      serde_as_attribute_ = conditional_attribute(*serde_as_condition_, *held);
       if (!stays) attrs.erase(attr);
       break;
     }
@@ -158,7 +160,7 @@ Diagnostic ApplyFieldStep::run(Field& field) {
   }
   NodeVector<Attribute> added;
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
-    ArenaVector<TokenStream> skipped_when =
+    NodeVector<TokenSlice> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
     TokenStream condition;
     if (!skipped_when.empty()) condition = negated_conditions(skipped_when);
