@@ -84,34 +84,39 @@ bool respell_as_keys(Field& field) {
 // record, and the `serde` attributes that record sees: the plain ones and
 // those under the same condition.
 struct SerdeAsGroup {
-  TokenStream condition;  // empty: unconditional
-  NodeVector<Attribute> serde_as_attrs;
-  NodeVector<Attribute> serde_attrs;
+  TokenSlice condition;  // empty: unconditional
+  NodeList<Attribute> serde_as_attrs;
+  NodeList<Attribute> serde_attrs;
 };
 
-std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
+NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
   NodeVector<HeldAttribute> held = held_attributes(field.attrs);
-  std::vector<SerdeAsGroup> groups;
+  NodeVector<SerdeAsGroup> groups;
   for (const HeldAttribute& entry : held) {
     if (!entry.attr.path_is("serde_as")) continue;
     TokenStream condition = entry.condition();
-    auto group = seq::find_if(groups.begin(), groups.end(), [&](auto& g) {
-      return tokens_equal(g.condition, condition);
-    });
-    if (group == groups.end()) {
-      groups.push_back({std::move(condition), {}, {}});
-      group = groups.end() - 1;
-    }
-    group->serde_as_attrs.push_back(entry.attr);
+    bool known = seq::any_of(groups.begin(), groups.end(),
+                             [&](const SerdeAsGroup& group) {
+                               return tokens_equal(group.condition, condition);
+                             });
+    if (!known) groups.push_back({keep_tokens(std::move(condition)), {}, {}});
   }
-  for (const HeldAttribute& entry : held) {
-    if (!entry.attr.path_is("serde")) continue;
-    TokenStream condition = entry.condition();
-    for (SerdeAsGroup& group : groups) {
-      if (!entry.is_conditional() || tokens_equal(group.condition, condition)) {
-        group.serde_attrs.push_back(entry.attr);
+  // Each group's attributes, in source order.
+  for (SerdeAsGroup& group : groups) {
+    NodeVector<Attribute> serde_as_attrs;
+    NodeVector<Attribute> serde_attrs;
+    for (const HeldAttribute& entry : held) {
+      bool serde_as = entry.attr.path_is("serde_as");
+      if (!serde_as && !entry.attr.path_is("serde")) continue;
+      bool same_condition = tokens_equal(group.condition, entry.condition());
+      if (serde_as) {
+        if (same_condition) serde_as_attrs.push_back(entry.attr);
+      } else if (!entry.is_conditional() || same_condition) {
+        serde_attrs.push_back(entry.attr);
       }
     }
+    group.serde_as_attrs = keep_nodes(std::move(serde_as_attrs));
+    group.serde_attrs = keep_nodes(std::move(serde_attrs));
   }
   return groups;
 }
@@ -409,7 +414,7 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
     return {};
   }
 
-  std::vector<SerdeAsGroup> groups = serde_as_groups(field);
+  NodeVector<SerdeAsGroup> groups = serde_as_groups(field);
   NodeVector<Attribute> generated;
   // A lone failed record's errors are returned as they are; with several,
   // each record's errors stand at the field, as a single record's would.

@@ -11,14 +11,14 @@ namespace cfg_attr_detail {
 
 // The contents of `cfg_attr(...)` cut at its top-level commas: the
 // predicate, then one piece per held attribute, each with the comma written
-// before it.
+// before it. The pieces view the stored contents.
 struct CfgAttrPieces {
-  TokenStream predicate;
+  TokenSlice predicate;
   struct Held {
     TokenTree comma;  // the comma before the piece
-    TokenStream tokens;
+    TokenSlice tokens;
   };
-  ArenaVector<Held> held;
+  NodeVector<Held> held;
   Maybe<TokenTree> trailing_comma;
 };
 
@@ -26,33 +26,32 @@ struct CfgAttrPieces {
 // predicate, or no comma after it).
 bool split_cfg_attr(TokenSlice contents, CfgAttrPieces& out) {
   std::size_t i = 0;
-  while (i < contents.size() && !contents[i].is_punct(',')) {
-    out.predicate.push_back(contents[i++]);
-  }
+  while (i < contents.size() && !contents[i].is_punct(',')) ++i;
+  out.predicate = contents.sub(0, i);
   if (out.predicate.empty() || i == contents.size()) return false;
   while (i < contents.size()) {
     CfgAttrPieces::Held piece;
     piece.comma = contents[i++];
-    while (i < contents.size() && !contents[i].is_punct(',')) {
-      piece.tokens.push_back(contents[i++]);
-    }
+    std::size_t start = i;
+    while (i < contents.size() && !contents[i].is_punct(',')) ++i;
+    piece.tokens = contents.sub(start, i);
     if (piece.tokens.empty()) {
       if (i < contents.size()) return false;  // `, ,`
-      out.trailing_comma = std::move(piece.comma);
+      out.trailing_comma = piece.comma;
       break;
     }
-    out.held.push_back(std::move(piece));
+    out.held.push_back(piece);
   }
   return true;
 }
 
-TokenStream joined_pieces(CfgAttrPieces& pieces) {
-  TokenStream out = std::move(pieces.predicate);
-  for (CfgAttrPieces::Held& piece : pieces.held) {
-    out.push_back(std::move(piece.comma));
-    for (TokenTree& token : piece.tokens) out.push_back(std::move(token));
+TokenStream joined_pieces(const CfgAttrPieces& pieces) {
+  TokenStream out = pieces.predicate.stream();
+  for (const CfgAttrPieces::Held& piece : pieces.held) {
+    out.push_back(piece.comma);
+    out.append(piece.tokens.data(), piece.tokens.size());
   }
-  if (pieces.trailing_comma) out.push_back(std::move(*pieces.trailing_comma));
+  if (pieces.trailing_comma) out.push_back(*pieces.trailing_comma);
   return out;
 }
 
@@ -71,10 +70,10 @@ void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
     out.push_back({kept_predicates(predicates), attr});
     return;
   }
-  predicates.push_back(keep_tokens(std::move(pieces.predicate)));
+  predicates.push_back(pieces.predicate);
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(std::move(piece.tokens), attr.span(), held)) {
+    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
       continue;  // not an attribute; the compiler reports it
     }
     if (is_cfg_attr(held)) {
@@ -95,14 +94,13 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
       !split_cfg_attr(list->children, pieces)) {
     return true;
   }
-  // The layer's predicate stays in `pieces` while the editor sees it.
   predicates.push_back(pieces.predicate);
   bool changed = false;
-  ArenaVector<CfgAttrPieces::Held> kept;
+  NodeVector<CfgAttrPieces::Held> kept;
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens, attr.span(), held)) {
-      kept.push_back(std::move(piece));
+    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
+      kept.push_back(piece);
       continue;
     }
     bool keep = is_cfg_attr(held)
@@ -113,10 +111,10 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
       continue;
     }
     if (!tokens_identical(held.bracket.children, piece.tokens)) {
-      piece.tokens = held.bracket.children.stream();
+      piece.tokens = held.bracket.children;
       changed = true;
     }
-    kept.push_back(std::move(piece));
+    kept.push_back(piece);
   }
   predicates.pop_back();
   if (kept.empty() && changed) return false;

@@ -68,11 +68,13 @@ bool is_runnable_serde_as(const Attribute& attr) {
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
   if (!parse_type(cursor, out.ty)) return false;
   if (!cursor.eat_op("=>")) return cursor.fail_expected("`=>`");
+  NodeVector<Attribute> attrs;
   while (cursor.peek_punct('#')) {
     Attribute attr;
     if (!parse_outer_attribute(cursor, attr)) return false;
-    out.attrs.push_back(std::move(attr));
+    attrs.push_back(attr);
   }
+  out.attrs = keep_nodes(std::move(attrs));
   return true;
 }
 
@@ -91,7 +93,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
     AddAttributesRule rule;
     ok = parse_add_attributes_rule(cursor, rule);
     if (!ok) break;
-    out.rules.push_back(std::move(rule));
+    out.rules.push_back(rule);
     if (cursor.at_end()) break;
     if (!cursor.eat_punct(',')) ok = cursor.fail_expected("`,`");
   }

@@ -4,8 +4,6 @@
 //   #[apply(crate = "::x::quillon", Option => #[serde(default)], _ => #[a])]
 #pragma once
 
-#include <vector>
-
 #include "macros/quillon_keys.hpp"
 #include "macros/serde_as.hpp"
 #include "syntax/ast.hpp"
@@ -19,13 +17,13 @@ namespace quillon {
 // attributes to copy onto matching fields, in the order written.
 struct AddAttributesRule {
   Type ty;
-  NodeVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
 };
 
 // The parsed arguments: option items first, then the rules.
 struct ApplyInput {
   NodeVector<MetaItem> options;
-  std::vector<AddAttributesRule> rules;
+  NodeVector<AddAttributesRule> rules;
 };
 
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out);
@@ -50,7 +48,7 @@ bool path_pattern_matches_path(const Path& pattern, const Path& path);
 // is then held in `#[cfg_attr(PRED, ...)]`.
 class ApplyFieldStep : public FieldStep {
  public:
-  explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
+  explicit ApplyFieldStep(NodeVector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
   Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
   Diagnostic run(Field& field) override;
@@ -75,7 +73,7 @@ class ApplyFieldStep : public FieldStep {
   // Reads the container options of the `serde_as` attribute to run.
   Diagnostic take_serde_as(const Attribute& serde_as);
 
-  std::vector<AddAttributesRule> rules_;
+  NodeVector<AddAttributesRule> rules_;
   Maybe<Attribute> serde_as_attribute_;
   Maybe<TokenStream> serde_as_runtime_path_;
   Maybe<TokenStream> serde_as_condition_;  // held in `cfg_attr`
