@@ -21,10 +21,7 @@ constexpr std::string_view kConsumeDerive =
 // prefer them.
 constexpr std::string_view kKnownFieldKeys[] = {"skip_apply"};
 
-NameList known_field_keys() {
-  return {kKnownFieldKeys,
-          sizeof(kKnownFieldKeys) / sizeof(kKnownFieldKeys[0])};
-}
+NameList known_field_keys() { return kKnownFieldKeys; }
 
 bool names_consume_derive(const Attribute& attr) {
   if (!attr.path_is("derive")) return false;

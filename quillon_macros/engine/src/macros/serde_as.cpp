@@ -1,8 +1,6 @@
 #include "macros/serde_as.hpp"
 
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"

@@ -4,9 +4,7 @@
 // `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
 #pragma once
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "macros/quillon_keys.hpp"
 #include "options/option_diagnostics.hpp"

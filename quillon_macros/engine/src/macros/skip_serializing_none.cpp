@@ -1,7 +1,5 @@
 #include "macros/skip_serializing_none.hpp"
 
-#include <vector>
-
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
 #include "syntax/cfg_attr.hpp"

@@ -3,7 +3,6 @@
 // `#[serialize_always]` or already names `skip_serializing_if`.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "diagnostics/diagnostic.hpp"

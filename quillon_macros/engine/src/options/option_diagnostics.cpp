@@ -1,8 +1,5 @@
 #include "options/option_diagnostics.hpp"
 
-#include <string>
-#include <utility>
-
 #include "utils/messages.hpp"
 
 namespace quillon {

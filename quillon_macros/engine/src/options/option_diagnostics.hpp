@@ -21,6 +21,9 @@ class NameList {
   NameList() = default;
   NameList(const std::string_view* names, std::size_t count)
       : names_(names), count_(count) {}
+  template <std::size_t N>
+  NameList(const std::string_view (&names)[N])  // NOLINT: implicit
+      : names_(names), count_(N) {}
   const std::string_view* begin() const { return names_; }
   const std::string_view* end() const { return names_ + count_; }
   std::size_t size() const { return count_; }

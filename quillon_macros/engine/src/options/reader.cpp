@@ -336,7 +336,7 @@ KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
 // ----------------------------------------------
 
 void read_record_items(const NodeVector<MetaItem>& items,
-                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       NodeList<KeySpec> keys, bool ignore_unknown,
                        FlatVector<bool>& seen, DiagnosticCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
   for (const MetaItem& item : items) {
@@ -372,7 +372,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
 }
 
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
-                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {
   NodeVector<MetaItem> items;

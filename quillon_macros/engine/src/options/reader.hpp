@@ -21,10 +21,7 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "options/option_diagnostics.hpp"
 #include "syntax/ast.hpp"
@@ -105,14 +102,14 @@ KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out);
 // even when its value failed. `seen` is indexed like `keys` (resized when
 // shorter) and can be shared by several calls for one record.
 void read_record_items(const NodeVector<MetaItem>& items,
-                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       NodeList<KeySpec> keys, bool ignore_unknown,
                        FlatVector<bool>& seen, DiagnosticCollector& errors);
 
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
-                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors);
 

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "options/option_diagnostics.hpp"
 #include "tokens/flat_vector.hpp"

@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <new>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -46,6 +45,10 @@ class NodeList {
   // vector does not compile.
   NodeList(const FlatVector<T>& nodes) noexcept  // NOLINT: implicit
       : NodeList(nodes.data(), nodes.size()) {}
+  // A view of an array.
+  template <std::size_t N>
+  NodeList(const T (&nodes)[N]) noexcept  // NOLINT: implicit
+      : NodeList(nodes, N) {}
   NodeList(const NodeList&) noexcept = default;
   NodeList& operator=(const NodeList&) noexcept = default;
   NodeList& operator=(FlatVector<T>&&) = delete;

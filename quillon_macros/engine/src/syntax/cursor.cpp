@@ -1,7 +1,5 @@
 #include "syntax/cursor.hpp"
 
-#include <utility>
-
 namespace quillon {
 
 bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {

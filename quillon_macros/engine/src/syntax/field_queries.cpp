@@ -1,7 +1,5 @@
 #include "syntax/field_queries.hpp"
 
-#include <vector>
-
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "utils/sequence.hpp"

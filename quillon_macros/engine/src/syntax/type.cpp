@@ -1,5 +1,4 @@
 // Paths and types: parsing, printing, comparison.
-#include <string>
 #include <utility>
 
 #include "syntax/parse.hpp"

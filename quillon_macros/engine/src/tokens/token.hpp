@@ -18,10 +18,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "tokens/flat_vector.hpp"
 #include "tokens/text.hpp"

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"

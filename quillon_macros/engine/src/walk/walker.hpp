@@ -3,8 +3,6 @@
 // print the changed item back.
 #pragma once
 
-#include <vector>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 

@@ -1,7 +1,5 @@
 #include "macros/apply/apply.hpp"
 
-#include <array>
-#include <span>
 #include <utility>
 
 #include "diagnostics/diagnostic.hpp"
@@ -38,7 +36,7 @@ bool at_option_item(const Cursor& cursor) {
 
 Diagnostic read_container_options(const NodeVector<MetaItem>& items,
                                   apply_macro::ApplyOptions& out) {
-  std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
+  const KeySpec keys[] = {path_key("crate", out.crate_path)};
   FlatVector<bool> seen;
   DiagnosticCollector errors;
   read_record_items(items, keys, false, seen, errors);

@@ -3,8 +3,6 @@
 // with, and the printing of the type's generics for an impl header.
 #pragma once
 
-#include <vector>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
