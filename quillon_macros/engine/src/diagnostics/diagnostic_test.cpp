@@ -119,5 +119,29 @@ TEST(Diagnostic, CompileErrorsInPassesOverLookalikes) {
   }
 }
 
+TEST(Diagnostic, EmptyOnSuccessAndTrueWhenFailed) {
+  Diagnostic none;
+  EXPECT_TRUE(none.ok());
+  EXPECT_FALSE(none.failed());
+  EXPECT_FALSE(none);
+  Diagnostic one = Diagnostic::single("boom", SpanRange::of(3));
+  EXPECT_TRUE(one.failed());
+  EXPECT_TRUE(one);
+  // Appending copies the messages: both diagnostics stay usable.
+  Diagnostic both = Diagnostic::unplaced("first");
+  both.append(one);
+  ASSERT_EQ(both.messages.size(), 2u);
+  EXPECT_EQ(both.messages[1].text, "boom");
+  EXPECT_EQ(one.messages.size(), 1u);
+  // Locations are put in front, so the last one given is the outermost.
+  Diagnostic located =
+      Diagnostic::unplaced("bad").at_location("inner").at_location("outer");
+  const TextList& keys = located.messages[0].locations;
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], "outer");
+  EXPECT_EQ(keys[1], "inner");
+  EXPECT_EQ(located.messages[0].rendered_text(), "bad at outer/inner");
+}
+
 }  // namespace
 }  // namespace quillon
