@@ -3,20 +3,19 @@
 // arguments must not compile.
 #include <string>
 
+#include "tokens/text.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
 
 std::string formats_with_the_right_counts() {
-  return format_message(MessageId::UnexpectedToken) +
-         format_message(MessageId::UnknownField, "x") +
-         format_message(MessageId::AtLocation, "message", "a/b");
+  return std::string(format_message(MessageId::UnexpectedToken)) +
+         std::string(format_message(MessageId::UnknownField, "x")) +
+         std::string(format_message(MessageId::AtLocation, "message", "a/b"));
 }
 
 #ifdef QUILLON_WRONG_ARITY
-std::string formats_with_too_few() {
-  return format_message(MessageId::UnknownField);
-}
+Text formats_with_too_few() { return format_message(MessageId::UnknownField); }
 #endif
 
 }  // namespace quillon

@@ -128,7 +128,7 @@ TEST(FuzzSeeds, CfgAttrSeedsReachTheirBranches) {
     TokenStream args, item;
     ASSERT_TRUE(lex(std::string_view(text).substr(0, newline), spans, args) &&
                 lex(std::string_view(text).substr(newline + 1), spans, item));
-    std::string output = print_tokens(expand_macro(c.macro, args, item));
+    std::string output(print_tokens(expand_macro(c.macro, args, item)));
     for (std::string_view piece : c.output_holds) {
       EXPECT_NE(output.find(piece), std::string::npos) << piece << "\n"
                                                        << output;

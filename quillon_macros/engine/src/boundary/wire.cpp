@@ -229,7 +229,7 @@ void encode(TokenSlice tokens, const InputGroups& groups,
       ++run_end;
     }
     if (run_has_group) {
-      ArenaString text;
+      TextBuilder text;
       print_token_run(tokens.sub(i, run_end), text);
       put_u8(out, static_cast<std::uint8_t>(WireTag::Source));
       put_text(out, text);

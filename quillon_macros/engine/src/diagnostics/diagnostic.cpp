@@ -4,35 +4,42 @@
 
 namespace quillon {
 
-std::string DiagnosticMessage::rendered_text() const {
+TextList TextList::with_front(Text front) const {
+  TextList list;
+  Text* texts = static_cast<Text*>(current_token_arena().allocate(
+      (size_ + 1) * sizeof(Text), alignof(Text)));
+  texts[0] = front;
+  for (std::size_t i = 0; i < size_; ++i) texts[i + 1] = data_[i];
+  list.data_ = texts;
+  list.size_ = size_ + 1;
+  return list;
+}
+
+Text DiagnosticMessage::rendered_text() const {
   if (placed || locations.empty()) return text;
-  std::string path;
-  for (const std::string& key : locations) {
+  FlatVector<char> path;
+  for (Text key : locations) {
     if (!path.empty()) path.push_back('/');
-    path += key;
+    path.append(key.data(), key.size());
   }
-  return format_message(MessageId::AtLocation, text, path);
+  return format_message(MessageId::AtLocation, text,
+                        std::string_view(path.data(), path.size()));
 }
 
-Diagnostic Diagnostic::single(std::string text, SpanRange span) {
+Diagnostic Diagnostic::single(Text text, SpanRange span) {
   Diagnostic d;
-  d.messages.push_back({std::move(text), span});
+  d.messages.push_back({text, span});
   return d;
 }
 
-Diagnostic Diagnostic::unplaced(std::string text) {
+Diagnostic Diagnostic::unplaced(Text text) {
   Diagnostic d;
-  d.messages.push_back({std::move(text), SpanRange::of(kCallSite), false});
+  d.messages.push_back({text, SpanRange::of(kCallSite), false});
   return d;
 }
 
-void Diagnostic::append(Diagnostic other) {
-  if (messages.empty()) {
-    messages = std::move(other.messages);
-    return;
-  }
-  messages.reserve(messages.size() + other.messages.size());
-  for (DiagnosticMessage& m : other.messages) messages.push_back(std::move(m));
+void Diagnostic::append(const Diagnostic& other) {
+  messages.append(other.messages.data(), other.messages.size());
 }
 
 void Diagnostic::place(SpanRange span) {
@@ -41,11 +48,11 @@ void Diagnostic::place(SpanRange span) {
   messages.front().placed = true;
 }
 
-Diagnostic&& Diagnostic::at_location(std::string key) && {
+Diagnostic&& Diagnostic::at_location(Text key) && {
   for (DiagnosticMessage& m : messages) {
-    m.locations.insert(m.locations.begin(), key);
+    m.locations = m.locations.with_front(key);
   }
-  return std::move(*this);
+  return static_cast<Diagnostic&&>(*this);
 }
 
 void append_compile_error(TokenStream& out, const DiagnosticMessage& message) {

@@ -9,54 +9,81 @@
 // message never placed names instead of a span (" at serde_as/r#as").
 #pragma once
 
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
 #include "syntax/cursor.hpp"
+#include "tokens/flat_vector.hpp"
+#include "tokens/text.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
 
+// The keys a message was found under, outermost first: texts in the arena of
+// the call, never changed in place (`with_front` makes a new list).
+class TextList {
+ public:
+  const Text* begin() const noexcept { return data_; }
+  const Text* end() const noexcept { return data_ + size_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Text& operator[](std::size_t i) const noexcept { return data_[i]; }
+
+  // `front` followed by this list's texts, in the current arena.
+  TextList with_front(Text front) const;
+
+ private:
+  const Text* data_ = nullptr;
+  std::uint32_t size_ = 0;
+};
+
 struct DiagnosticMessage {
   DiagnosticMessage() = default;
-  DiagnosticMessage(std::string message, SpanRange at, bool is_placed = true)
-      : text(std::move(message)), span(at), placed(is_placed) {}
+  DiagnosticMessage(Text message, SpanRange at, bool is_placed = true)
+      : text(message), span(at), placed(is_placed) {}
 
-  std::string text;
+  Text text;
   // Where the message points: the call site while it is unplaced.
   SpanRange span;
   bool placed = true;
   // The keys the message was found under, outermost first; shown only when
   // the message was never placed.
-  std::vector<std::string> locations;
+  TextList locations;
 
   // The text the user reads: with " at a/b" when never placed but located.
-  std::string rendered_text() const;
+  Text rendered_text() const;
 };
+static_assert(std::is_trivially_copyable_v<DiagnosticMessage>,
+              "messages are copied as bytes (a Diagnostic is a FlatVector)");
 
-class Diagnostic {
+// What went wrong in a step, as messages in order: empty when the step
+// succeeded. As a condition it is true when the step failed, so that
+// `if (Diagnostic error = step())` reads as the step's failure.
+class [[nodiscard]] Diagnostic {
  public:
-  std::vector<DiagnosticMessage> messages;
+  FlatVector<DiagnosticMessage> messages;
+
+  bool ok() const noexcept { return messages.empty(); }
+  bool failed() const noexcept { return !messages.empty(); }
+  explicit operator bool() const noexcept { return failed(); }
 
   // One message at `span`.
-  static Diagnostic single(std::string text, SpanRange span);
+  static Diagnostic single(Text text, SpanRange span);
   // One message whose span is decided later, by place().
-  static Diagnostic unplaced(std::string text);
+  static Diagnostic unplaced(Text text);
 
   // Appends `other`'s messages after this one's.
-  void append(Diagnostic other);
+  void append(const Diagnostic& other);
   // Places a lone unplaced message at `span`; a placed one keeps its span.
   // A diagnostic of several messages was put together from parts that were
   // each placed, or not, by the reader that made them, and is left as it is.
   void place(SpanRange span);
   Diagnostic&& placed_at(SpanRange span) && {
     place(span);
-    return std::move(*this);
+    return static_cast<Diagnostic&&>(*this);
   }
   // Puts `key` in front of every message's locations.
-  Diagnostic&& at_location(std::string key) &&;
+  Diagnostic&& at_location(Text key) &&;
 };
 
 // The diagnostic of a parse error, at its span. Every place that reports a
@@ -70,15 +97,11 @@ inline Diagnostic diagnostic_of(const ParseError& error) {
 // always read to its end.
 class DiagnosticCollector {
  public:
-  void add(Diagnostic diagnostic) { gathered_.append(std::move(diagnostic)); }
-  void add(std::optional<Diagnostic> diagnostic) {
-    if (diagnostic) add(std::move(*diagnostic));
-  }
+  void add(const Diagnostic& diagnostic) { gathered_.append(diagnostic); }
   bool empty() const { return gathered_.messages.empty(); }
-  // Nothing when no step failed, else every message in the order added.
-  [[nodiscard]] std::optional<Diagnostic> finish() && {
-    if (empty()) return std::nullopt;
-    return std::move(gathered_);
+  // Empty when no step failed, else every message in the order added.
+  [[nodiscard]] Diagnostic finish() && {
+    return static_cast<Diagnostic&&>(gathered_);
   }
 
  private:
@@ -87,22 +110,26 @@ class DiagnosticCollector {
 
 // A value, or what stopped it from being made: a diagnostic, unless a
 // stage reports its failures otherwise (the wire decoder's DecodeError).
+// The value is default-constructed when there is none.
 template <class T, class Error = Diagnostic>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}      // NOLINT: implicit
-  Result(Error error) : error_(std::move(error)) {}  // NOLINT: implicit
+  Result(T value)  // NOLINT: implicit
+      : value_(static_cast<T&&>(value)), ok_(true) {}
+  Result(Error error)  // NOLINT: implicit
+      : error_(static_cast<Error&&>(error)) {}
 
-  bool ok() const { return value_.has_value(); }
+  bool ok() const { return ok_; }
   // Call only when ok().
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
+  T& value() { return value_; }
+  const T& value() const { return value_; }
   // Call only when !ok().
   const Error& error() const { return error_; }
 
  private:
-  std::optional<T> value_;
-  Error error_;
+  T value_{};
+  Error error_{};
+  bool ok_ = false;
 };
 
 // One `::core::compile_error! { "text" }` per message, in order: tokens 1 to

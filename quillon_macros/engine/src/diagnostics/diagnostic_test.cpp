@@ -28,7 +28,7 @@ void expect_invocation(TokenSlice tokens, std::size_t at,
   const TokenTree& literal = t[7].children[0];
   EXPECT_TRUE(literal.is_literal());
   EXPECT_EQ(literal.span, message.span.end);
-  std::string value;
+  Text value;
   ASSERT_TRUE(string_literal_value(literal.text, value)) << literal.text;
   EXPECT_EQ(value, message.text);
 }
@@ -48,7 +48,7 @@ TEST(Diagnostic, QuotesBackslashesAndControlCharactersSurvive) {
       "line one\nline two\ttab\r\x01",
   };
   for (const char* text : texts) {
-    DiagnosticMessage m{text, SpanRange::of(4)};
+    DiagnosticMessage m{Text(std::string_view(text)), SpanRange::of(4)};
     TokenStream out;
     append_compile_error(out, m);
     expect_invocation(out, 0, m);
@@ -117,6 +117,30 @@ TEST(Diagnostic, CompileErrorsInPassesOverLookalikes) {
     ASSERT_TRUE(lex_with_span(source, 1, tokens, nullptr)) << source;
     EXPECT_TRUE(compile_errors_in(tokens).empty()) << source;
   }
+}
+
+TEST(Diagnostic, EmptyOnSuccessAndTrueWhenFailed) {
+  Diagnostic none;
+  EXPECT_TRUE(none.ok());
+  EXPECT_FALSE(none.failed());
+  EXPECT_FALSE(none);
+  Diagnostic one = Diagnostic::single("boom", SpanRange::of(3));
+  EXPECT_TRUE(one.failed());
+  EXPECT_TRUE(one);
+  // Appending copies the messages: both diagnostics stay usable.
+  Diagnostic both = Diagnostic::unplaced("first");
+  both.append(one);
+  ASSERT_EQ(both.messages.size(), 2u);
+  EXPECT_EQ(both.messages[1].text, "boom");
+  EXPECT_EQ(one.messages.size(), 1u);
+  // Locations are put in front, so the last one given is the outermost.
+  Diagnostic located =
+      Diagnostic::unplaced("bad").at_location("inner").at_location("outer");
+  const TextList& keys = located.messages[0].locations;
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], "outer");
+  EXPECT_EQ(keys[1], "inner");
+  EXPECT_EQ(located.messages[0].rendered_text(), "bad at outer/inner");
 }
 
 }  // namespace

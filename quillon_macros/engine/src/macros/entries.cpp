@@ -25,7 +25,8 @@ TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item) {
     case MacroId::Apply:
       return apply(args, item);
   }
-  throw std::logic_error(format_message(MessageId::UnknownMacroId));
+  throw std::logic_error(
+      std::string(format_message(MessageId::UnknownMacroId)));
 }
 
 }  // namespace quillon

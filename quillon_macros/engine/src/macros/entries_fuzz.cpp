@@ -31,8 +31,9 @@
 
 namespace {
 
-[[noreturn]] void fault(const char* what, const std::string& detail) {
-  std::fprintf(stderr, "entries_fuzz: %s\n%s\n", what, detail.c_str());
+[[noreturn]] void fault(const char* what, std::string_view detail) {
+  std::fprintf(stderr, "entries_fuzz: %s\n%.*s\n", what,
+               static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
 
@@ -64,11 +65,11 @@ void check_spans(quillon::TokenSlice tokens, quillon::SpanId limit) {
 
 void check_output(quillon::TokenSlice output, quillon::SpanId span_limit) {
   check_spans(output, span_limit);
-  std::string text = quillon::print_tokens(output);
+  std::string text(quillon::print_tokens(output));
   quillon::TokenStream relexed;
   quillon::LexError error;
   if (!quillon::lex_with_span(text, quillon::kCallSite, relexed, &error)) {
-    fault(("output does not lex: " + error.message).c_str(), text);
+    fault(("output does not lex: " + std::string(error.message)).c_str(), text);
   }
   quillon::TokenStream flat;
   flatten(output, flat);

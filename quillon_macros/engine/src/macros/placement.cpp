@@ -1,9 +1,5 @@
 #include "macros/placement.hpp"
 
-#include <array>
-#include <span>
-#include <string>
-
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
@@ -19,33 +15,32 @@ constexpr std::string_view kConsumeDerive =
 
 // Attributes that never bring a derive: the compiler's inert ones, and
 // serde's and quillon's own.
-constexpr std::array<std::string_view, 17> kInertNames = {
-    "doc",
-    "allow",
-    "warn",
-    "deny",
-    "forbid",
-    "expect",
-    "repr",
-    "non_exhaustive",
-    "must_use",
-    "deprecated",
-    "cfg",
-    "serde",
-    "serde_as",
-    "quillon",
-    "serialize_always",
-    "skip_serializing_none",
-    "apply"};
-constexpr std::array<std::string_view, 3> kQuillonMacros = {
+constexpr std::string_view kInertNames[] = {"doc",
+                                            "allow",
+                                            "warn",
+                                            "deny",
+                                            "forbid",
+                                            "expect",
+                                            "repr",
+                                            "non_exhaustive",
+                                            "must_use",
+                                            "deprecated",
+                                            "cfg",
+                                            "serde",
+                                            "serde_as",
+                                            "quillon",
+                                            "serialize_always",
+                                            "skip_serializing_none",
+                                            "apply"};
+constexpr std::string_view kQuillonMacros[] = {
     "serde_as", "skip_serializing_none", "apply"};
 
-bool contains(std::span<const std::string_view> names, std::string_view name) {
+bool contains(NodeList<std::string_view> names, std::string_view name) {
   return seq::any_of(names.begin(), names.end(),
                      [&](std::string_view known) { return known == name; });
 }
 
-constexpr std::array<std::string_view, 10> kFieldAttributesNoDeriveReads = {
+constexpr std::string_view kFieldAttributesNoDeriveReads[] = {
     "doc",    "allow", "warn",     "deny",    "forbid",
     "expect", "cfg",   "serde_as", "quillon", "cfg_attr"};
 
@@ -121,9 +116,10 @@ void append_warning_at(TokenStream& out, std::string_view function,
 
 void append_placement_warning(TokenStream& out, std::string_view macro_name,
                               std::string_view message) {
-  std::string function(placement_detail::kWarningFunctionPrefix);
+  TextBuilder function;
+  function += placement_detail::kWarningFunctionPrefix;
   function += macro_name;
-  append_warning_at(out, function, message, kCallSite);
+  append_warning_at(out, function.view(), message, kCallSite);
 }
 
 }  // namespace quillon

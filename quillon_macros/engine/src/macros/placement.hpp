@@ -17,7 +17,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"

@@ -19,10 +19,9 @@ constexpr std::string_view kConsumeDerive =
 
 // The keys a field's `#[quillon(...)]` may hold, in the order suggestions
 // prefer them.
-const std::vector<std::string_view>& known_field_keys() {
-  static const std::vector<std::string_view> keys = {"skip_apply"};
-  return keys;
-}
+constexpr std::string_view kKnownFieldKeys[] = {"skip_apply"};
+
+NameList known_field_keys() { return kKnownFieldKeys; }
 
 bool names_consume_derive(const Attribute& attr) {
   if (!attr.path_is("derive")) return false;
@@ -38,7 +37,7 @@ bool names_consume_derive(const Attribute& attr) {
   });
 }
 
-std::string unknown_key_message(std::string_view name) {
+Text unknown_key_message(std::string_view name) {
   std::string_view suggestion = best_suggestion(name, known_field_keys());
   if (suggestion.empty()) {
     return format_message(MessageId::UnknownQuillonKey, name);
@@ -48,7 +47,7 @@ std::string unknown_key_message(std::string_view name) {
 }
 
 void check_attribute(const Attribute& attr,
-                     std::vector<UnknownQuillonKey>& out) {
+                     FlatVector<UnknownQuillonKey>& out) {
   if (!attr.path_is("quillon")) return;
   const TokenTree* list = attr.list();
   if (!list) return;
@@ -68,7 +67,8 @@ void check_attribute(const Attribute& attr,
         known_field_keys().begin(), known_field_keys().end(),
         [&](std::string_view key) { return item.path.is_ident(key); });
     if (known == known_field_keys().end()) {
-      std::string name = item.path.has_leading_colon() ? "::" : "";
+      TextBuilder name;
+      if (item.path.has_leading_colon()) name += "::";
       name += item.name();
       out.push_back({unknown_key_message(name), item.span.start});
     } else if (item.kind == MetaItem::Kind::List) {
@@ -88,7 +88,7 @@ bool carries_consume_derive(NodeList<Attribute> item_attrs) {
 }
 
 void find_unknown_quillon_keys(const Field& field,
-                               std::vector<UnknownQuillonKey>& out) {
+                               FlatVector<UnknownQuillonKey>& out) {
   if (!has_cfg_attr(field.attrs)) {
     for (const Attribute& attr : field.attrs) {
       quillon_keys_detail::check_attribute(attr, out);
@@ -101,7 +101,7 @@ void find_unknown_quillon_keys(const Field& field,
 }
 
 void append_unknown_quillon_key_warnings(
-    TokenStream& out, const std::vector<UnknownQuillonKey>& keys) {
+    TokenStream& out, const FlatVector<UnknownQuillonKey>& keys) {
   for (const UnknownQuillonKey& key : keys) {
     append_warning_at(out, kUnknownQuillonKeyWarning, key.message, key.at);
   }

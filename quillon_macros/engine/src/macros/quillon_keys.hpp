@@ -18,16 +18,13 @@
 // `skip_serializing_none` reads no `quillon` key and does not check them.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "syntax/ast.hpp"
 
 namespace quillon {
 
 // A key that no quillon macro reads: the warning's text and where it stands.
 struct UnknownQuillonKey {
-  std::string message;
+  Text message;
   SpanId at = kCallSite;
 };
 
@@ -42,10 +39,10 @@ bool carries_consume_derive(NodeList<Attribute> item_attrs);
 // such a list is not read at all. Lists that do not parse as meta items are
 // skipped, as the readers skip them.
 void find_unknown_quillon_keys(const Field& field,
-                               std::vector<UnknownQuillonKey>& out);
+                               FlatVector<UnknownQuillonKey>& out);
 
 // Appends one warning block per key to `out`.
 void append_unknown_quillon_key_warnings(
-    TokenStream& out, const std::vector<UnknownQuillonKey>& keys);
+    TokenStream& out, const FlatVector<UnknownQuillonKey>& keys);
 
 }  // namespace quillon

@@ -29,16 +29,18 @@ struct Expected {
 std::vector<Expected> key_warnings(TokenSlice out, const SourceMap& spans) {
   std::vector<Expected> found;
   for (const DiagnosticMessage& warning : placement_warnings_in(out)) {
-    found.push_back({warning.text, location_of(spans, warning.span.start)});
+    found.push_back(
+        {std::string(warning.text), location_of(spans, warning.span.start)});
   }
   return found;
 }
 
 std::string unknown(std::string_view name) {
-  return format_message(MessageId::UnknownQuillonKey, name);
+  return std::string(format_message(MessageId::UnknownQuillonKey, name));
 }
 std::string did_you_mean(std::string_view name, std::string_view key) {
-  return format_message(MessageId::UnknownQuillonKeyDidYouMean, name, key);
+  return std::string(
+      format_message(MessageId::UnknownQuillonKeyDidYouMean, name, key));
 }
 
 struct KeyCase {
@@ -89,13 +91,14 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"#[quillon(::skip_apply)]",
                 {{did_you_mean("::skip_apply", "skip_apply"), "3:15"}}},
         KeyCase{"#[quillon(skip_apply(x))]",
-                {{format_message(MessageId::QuillonKeyWithList, "skip_apply",
-                                 "skip_apply"),
+                {{std::string(format_message(MessageId::QuillonKeyWithList,
+                                             "skip_apply", "skip_apply")),
                   "3:15"}}},
         // A literal makes the whole list unread.
-        KeyCase{
-            "#[quillon(skip_apply, \"x\")]",
-            {{format_message(MessageId::QuillonLiteralKey, "\"x\""), "3:27"}}},
+        KeyCase{"#[quillon(skip_apply, \"x\")]",
+                {{std::string(format_message(MessageId::QuillonLiteralKey,
+                                             "\"x\"")),
+                  "3:27"}}},
         // Held in `cfg_attr`, at any depth: the held key.
         KeyCase{"#[cfg_attr(x, quillon(skip_aply))] #[cfg_attr(y, "
                 "cfg_attr(z, allow(dead_code), quillon(skipp)))]",

@@ -1,8 +1,6 @@
 #include "macros/serde_as.hpp"
 
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
@@ -68,14 +66,13 @@ bool respell_as_keys(Field& field) {
       continue;
     }
     if (!is_cfg_attr(attr)) continue;
-    edit_held_attributes(attr,
-                         [&](Attribute& held, const ArenaVector<TokenStream>&) {
-                           if (held.path_is("serde_as")) {
-                             annotated = true;
-                             respell_serde_as_attribute(held);
-                           }
-                           return HeldEdit::Keep;
-                         });
+    edit_held_attributes(attr, [&](Attribute& held, NodeList<TokenSlice>) {
+      if (held.path_is("serde_as")) {
+        annotated = true;
+        respell_serde_as_attribute(held);
+      }
+      return HeldEdit::Keep;
+    });
   }
   field.attrs = keep_nodes(std::move(attrs));
   return annotated;
@@ -85,40 +82,45 @@ bool respell_as_keys(Field& field) {
 // record, and the `serde` attributes that record sees: the plain ones and
 // those under the same condition.
 struct SerdeAsGroup {
-  TokenStream condition;  // empty: unconditional
-  NodeVector<Attribute> serde_as_attrs;
-  NodeVector<Attribute> serde_attrs;
+  TokenSlice condition;  // empty: unconditional
+  NodeList<Attribute> serde_as_attrs;
+  NodeList<Attribute> serde_attrs;
 };
 
-std::vector<SerdeAsGroup> serde_as_groups(const Field& field) {
-  ArenaVector<HeldAttribute> held = held_attributes(field.attrs);
-  std::vector<SerdeAsGroup> groups;
+NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
+  NodeVector<HeldAttribute> held = held_attributes(field.attrs);
+  NodeVector<SerdeAsGroup> groups;
   for (const HeldAttribute& entry : held) {
     if (!entry.attr.path_is("serde_as")) continue;
     TokenStream condition = entry.condition();
-    auto group = seq::find_if(groups.begin(), groups.end(), [&](auto& g) {
-      return tokens_equal(g.condition, condition);
-    });
-    if (group == groups.end()) {
-      groups.push_back({std::move(condition), {}, {}});
-      group = groups.end() - 1;
-    }
-    group->serde_as_attrs.push_back(entry.attr);
+    bool known = seq::any_of(groups.begin(), groups.end(),
+                             [&](const SerdeAsGroup& group) {
+                               return tokens_equal(group.condition, condition);
+                             });
+    if (!known) groups.push_back({keep_tokens(std::move(condition)), {}, {}});
   }
-  for (const HeldAttribute& entry : held) {
-    if (!entry.attr.path_is("serde")) continue;
-    TokenStream condition = entry.condition();
-    for (SerdeAsGroup& group : groups) {
-      if (!entry.is_conditional() || tokens_equal(group.condition, condition)) {
-        group.serde_attrs.push_back(entry.attr);
+  // Each group's attributes, in source order.
+  for (SerdeAsGroup& group : groups) {
+    NodeVector<Attribute> serde_as_attrs;
+    NodeVector<Attribute> serde_attrs;
+    for (const HeldAttribute& entry : held) {
+      bool serde_as = entry.attr.path_is("serde_as");
+      if (!serde_as && !entry.attr.path_is("serde")) continue;
+      bool same_condition = tokens_equal(group.condition, entry.condition());
+      if (serde_as) {
+        if (same_condition) serde_as_attrs.push_back(entry.attr);
+      } else if (!entry.is_conditional() || same_condition) {
+        serde_attrs.push_back(entry.attr);
       }
     }
+    group.serde_as_attrs = keep_nodes(std::move(serde_as_attrs));
+    group.serde_attrs = keep_nodes(std::move(serde_attrs));
   }
   return groups;
 }
 
-std::optional<Diagnostic> serde_as_conflicts(
-    const SerdeAsOptions& serde_as_options, const SerdeOptions& serde_options) {
+Diagnostic serde_as_conflicts(const SerdeAsOptions& serde_as_options,
+                              const SerdeOptions& serde_options) {
   DiagnosticCollector errors;
   if (!serde_as_options.has_any_set()) {
     errors.add(Diagnostic::unplaced(format_message(MessageId::EmptySerdeAs)));
@@ -197,14 +199,14 @@ void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
 }
 
 // The text of a path or type for a serde attribute string.
-ArenaString serde_as_attribute_text(TokenSlice tokens) {
+Text serde_as_attribute_text(TokenSlice tokens) {
   TokenStream flat;
   flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
   join_serde_as_puncts(flat, 0);
-  ArenaString text;
+  TextBuilder text;
   print_tokens_compact(flat, text);
-  return text;
+  return text.finish();
 }
 
 // `#[serde(<word>)]`.
@@ -246,22 +248,23 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
 // Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
 // pick the attributes of their name) for a field of type `field_type`,
 // validates it and appends what it generates to `generated`.
-std::optional<Diagnostic> rewrite_serde_as_record(
-    NodeList<Attribute> serde_as_attrs, NodeList<Attribute> serde_attrs,
-    const Type& field_type, TokenSlice runtime_path, SerdeAsItemParts& parts,
-    NodeVector<Attribute>& generated) {
+Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
+                                   NodeList<Attribute> serde_attrs,
+                                   const Type& field_type,
+                                   TokenSlice runtime_path,
+                                   SerdeAsItemParts& parts,
+                                   NodeVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
-  if (std::optional<Diagnostic> error = SerdeAsOptions::from_attributes(
+  if (Diagnostic error = SerdeAsOptions::from_attributes(
           serde_as_attrs, field_type, serde_as_options)) {
     return error;
   }
   SerdeOptions serde_options;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           SerdeOptions::from_attributes(serde_attrs, serde_options)) {
     return error;
   }
-  if (std::optional<Diagnostic> error =
-          serde_as_conflicts(serde_as_options, serde_options)) {
+  if (Diagnostic error = serde_as_conflicts(serde_as_options, serde_options)) {
     return error;
   }
 
@@ -295,12 +298,12 @@ std::optional<Diagnostic> rewrite_serde_as_record(
                                 std::move(*serde_as_options.serialize_as), same,
                                 "serialize");
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
+Diagnostic serde_as_macro::SerdeContainerOptions::read(
     const NodeVector<MetaItem>& items, SerdeContainerOptions& out) {
   serde_as_macro::SerdeContainerOptions options;
   const KeySpec keys[] = {path_key("crate", options.crate_path),
@@ -308,24 +311,24 @@ std::optional<Diagnostic> serde_as_macro::SerdeContainerOptions::read(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 bool SerdeAsOptions::has_any_set() const {
   return as || deserialize_as || serialize_as;
 }
 
-std::optional<Diagnostic> SerdeAsOptions::from_field(const Field& field,
-                                                     SerdeAsOptions& out) {
+Diagnostic SerdeAsOptions::from_field(const Field& field, SerdeAsOptions& out) {
   return from_attributes(field.attrs, field.ty, out);
 }
 
-std::optional<Diagnostic> SerdeAsOptions::from_attributes(
-    NodeList<Attribute> attrs, const Type& ty, SerdeAsOptions& out) {
+Diagnostic SerdeAsOptions::from_attributes(NodeList<Attribute> attrs,
+                                           const Type& ty,
+                                           SerdeAsOptions& out) {
   SerdeAsOptions options;
   const KeySpec keys[] = {type_key("r#as", options.as),
                           type_key("deserialize_as", options.deserialize_as),
@@ -334,25 +337,24 @@ std::optional<Diagnostic> SerdeAsOptions::from_attributes(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   options.ty = &ty;
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 bool SerdeOptions::has_any_set() const {
   return with || deserialize_with || serialize_with;
 }
 
-std::optional<Diagnostic> SerdeOptions::from_field(const Field& field,
-                                                   SerdeOptions& out) {
+Diagnostic SerdeOptions::from_field(const Field& field, SerdeOptions& out) {
   return from_attributes(field.attrs, out);
 }
 
-std::optional<Diagnostic> SerdeOptions::from_attributes(
-    NodeList<Attribute> attrs, SerdeOptions& out) {
+Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
+                                         SerdeOptions& out) {
   SerdeOptions options;
   const KeySpec keys[] = {
       string_key("with", options.with),
@@ -363,11 +365,11 @@ std::optional<Diagnostic> SerdeOptions::from_attributes(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   out = std::move(options);
-  return std::nullopt;
+  return {};
 }
 
 void emit_borrow_annotation(const SerdeOptions& serde_options,
@@ -389,38 +391,47 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
   out.push_back(serde_word_attribute("default"));
 }
 
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path) {
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path) {
   SerdeAsItemParts parts;
   return serde_as_add_attr_to_field(field, runtime_path, parts);
 }
 
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path,
-                                                     SerdeAsItemParts& parts) {
-  if (!respell_as_keys(field)) return std::nullopt;
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
+                                      SerdeAsItemParts& parts) {
+  if (!respell_as_keys(field)) return {};
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
     NodeVector<Attribute> generated;
-    if (std::optional<Diagnostic> error =
+    if (Diagnostic error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {
       return error;
     }
     field.attrs = appended(field.attrs, generated.data(), generated.size());
-    return std::nullopt;
+    return {};
   }
 
-  std::vector<SerdeAsGroup> groups = serde_as_groups(field);
+  NodeVector<SerdeAsGroup> groups = serde_as_groups(field);
   NodeVector<Attribute> generated;
-  std::vector<Diagnostic> errors;
+  // A lone failed record's errors are returned as they are; with several,
+  // each record's errors stand at the field, as a single record's would.
+  std::size_t failed_records = 0;
+  Diagnostic first_error;
+  DiagnosticCollector placed;
   for (const SerdeAsGroup& group : groups) {
     NodeVector<Attribute> scratch;
-    if (std::optional<Diagnostic> error =
+    if (Diagnostic error =
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
-      errors.push_back(std::move(*error));
+      if (++failed_records == 1) {
+        first_error = std::move(error);
+        continue;
+      }
+      if (failed_records == 2) {
+        placed.add(std::move(first_error).placed_at(field_span(field)));
+      }
+      placed.add(std::move(error).placed_at(field_span(field)));
       continue;
     }
     for (Attribute& attr : scratch) {
@@ -429,53 +440,44 @@ std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
                               : conditional_attribute(group.condition, attr));
     }
   }
-  if (errors.size() == 1) return std::move(errors[0]);
-  if (!errors.empty()) {
-    // Each record's errors stand at the field, as a single record's would.
-    DiagnosticCollector placed;
-    for (Diagnostic& error : errors) {
-      placed.add(std::move(error).placed_at(field_span(field)));
-    }
-    return std::move(placed).finish();
-  }
+  if (failed_records == 1) return first_error;
+  if (failed_records > 1) return std::move(placed).finish();
   field.attrs = appended(field.attrs, generated.data(), generated.size());
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
-                                                SpanId end_span,
-                                                TokenStream& runtime_path) {
+Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
+                                 TokenStream& runtime_path) {
   NodeVector<MetaItem> items;
   DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
-    if (std::optional<Diagnostic> error = std::move(parse_errors).finish()) {
+    if (Diagnostic error = std::move(parse_errors).finish()) {
       return error;
     }
   }
   serde_as_macro::SerdeContainerOptions options;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           serde_as_macro::SerdeContainerOptions::read(items, options)) {
     return error;
   }
   static constinit QuoteTemplate default_runtime_path("::quillon");
   runtime_path = options.crate_path ? path_tokens(*options.crate_path)
                                     : quote(default_runtime_path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> SerdeAsFieldStep::visit_item_attributes(
-    NodeList<Attribute>& attrs) {
+Diagnostic SerdeAsFieldStep::visit_item_attributes(NodeList<Attribute>& attrs) {
   derives_already_ran_ = quillon::derives_already_ran(attrs);
   checks_quillon_keys_ = !carries_consume_derive(attrs);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
+Diagnostic SerdeAsFieldStep::run(Field& field) {
   if (checks_quillon_keys_) {
     find_unknown_quillon_keys(field, unknown_quillon_keys_);
   }
   std::size_t before = field.attrs.size();
-  std::optional<Diagnostic> error =
+  Diagnostic error =
       serde_as_add_attr_to_field(field, runtime_path_, item_parts_);
   if (error) return error;
   // Attributes held under a condition may be meant for a derive that is
@@ -484,14 +486,13 @@ std::optional<Diagnostic> SerdeAsFieldStep::run(Field& field) {
                   field.attrs.end(), derive_reads_field_attribute)) {
     rewrote_a_field_ = true;
   }
-  return std::nullopt;
+  return {};
 }
 
 TokenStream serde_as(TokenSlice args, TokenSlice item) {
   TokenStream runtime_path;
-  if (std::optional<Diagnostic> error =
-          serde_as_runtime_path(args, kCallSite, runtime_path)) {
-    return render_diagnostic(*error);
+  if (Diagnostic error = serde_as_runtime_path(args, kCallSite, runtime_path)) {
+    return render_diagnostic(error);
   }
   SerdeAsFieldStep step(runtime_path);
   Result<TokenStream> result =

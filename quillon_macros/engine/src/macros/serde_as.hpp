@@ -4,15 +4,13 @@
 // `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "macros/quillon_keys.hpp"
 #include "options/option_diagnostics.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
+#include "utils/maybe.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -23,12 +21,12 @@ namespace serde_as_macro {
 // a record of the same name with its own keys, hence the namespace; name it
 // qualified, since the engine is also built as one translation unit.
 struct SerdeContainerOptions {
-  std::optional<Path> crate_path;  // `crate`
-  std::optional<bool> schemars;    // read and validated, otherwise unused
+  Maybe<Path> crate_path;  // `crate`
+  Maybe<bool> schemars;    // read and validated, otherwise unused
 
-  // Reads the items; nullopt on success, else every error found, in order.
-  static std::optional<Diagnostic> read(const NodeVector<MetaItem>& items,
-                                        SerdeContainerOptions& out);
+  // Reads the items; empty on success, else every error found, in order.
+  static Diagnostic read(const NodeVector<MetaItem>& items,
+                         SerdeContainerOptions& out);
 };
 
 }  // namespace serde_as_macro
@@ -38,40 +36,37 @@ struct SerdeAsOptions {
   // The field's declared type: the one given to from_attributes (or the
   // field's own), which must outlive the record.
   const Type* ty = nullptr;
-  std::optional<Type> as;
-  std::optional<Type> deserialize_as;
-  std::optional<Type> serialize_as;
-  std::optional<SpanRange> no_default;  // the span of the word
+  Maybe<Type> as;
+  Maybe<Type> deserialize_as;
+  Maybe<Type> serialize_as;
+  Maybe<SpanRange> no_default;  // the span of the word
 
   // Whether one of `as`, `deserialize_as`, `serialize_as` is given.
   bool has_any_set() const;
 
   // Reads every `#[serde_as(...)]` attribute of the field (the `as` keys
   // already respelled `r#as`). Leaves `out` alone on error.
-  static std::optional<Diagnostic> from_field(const Field& field,
-                                              SerdeAsOptions& out);
+  static Diagnostic from_field(const Field& field, SerdeAsOptions& out);
   // The same over the given attributes, for a field of type `ty`.
-  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
-                                                   const Type& ty,
-                                                   SerdeAsOptions& out);
+  static Diagnostic from_attributes(NodeList<Attribute> attrs, const Type& ty,
+                                    SerdeAsOptions& out);
 };
 
 // The keys of a field's `#[serde(...)]` attributes that `serde_as` cares
 // about; every other key is ignored.
 struct SerdeOptions {
-  std::optional<std::string> with;
-  std::optional<std::string> deserialize_with;
-  std::optional<std::string> serialize_with;
-  std::optional<WordOrString> borrow;
-  std::optional<WordOrString> default_value;  // `default`
+  Maybe<Text> with;
+  Maybe<Text> deserialize_with;
+  Maybe<Text> serialize_with;
+  Maybe<WordOrString> borrow;
+  Maybe<WordOrString> default_value;  // `default`
 
   // Whether one of `with`, `deserialize_with`, `serialize_with` is given.
   bool has_any_set() const;
 
-  static std::optional<Diagnostic> from_field(const Field& field,
-                                              SerdeOptions& out);
-  static std::optional<Diagnostic> from_attributes(NodeList<Attribute> attrs,
-                                                   SerdeOptions& out);
+  static Diagnostic from_field(const Field& field, SerdeOptions& out);
+  static Diagnostic from_attributes(NodeList<Attribute> attrs,
+                                    SerdeOptions& out);
 };
 
 // Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
@@ -97,26 +92,23 @@ void emit_default_annotation(const SerdeAsOptions& serde_as_options,
 // together, as one record, with the field's plain `serde` attributes and
 // those under the same condition; records under different conditions are
 // independent of each other.
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path);
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path);
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
-  std::optional<Type> same;  // `<runtime path>::Same`, standing in for `_`
+  Maybe<Type> same;  // `<runtime path>::Same`, standing in for `_`
   // `<runtime path>::As::<`, the start of every adapter path.
-  std::optional<TokenStream> adapter_prefix;
+  Maybe<TokenStream> adapter_prefix;
 };
 // The same, for one field of an item whose fields share `parts`.
-std::optional<Diagnostic> serde_as_add_attr_to_field(Field& field,
-                                                     TokenSlice runtime_path,
-                                                     SerdeAsItemParts& parts);
+Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
+                                      SerdeAsItemParts& parts);
 
 // Reads the container arguments of `#[serde_as(...)]` (`args`, the tokens
 // inside its parentheses; `end_span` where an unexpected end is reported)
 // into the runtime path: the `crate` value, else `::quillon`.
-std::optional<Diagnostic> serde_as_runtime_path(TokenSlice args,
-                                                SpanId end_span,
-                                                TokenStream& runtime_path);
+Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
+                                 TokenStream& runtime_path);
 
 // The per-field step of `serde_as` as the option-parsing walker runs it. It
 // also notes whether the item's derives have already run and whether any
@@ -126,22 +118,21 @@ class SerdeAsFieldStep : public FieldStep {
  public:
   explicit SerdeAsFieldStep(TokenSlice runtime_path)
       : runtime_path_(runtime_path) {}
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override;
-  std::optional<Diagnostic> run(Field& field) override;
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
+  Diagnostic run(Field& field) override;
 
   bool rewrote_a_field() const { return rewrote_a_field_; }
   bool derives_already_ran() const { return derives_already_ran_; }
   // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
   // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
-  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+  const FlatVector<UnknownQuillonKey>& unknown_quillon_keys() const {
     return unknown_quillon_keys_;
   }
 
  private:
   TokenSlice runtime_path_;
   SerdeAsItemParts item_parts_;
-  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
+  FlatVector<UnknownQuillonKey> unknown_quillon_keys_;
   bool rewrote_a_field_ = false;
   bool derives_already_ran_ = false;
   bool checks_quillon_keys_ = false;

@@ -60,9 +60,8 @@ TEST_P(RewriteTest, AppendsAttributesInOrder) {
   const RewriteCase& c = GetParam();
   Field field = field_of(c.field);
   std::size_t before = field.attrs.size();
-  std::optional<Diagnostic> error =
-      serde_as_add_attr_to_field(field, tokens_of("::quillon"));
-  ASSERT_FALSE(error) << c.field << ": " << error->messages[0].text;
+  Diagnostic error = serde_as_add_attr_to_field(field, tokens_of("::quillon"));
+  ASSERT_FALSE(error) << c.field << ": " << error.messages[0].text;
   Field only_appended;
   only_appended.attrs = NodeList<Attribute>(field.attrs.data() + before,
                                             field.attrs.size() - before);
@@ -262,8 +261,9 @@ TEST(SerdeOptions, ReadsTheFiveKeysAndIgnoresTheRest) {
          #[serde_as(deserialize_with = 1)] a: u8)");
   SerdeOptions options;
   ASSERT_FALSE(SerdeOptions::from_field(field, options));
-  EXPECT_EQ(options.with, "m");
-  EXPECT_EQ(options.serialize_with, "s\"q");
+  ASSERT_TRUE(options.with && options.serialize_with);
+  EXPECT_EQ(*options.with, "m");
+  EXPECT_EQ(*options.serialize_with, "s\"q");
   EXPECT_FALSE(options.deserialize_with);
   ASSERT_TRUE(options.borrow);
   EXPECT_FALSE(options.borrow->is_word());
@@ -707,7 +707,9 @@ TEST(SerdeAsContainer, RejectsSerdeAsHeldInCfgAttrOnVariants) {
 
 TEST(SerdeAsContainer, RejectsItemsOtherThanStructsAndEnums) {
   for (const char* item : {"fn f() {}", "union U { a: u8 }", "type T = u8;"}) {
-    expect_errors("", item, {{format_message(MessageId::NotStructOrEnum), ""}});
+    expect_errors(
+        "", item,
+        {{std::string(format_message(MessageId::NotStructOrEnum)), ""}});
   }
 }
 

@@ -1,7 +1,5 @@
 #include "macros/skip_serializing_none.hpp"
 
-#include <vector>
-
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
 #include "syntax/cfg_attr.hpp"
@@ -19,7 +17,7 @@ bool is_serialize_always(const Attribute& attr) {
 }
 
 // The conditions of the markers held in the field's `cfg_attr`s.
-ArenaVector<TokenStream> conditional_markers(const Field& field) {
+NodeVector<TokenSlice> conditional_markers(const Field& field) {
   return held_attribute_conditions(field, is_serialize_always);
 }
 
@@ -28,7 +26,7 @@ ArenaVector<TokenStream> conditional_markers(const Field& field) {
 void remove_conditional_markers(Field& field) {
   auto emptied = [](Attribute& attr) {
     return !edit_held_attributes(
-        attr, [](Attribute& held, const ArenaVector<TokenStream>&) {
+        attr, [](Attribute& held, NodeList<TokenSlice>) {
           return is_serialize_always(held) ? HeldEdit::Remove : HeldEdit::Keep;
         });
   };
@@ -39,12 +37,12 @@ void remove_conditional_markers(Field& field) {
 
 // The step, telling whether it added an attribute that serde's derive reads
 // (one held under a condition may go with a derive configured out by it).
-std::optional<Diagnostic> add_skip_attribute_to_field(
-    Field& field, bool& added_for_the_derive) {
+Diagnostic add_skip_attribute_to_field(Field& field,
+                                       bool& added_for_the_derive) {
   added_for_the_derive = false;
   if (is_std_option(field.ty)) {
     bool has_skip = field_has_attribute(field, "serde", "skip_serializing_if");
-    ArenaVector<TokenStream> marker_conditions = conditional_markers(field);
+    NodeVector<TokenSlice> marker_conditions = conditional_markers(field);
     bool had_marker = false;
     if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                     is_serialize_always)) {
@@ -61,7 +59,7 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
       return Diagnostic::unplaced(
           format_message(MessageId::SerializeAlwaysWithSkipUnnamed));
     }
-    if (has_skip || had_marker) return std::nullopt;
+    if (has_skip || had_marker) return {};
     static constinit QuoteTemplate skip_if_none(
         "serde(skip_serializing_if = \"Option::is_none\")");
     Attribute skip = make_attribute(quote(skip_if_none));
@@ -73,7 +71,7 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
           field.attrs,
           conditional_attribute(negated_conditions(marker_conditions), skip));
     }
-    return std::nullopt;
+    return {};
   }
   if (seq::any_of(field.attrs.begin(), field.attrs.end(),
                   is_serialize_always) ||
@@ -81,7 +79,7 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
     return Diagnostic::unplaced(
         format_message(MessageId::SerializeAlwaysNotOption));
   }
-  return std::nullopt;
+  return {};
 }
 
 // Notes whether the item's derives have already run and whether a field got
@@ -89,14 +87,13 @@ std::optional<Diagnostic> add_skip_attribute_to_field(
 // below the derive.
 class SkipSerializingNoneStep : public FieldStep {
  public:
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override {
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override {
     derives_already_ran_ = derives_already_ran(attrs);
-    return std::nullopt;
+    return {};
   }
-  std::optional<Diagnostic> run(Field& field) override {
+  Diagnostic run(Field& field) override {
     bool added = false;
-    std::optional<Diagnostic> error = add_skip_attribute_to_field(field, added);
+    Diagnostic error = add_skip_attribute_to_field(field, added);
     if (added) added_for_the_derive_ = true;
     return error;
   }
@@ -112,8 +109,7 @@ class SkipSerializingNoneStep : public FieldStep {
 
 }  // namespace
 
-std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(
-    Field& field) {
+Diagnostic skip_serializing_none_add_attr_to_field(Field& field) {
   bool added = false;
   return add_skip_attribute_to_field(field, added);
 }

@@ -3,8 +3,6 @@
 // `#[serialize_always]` or already names `skip_serializing_if`.
 #pragma once
 
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "diagnostics/diagnostic.hpp"
@@ -17,6 +15,6 @@ namespace quillon {
 // a written one (a `cfg_attr` left empty goes too), and the generated attribute
 // is then written inside `#[cfg_attr(not(PRED), ...)]`, so `None` is written
 // exactly when PRED holds.
-std::optional<Diagnostic> skip_serializing_none_add_attr_to_field(Field& field);
+Diagnostic skip_serializing_none_add_attr_to_field(Field& field);
 
 }  // namespace quillon

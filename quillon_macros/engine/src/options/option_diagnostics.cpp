@@ -1,8 +1,5 @@
 #include "options/option_diagnostics.hpp"
 
-#include <string>
-#include <utility>
-
 #include "utils/messages.hpp"
 
 namespace quillon {
@@ -11,8 +8,7 @@ Diagnostic duplicate_field(std::string_view key) {
   return Diagnostic::unplaced(format_message(MessageId::DuplicateField, key));
 }
 
-Diagnostic unknown_field(std::string_view name,
-                         const std::vector<std::string_view>& candidates) {
+Diagnostic unknown_field(std::string_view name, NameList candidates) {
   std::string_view suggestion = best_suggestion(name, candidates);
   if (suggestion.empty()) {
     return Diagnostic::unplaced(format_message(MessageId::UnknownField, name));
@@ -66,7 +62,7 @@ Diagnostic unexpected_expr_type(const Expr& expr) {
 }
 
 Diagnostic unknown_literal_value(const TokenTree& literal) {
-  std::string value;
+  Text value;
   if (!string_literal_value(literal.text, value)) value = literal.text;
   return Diagnostic::single(
       format_message(MessageId::UnknownLiteralValue, value),

@@ -6,20 +6,38 @@
 // are placed at it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 
 namespace quillon {
 
+// Names viewed where they are (an array, a FlatVector): the candidates of a
+// suggestion.
+class NameList {
+ public:
+  NameList() = default;
+  NameList(const std::string_view* names, std::size_t count)
+      : names_(names), count_(count) {}
+  template <std::size_t N>
+  NameList(const std::string_view (&names)[N])  // NOLINT: implicit
+      : names_(names), count_(N) {}
+  const std::string_view* begin() const { return names_; }
+  const std::string_view* end() const { return names_ + count_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  const std::string_view* names_ = nullptr;
+  std::size_t count_ = 0;
+};
+
 // "Duplicate field `key`", unplaced.
 Diagnostic duplicate_field(std::string_view key);
 // "Unknown field: `name`", with ". Did you mean `candidate`?" when one of
 // `candidates` is similar enough (best_suggestion); unplaced.
-Diagnostic unknown_field(std::string_view name,
-                         const std::vector<std::string_view>& candidates);
+Diagnostic unknown_field(std::string_view name, NameList candidates);
 // "Unexpected meta-item format `form`" for the form "word", "list" or
 // "literal"; unplaced.
 Diagnostic unsupported_format(std::string_view form);
@@ -40,7 +58,6 @@ std::string_view literal_kind_word(const TokenTree& literal);
 double jaro_winkler(std::string_view a, std::string_view b);
 // The candidate scoring strictly above 0.8, highest first, earliest on ties;
 // empty when none.
-std::string_view best_suggestion(
-    std::string_view name, const std::vector<std::string_view>& candidates);
+std::string_view best_suggestion(std::string_view name, NameList candidates);
 
 }  // namespace quillon

@@ -12,14 +12,20 @@
 namespace quillon {
 namespace {
 
+// The names as a NameList, for the length of the calling expression.
+NameList names(const std::vector<std::string_view>& names) {
+  return {names.data(), names.size()};
+}
+
 using testing::tokens_of;
 
 // Messages as the user reads them, with their spans, as "text @ start-end".
 std::vector<std::string> rendered(const Diagnostic& diagnostic) {
   std::vector<std::string> out;
   for (const DiagnosticMessage& m : diagnostic.messages) {
-    out.push_back(m.rendered_text() + " @ " + std::to_string(m.span.start) +
-                  "-" + std::to_string(m.span.end));
+    out.push_back(std::string(m.rendered_text()) + " @ " +
+                  std::to_string(m.span.start) + "-" +
+                  std::to_string(m.span.end));
   }
   return out;
 }
@@ -35,9 +41,9 @@ TEST(OptionDiagnostics, UnplacedMessagesOfEveryKind) {
       {Diagnostic::unplaced("expected `,`"), "expected `,`"},
       {duplicate_field("r#as"), "Duplicate field `r#as`"},
       {unknown_field("foo", {}), "Unknown field: `foo`"},
-      {unknown_field("serialise_as", {"r#as", "serialize_as"}),
+      {unknown_field("serialise_as", names({"r#as", "serialize_as"})),
        "Unknown field: `serialise_as`. Did you mean `serialize_as`?"},
-      {unknown_field("with", {"r#as", "serialize_as"}),
+      {unknown_field("with", names({"r#as", "serialize_as"})),
        "Unknown field: `with`"},
       {unsupported_format("word"), "Unexpected meta-item format `word`"},
   };
@@ -120,7 +126,8 @@ TEST(OptionDiagnostics, PlacementAndLocations) {
                          .at_location("inner")
                          .at_location("outer");
   EXPECT_EQ(error.messages[0].span.start, 1u);
-  EXPECT_EQ(error.messages[0].locations,
+  EXPECT_EQ(std::vector<std::string>(error.messages[0].locations.begin(),
+                                     error.messages[0].locations.end()),
             (std::vector<std::string>{"outer", "inner"}));
   // Placed: the locations are not shown.
   EXPECT_EQ(rendered(error), std::vector<std::string>{
@@ -139,9 +146,9 @@ TEST(OptionDiagnostics, PlacementAndLocations) {
 TEST(OptionDiagnostics, CollectedAloneAMessageCanStillBePlaced) {
   DiagnosticCollector one;
   one.add(Diagnostic::unplaced("only"));
-  std::optional<Diagnostic> error = std::move(one).finish();
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(rendered(std::move(*error).placed_at(at(2, 3))),
+  Diagnostic error = std::move(one).finish();
+  ASSERT_TRUE(error.failed());
+  EXPECT_EQ(rendered(std::move(error).placed_at(at(2, 3))),
             std::vector<std::string>{"only @ 2-3"});
 }
 
@@ -157,9 +164,9 @@ TEST(OptionDiagnostics, CollectingKeepsOrderAndPassesLocationsNotSpans) {
   inner.add(Diagnostic::unplaced("two-two"));
   DiagnosticCollector members;
   members.add(Diagnostic::unplaced("one").at_location("a"));
-  members.add(std::move(*std::move(inner).finish()).at_location("mid"));
+  members.add(std::move(std::move(inner).finish()).at_location("mid"));
   members.add(Diagnostic::unplaced("three"));
-  Diagnostic outer = std::move(*std::move(members).finish())
+  Diagnostic outer = std::move(std::move(members).finish())
                          .placed_at(at(9, 9))
                          .at_location("top");
   EXPECT_EQ(rendered(outer), (std::vector<std::string>{
@@ -176,33 +183,33 @@ TEST(OptionDiagnostics, ManyCollectedDiagnosticsRender) {
     DiagnosticCollector pair;
     pair.add(std::move(error));
     pair.add(Diagnostic::unplaced("x"));
-    error = std::move(*std::move(pair).finish());
+    error = std::move(std::move(pair).finish());
   }
   EXPECT_EQ(render_diagnostic(error).size(), 2001u * 8);
 }
 
 TEST(DiagnosticCollector, FinishGivesNothingOneOrAllInOrder) {
-  EXPECT_FALSE(DiagnosticCollector().finish().has_value());
+  EXPECT_FALSE(DiagnosticCollector().finish().failed());
 
   DiagnosticCollector none;
-  none.add(std::nullopt);
+  none.add(Diagnostic());
   EXPECT_TRUE(none.empty());
-  EXPECT_FALSE(std::move(none).finish().has_value());
+  EXPECT_FALSE(std::move(none).finish().failed());
 
   DiagnosticCollector one;
   one.add(Diagnostic::unplaced("a"));
-  std::optional<Diagnostic> single = std::move(one).finish();
-  ASSERT_TRUE(single.has_value());
-  EXPECT_EQ(single->messages.size(), 1u);
+  Diagnostic single = std::move(one).finish();
+  ASSERT_TRUE(single.failed());
+  EXPECT_EQ(single.messages.size(), 1u);
 
   DiagnosticCollector several;
   several.add(Diagnostic::unplaced("a").placed_at(at(1, 1)));
-  several.add(std::optional<Diagnostic>(Diagnostic::single("b", at(2, 2))));
+  several.add(Diagnostic(Diagnostic::single("b", at(2, 2))));
   several.add(Diagnostic::unplaced("c").placed_at(at(3, 3)));
   EXPECT_FALSE(several.empty());
-  std::optional<Diagnostic> all = std::move(several).finish();
-  ASSERT_TRUE(all.has_value());
-  EXPECT_EQ(rendered(*all),
+  Diagnostic all = std::move(several).finish();
+  ASSERT_TRUE(all.failed());
+  EXPECT_EQ(rendered(all),
             (std::vector<std::string>{"a @ 1-1", "b @ 2-2", "c @ 3-3"}));
 }
 

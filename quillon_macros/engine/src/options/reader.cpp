@@ -10,7 +10,7 @@ namespace quillon {
 
 namespace reader_detail {
 
-using MaybeError = std::optional<Diagnostic>;
+using MaybeError = Diagnostic;
 
 // The error of an item form that a value reader does not accept, for every
 // form other than name-value. A list's contents are parsed first so that a
@@ -47,7 +47,7 @@ MaybeError invisible_group_expr(const TokenTree& group, Expr& out) {
     cursor.fail(MessageId::UnexpectedToken);
     return diagnostic_of(context.error);
   }
-  return std::nullopt;
+  return {};
 }
 
 // The value of a name-value item, with invisible groups around it unwrapped
@@ -65,7 +65,7 @@ MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
     storage = std::move(inner);
     value = &storage;
   }
-  return std::nullopt;
+  return {};
 }
 
 // The literal token of a literal expression (`true` and `false` included),
@@ -93,7 +93,7 @@ MaybeError literal_value(const MetaItem& item, Expr& storage,
   if (MaybeError error = unwrapped_value(item, storage, value)) return error;
   literal = literal_of(*value);
   if (!literal) return unexpected_expr_type(*value);
-  return std::nullopt;
+  return {};
 }
 
 // The value of a name-value item as a string literal token; the other forms
@@ -105,7 +105,7 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
   if (!is_string_literal(*literal)) {
     return unexpected_literal_type(*literal);
   }
-  return std::nullopt;
+  return {};
 }
 
 template <class Node>
@@ -117,7 +117,7 @@ using StringParser = bool (*)(TokenSlice, Node&, ParseError*, SpanId);
 template <class Node>
 MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
-  std::string contents;
+  Text contents;
   if (!string_literal_value(literal.text, contents)) {
     return unknown_literal_value(literal);
   }
@@ -136,15 +136,15 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     return unknown_literal_value(literal);
   }
   out = std::move(parsed);
-  return std::nullopt;
+  return {};
 }
 
 template <class T, MaybeError (*Read)(const MetaItem&, T&)>
 MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
-  static_cast<std::optional<T>*>(out)->emplace(std::move(value));
-  return std::nullopt;
+  static_cast<Maybe<T>*>(out)->emplace(std::move(value));
+  return {};
 }
 
 }  // namespace reader_detail
@@ -188,22 +188,21 @@ bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
 // --- value readers
 // -------------------------------------------------------------
 
-std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out) {
+Diagnostic read_type_value(const MetaItem& item, Type& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
   return reader_detail::parse_string_contents<Type>(*literal, out,
                                                     &parse_type_from);
 }
 
-std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
+Diagnostic read_path_value(const MetaItem& item, Path& out) {
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const Expr* unwrapped = nullptr;
-  if (std::optional<Diagnostic> error =
+  if (Diagnostic error =
           reader_detail::unwrapped_value(item, storage, unwrapped))
     return error;
   const Expr& value = *unwrapped;
@@ -227,115 +226,107 @@ std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out) {
     return unexpected_expr_type(value);
   }
   out = std::move(path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out) {
+Diagnostic read_bool_value(const MetaItem& item, bool& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = true;
-    return std::nullopt;
+    return {};
   }
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::literal_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::literal_value(item, storage, literal))
     return error;
   if (literal->is_ident()) {
     out = literal->is_ident("true");
-    return std::nullopt;
+    return {};
   }
   if (!reader_detail::is_string_literal(*literal)) {
     return unexpected_literal_type(*literal);
   }
-  std::string contents;
+  Text contents;
   if (string_literal_value(literal->text, contents)) {
     if (contents == "true" || contents == "false") {
       out = contents == "true";
-      return std::nullopt;
+      return {};
     }
   }
   return unknown_literal_value(*literal);
 }
 
-std::optional<Diagnostic> read_string_value(const MetaItem& item,
-                                            std::string& out) {
+Diagnostic read_string_value(const MetaItem& item, Text& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
   if (!string_literal_value(literal->text, out)) {
     return unknown_literal_value(*literal);
   }
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> read_flag_value(const MetaItem& item,
-                                          SpanRange& out) {
+Diagnostic read_flag_value(const MetaItem& item, SpanRange& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out = item.span;
-    return std::nullopt;
+    return {};
   }
   if (item.kind != MetaItem::Kind::NameValue)
     return reader_detail::rejected_form(item);
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::literal_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::literal_value(item, storage, literal))
     return error;
   return unexpected_literal_type(*literal);
 }
 
-std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
-                                                    WordOrString& out) {
+Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
   if (item.kind == MetaItem::Kind::Path) {
     out.form = WordOrString::Form::Word;
-    out.text.clear();
+    out.text = Text();
     out.span = item.span;
-    return std::nullopt;
+    return {};
   }
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (std::optional<Diagnostic> error =
-          reader_detail::string_value(item, storage, literal))
+  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
     return error;
-  std::string text;
+  Text text;
   if (!string_literal_value(literal->text, text)) {
     return unknown_literal_value(*literal);
   }
   out.form = WordOrString::Form::String;
-  out.text = std::move(text);
+  out.text = text;
   out.span = SpanRange::of(literal->span);
-  return std::nullopt;
+  return {};
 }
 
 // --- key specs
 // -----------------------------------------------------------------
 
-KeySpec type_key(std::string_view key, std::optional<Type>& out) {
+KeySpec type_key(std::string_view key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
-KeySpec path_key(std::string_view key, std::optional<Path>& out) {
+KeySpec path_key(std::string_view key, Maybe<Path>& out) {
   return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
-KeySpec bool_key(std::string_view key, std::optional<bool>& out) {
+KeySpec bool_key(std::string_view key, Maybe<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, std::optional<std::string>& out) {
-  return {key, &reader_detail::read_into<std::string, read_string_value>, &out};
+KeySpec string_key(std::string_view key, Maybe<Text>& out) {
+  return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
-KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out) {
+KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out) {
   return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
-KeySpec word_or_string_key(std::string_view key,
-                           std::optional<WordOrString>& out) {
+KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
   return {key,
           &reader_detail::read_into<WordOrString, read_word_or_string_value>,
           &out};
@@ -345,7 +336,7 @@ KeySpec word_or_string_key(std::string_view key,
 // ----------------------------------------------
 
 void read_record_items(const NodeVector<MetaItem>& items,
-                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       NodeList<KeySpec> keys, bool ignore_unknown,
                        FlatVector<bool>& seen, DiagnosticCollector& errors) {
   if (seen.size() < keys.size()) seen.resize(keys.size(), false);
   for (const MetaItem& item : items) {
@@ -354,15 +345,16 @@ void read_record_items(const NodeVector<MetaItem>& items,
           SpanRange::of(item.literal.span)));
       continue;
     }
-    std::string name = item.name();
+    Text name = item.name();
     std::size_t index = 0;
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {
       if (ignore_unknown) continue;
-      std::vector<std::string_view> candidates;
+      FlatVector<std::string_view> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
-      errors.add(unknown_field(name, candidates).placed_at(item.span));
+      errors.add(unknown_field(name, {candidates.data(), candidates.size()})
+                     .placed_at(item.span));
       continue;
     }
     const KeySpec& spec = keys[index];
@@ -372,15 +364,15 @@ void read_record_items(const NodeVector<MetaItem>& items,
     }
     seen[index] = true;
     if (!spec.read) continue;
-    if (std::optional<Diagnostic> error = spec.read(item, spec.out)) {
-      errors.add(std::move(*error).placed_at(item.span).at_location(
-          std::string(spec.key)));
+    if (Diagnostic error = spec.read(item, spec.out)) {
+      errors.add(
+          std::move(error).placed_at(item.span).at_location(Text(spec.key)));
     }
   }
 }
 
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
-                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {
   NodeVector<MetaItem> items;

@@ -4,31 +4,28 @@
 // A record reader declares its keys as a table of KeySpec, each naming the
 // key's text and the function that reads the key's value into the record:
 //
-//   std::optional<Type> as;
-//   std::optional<SpanRange> no_default;
+//   Maybe<Type> as;
+//   Maybe<SpanRange> no_default;
 //   const KeySpec keys[] = {type_key("r#as", as),
 //                           flag_key("no_default", no_default)};
 //   DiagnosticCollector errors;
 //   FlatVector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
-//   if (auto error = std::move(errors).finish()) return *error;
+//   if (Diagnostic error = std::move(errors).finish()) return error;
 //
-// Value readers return nullopt on success (having filled `out`) or the error
-// of the rejected form. Errors about a literal or an expression are placed at
-// it; word and list errors are left unplaced so the procedure places them at
-// the whole item.
+// Value readers return an empty diagnostic on success (having filled `out`)
+// or the error of the rejected form. Errors about a literal or an expression
+// are placed at it; word and list errors are left unplaced so the procedure
+// places them at the whole item.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "options/option_diagnostics.hpp"
 #include "syntax/ast.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
@@ -54,36 +51,33 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
 // A string literal (plain or raw) whose contents parse as exactly one type.
 // The type's tokens carry the literal's span. Contents that do not parse give
 // "Unknown literal value `contents`" at the literal.
-std::optional<Diagnostic> read_type_value(const MetaItem& item, Type& out);
+Diagnostic read_type_value(const MetaItem& item, Type& out);
 // A string literal holding a path, or a bare path expression (kept with its
 // own tokens).
-std::optional<Diagnostic> read_path_value(const MetaItem& item, Path& out);
+Diagnostic read_path_value(const MetaItem& item, Path& out);
 // The bare word (true), `true`/`false`, or a string "true"/"false".
-std::optional<Diagnostic> read_bool_value(const MetaItem& item, bool& out);
+Diagnostic read_bool_value(const MetaItem& item, bool& out);
 // A string literal's contents, escapes resolved.
-std::optional<Diagnostic> read_string_value(const MetaItem& item,
-                                            std::string& out);
+Diagnostic read_string_value(const MetaItem& item, Text& out);
 // The bare word only; `out` gets the word's span.
-std::optional<Diagnostic> read_flag_value(const MetaItem& item, SpanRange& out);
+Diagnostic read_flag_value(const MetaItem& item, SpanRange& out);
 
 // The value of a key written either as a bare word or with a string.
 struct WordOrString {
   enum class Form : std::uint8_t { Word, String };
   Form form = Form::Word;
-  std::string text;  // String: the literal's contents
+  Text text;         // String: the literal's contents
   SpanRange span;    // the word, or the string literal
 
   bool is_word() const { return form == Form::Word; }
 };
-std::optional<Diagnostic> read_word_or_string_value(const MetaItem& item,
-                                                    WordOrString& out);
+Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out);
 
 // --- the common reading procedure
 // ----------------------------------------------
 
 // Reads one key's value from `item` into whatever `out` points at.
-using ValueReader = std::optional<Diagnostic> (*)(const MetaItem& item,
-                                                  void* out);
+using ValueReader = Diagnostic (*)(const MetaItem& item, void* out);
 
 struct KeySpec {
   std::string_view key;  // as compared with the item's name ("r#as")
@@ -92,13 +86,12 @@ struct KeySpec {
 };
 
 // Key specs for the common value forms; the optional is set on success.
-KeySpec type_key(std::string_view key, std::optional<Type>& out);
-KeySpec path_key(std::string_view key, std::optional<Path>& out);
-KeySpec bool_key(std::string_view key, std::optional<bool>& out);
-KeySpec string_key(std::string_view key, std::optional<std::string>& out);
-KeySpec flag_key(std::string_view key, std::optional<SpanRange>& out);
-KeySpec word_or_string_key(std::string_view key,
-                           std::optional<WordOrString>& out);
+KeySpec type_key(std::string_view key, Maybe<Type>& out);
+KeySpec path_key(std::string_view key, Maybe<Path>& out);
+KeySpec bool_key(std::string_view key, Maybe<bool>& out);
+KeySpec string_key(std::string_view key, Maybe<Text>& out);
+KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out);
+KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out);
 
 // Reads `items` against `keys`: a literal item is an unsupported-format
 // "literal" error at the literal; an unknown name an unknown-field error
@@ -109,14 +102,14 @@ KeySpec word_or_string_key(std::string_view key,
 // even when its value failed. `seen` is indexed like `keys` (resized when
 // shorter) and can be shared by several calls for one record.
 void read_record_items(const NodeVector<MetaItem>& items,
-                       std::span<const KeySpec> keys, bool ignore_unknown,
+                       NodeList<KeySpec> keys, bool ignore_unknown,
                        FlatVector<bool>& seen, DiagnosticCollector& errors);
 
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
 void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
-                            std::span<const KeySpec> keys, bool ignore_unknown,
+                            NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors);
 

@@ -52,12 +52,11 @@ class Source {
   }
 
   // "message @ covered text" for each rendered message.
-  std::vector<std::string> report(
-      const std::optional<Diagnostic>& error) const {
+  std::vector<std::string> report(const Diagnostic& error) const {
     std::vector<std::string> out;
     if (!error) return out;
-    for (const DiagnosticMessage& m : error->messages) {
-      out.push_back(m.rendered_text() + " @ " + text_at(m.span));
+    for (const DiagnosticMessage& m : error.messages) {
+      out.push_back(std::string(m.rendered_text()) + " @ " + text_at(m.span));
     }
     return out;
   }
@@ -70,10 +69,10 @@ class Source {
 
 // A record shaped like the serde_as field options.
 struct AsRecord {
-  std::optional<Type> as, deserialize_as, serialize_as;
-  std::optional<SpanRange> no_default;
+  Maybe<Type> as, deserialize_as, serialize_as;
+  Maybe<SpanRange> no_default;
 
-  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
+  Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {type_key("r#as", as),
                             type_key("deserialize_as", deserialize_as),
                             type_key("serialize_as", serialize_as),
@@ -87,10 +86,10 @@ struct AsRecord {
 
 // Container options: a path and a boolean.
 struct ContainerRecord {
-  std::optional<Path> crate;
-  std::optional<bool> schemars;
+  Maybe<Path> crate;
+  Maybe<bool> schemars;
 
-  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
+  Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {path_key("crate", crate),
                             bool_key("schemars", schemars)};
     DiagnosticCollector errors;
@@ -102,10 +101,10 @@ struct ContainerRecord {
 
 // Strings and word-or-string values, unknown keys ignored.
 struct SerdeRecord {
-  std::optional<std::string> with;
-  std::optional<WordOrString> borrow, default_;
+  Maybe<Text> with;
+  Maybe<WordOrString> borrow, default_;
 
-  std::optional<Diagnostic> read(NodeList<Attribute> attrs) {
+  Diagnostic read(NodeList<Attribute> attrs) {
     const KeySpec keys[] = {string_key("with", with),
                             word_or_string_key("borrow", borrow),
                             word_or_string_key("default", default_)};
@@ -123,7 +122,7 @@ std::vector<std::string> errors_of(std::string_view source) {
   return src.report(record.read(src.attributes()));
 }
 
-std::string type_text(const std::optional<Type>& type) {
+std::string type_text(const Maybe<Type>& type) {
   return type ? text_of(type_tokens(*type)) : "<none>";
 }
 
@@ -151,7 +150,7 @@ TEST(ReadRecord, EmptyAndForeignAttributesSetNothing) {
       R"(#[cfg_attr(all(), serde_as(r#as = "A"))] #[::serde_as(r#as = "A")] )"
       R"(#[serde_as::inner(r#as = "A")])");
   AsRecord record;
-  EXPECT_FALSE(record.read(src.attributes()).has_value());
+  EXPECT_FALSE(record.read(src.attributes()).failed());
   EXPECT_FALSE(record.as || record.deserialize_as || record.serialize_as ||
                record.no_default);
 }
@@ -244,11 +243,13 @@ TEST(ReadRecord, KeyWithABadValueStillCountsAsSeen) {
 TEST(ReadRecord, ValueErrorsCarryTheKeyAsLocation) {
   Source src("#[serde_as(deserialize_as)]");
   AsRecord record;
-  std::optional<Diagnostic> error = record.read(src.attributes());
-  ASSERT_TRUE(error.has_value());
-  ASSERT_EQ(error->messages.size(), 1u);
-  const DiagnosticMessage& message = error->messages[0];
-  EXPECT_EQ(message.locations, std::vector<std::string>{"deserialize_as"});
+  Diagnostic error = record.read(src.attributes());
+  ASSERT_TRUE(error.failed());
+  ASSERT_EQ(error.messages.size(), 1u);
+  const DiagnosticMessage& message = error.messages[0];
+  EXPECT_EQ(std::vector<std::string>(message.locations.begin(),
+                                     message.locations.end()),
+            std::vector<std::string>{"deserialize_as"});
   ASSERT_TRUE(message.placed);
   EXPECT_EQ(src.text_at(message.span), "deserialize_as");
 }
@@ -290,7 +291,7 @@ TEST(ReadPathAndBool, AcceptedForms) {
 TEST(ReadPathAndBool, BarePathKeepsItsOwnTokens) {
   Source src("#[serde_as(crate = other::quillon)]");
   ContainerRecord record;
-  ASSERT_FALSE(record.read(src.attributes()).has_value());
+  ASSERT_FALSE(record.read(src.attributes()).failed());
   TokenStream tokens = path_tokens(*record.crate);
   ASSERT_FALSE(tokens.empty());
   EXPECT_EQ(src.text_at(SpanRange::of(tokens.front().span)), "other");
@@ -369,8 +370,9 @@ TEST(ReadStrings, AcceptedAndRejectedForms) {
   Source src(
       R"(#[serde(rename = "x", with = "a\tb")] #[serde(default, borrow = "'a")])");
   SerdeRecord record;
-  EXPECT_FALSE(record.read(src.attributes()).has_value());
-  EXPECT_EQ(record.with, "a\tb");
+  EXPECT_FALSE(record.read(src.attributes()).failed());
+  ASSERT_TRUE(record.with);
+  EXPECT_EQ(*record.with, "a\tb");
   ASSERT_TRUE(record.default_ && record.borrow);
   EXPECT_TRUE(record.default_->is_word());
   EXPECT_EQ(src.text_at(record.default_->span), "default");
@@ -401,7 +403,7 @@ TEST(ReadStrings, AcceptedAndRejectedForms) {
   }
   SerdeRecord string_form;
   Source with_string(R"(#[serde(default = "make")])");
-  EXPECT_FALSE(string_form.read(with_string.attributes()).has_value());
+  EXPECT_FALSE(string_form.read(with_string.attributes()).failed());
   ASSERT_TRUE(string_form.default_.has_value());
   EXPECT_FALSE(string_form.default_->is_word());
   EXPECT_EQ(string_form.default_->text, "make");
@@ -430,18 +432,18 @@ TEST(ReadValues, InvisibleGroupsAreUnwrapped) {
   ASSERT_EQ(items.size(), 3u);
 
   Type type;
-  EXPECT_FALSE(read_type_value(items[0], type).has_value());
+  EXPECT_FALSE(read_type_value(items[0], type).failed());
   EXPECT_EQ(text_of(type_tokens(type)), normalized("Vec<_>"));
 
   SpanRange flag;
-  std::optional<Diagnostic> error = read_flag_value(items[1], flag);
-  ASSERT_TRUE(error.has_value());
-  ASSERT_EQ(error->messages.size(), 1u);
-  EXPECT_EQ(error->messages[0].text, "Unexpected type `int`");
-  EXPECT_EQ(src.text_at(error->messages[0].span), "5");
+  Diagnostic error = read_flag_value(items[1], flag);
+  ASSERT_TRUE(error.failed());
+  ASSERT_EQ(error.messages.size(), 1u);
+  EXPECT_EQ(error.messages[0].text, "Unexpected type `int`");
+  EXPECT_EQ(src.text_at(error.messages[0].span), "5");
 
   Path path;
-  EXPECT_FALSE(read_path_value(items[2], path).has_value());
+  EXPECT_FALSE(read_path_value(items[2], path).failed());
   EXPECT_EQ(text_of(path_tokens(path)), normalized("a::b"));
 }
 
@@ -470,7 +472,7 @@ TEST(ReadValues, HostileInputNeverCrashes) {
   if (meta_items_from_tokens(list, kCallSite, items, errors)) {
     ASSERT_FALSE(items.empty());
     SpanRange flag;
-    EXPECT_TRUE(read_flag_value(items[0], flag).has_value());
+    EXPECT_TRUE(read_flag_value(items[0], flag).failed());
   }
 }
 
@@ -502,12 +504,12 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
 
   for (int round = 0; round < 3000; ++round) {
     TokenStream contents = garbage(0);
-    std::optional<Type> type;
-    std::optional<Path> path;
-    std::optional<bool> flag_bool;
-    std::optional<std::string> string;
-    std::optional<SpanRange> flag;
-    std::optional<WordOrString> word;
+    Maybe<Type> type;
+    Maybe<Path> path;
+    Maybe<bool> flag_bool;
+    Maybe<Text> string;
+    Maybe<SpanRange> flag;
+    Maybe<WordOrString> word;
     const KeySpec keys[] = {
         type_key("r#as", type),       path_key("crate", path),
         bool_key("true", flag_bool),  string_key("a", string),
@@ -530,14 +532,14 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
     if (meta_items_from_tokens(contents, kCallSite, items, errors)) {
       for (const MetaItem& item : items) {
         for (const KeySpec& key : keys) {
-          if (std::optional<Diagnostic> error = key.read(item, key.out)) {
-            errors.add(std::move(*error));
+          if (Diagnostic error = key.read(item, key.out)) {
+            errors.add(std::move(error));
           }
         }
       }
     }
-    if (std::optional<Diagnostic> error = std::move(errors).finish()) {
-      for (const DiagnosticMessage& m : error->messages) {
+    if (Diagnostic error = std::move(errors).finish()) {
+      for (const DiagnosticMessage& m : error.messages) {
         ASSERT_FALSE(m.text.empty()) << print_tokens(contents);
       }
     }

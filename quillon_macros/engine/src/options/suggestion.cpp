@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "options/option_diagnostics.hpp"
 #include "tokens/flat_vector.hpp"
@@ -111,8 +110,7 @@ double jaro_winkler(std::string_view a, std::string_view b) {
   return similarity + 0.1 * static_cast<double>(prefix) * (1.0 - similarity);
 }
 
-std::string_view best_suggestion(
-    std::string_view name, const std::vector<std::string_view>& candidates) {
+std::string_view best_suggestion(std::string_view name, NameList candidates) {
   std::string_view best;
   double best_score = 0.8;
   for (std::string_view candidate : candidates) {

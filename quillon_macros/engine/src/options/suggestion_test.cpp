@@ -8,6 +8,11 @@
 namespace quillon {
 namespace {
 
+// The names as a NameList, for the length of the calling expression.
+NameList names(const std::vector<std::string_view>& names) {
+  return {names.data(), names.size()};
+}
+
 TEST(JaroWinkler, MatchesHandComputedScores) {
   struct Case {
     std::string_view a, b;
@@ -71,14 +76,17 @@ TEST(BestSuggestion, PicksTheClosestKeyAboveTheThreshold) {
       {&field, "ass", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(best_suggestion(c.name, *c.candidates), c.expected) << c.name;
+    EXPECT_EQ(
+        best_suggestion(c.name, {c.candidates->data(), c.candidates->size()}),
+        c.expected)
+        << c.name;
   }
 }
 
 TEST(BestSuggestion, EarlierCandidateWinsTies) {
-  EXPECT_EQ(best_suggestion("abx", {"aby", "abz"}), "aby");
+  EXPECT_EQ(best_suggestion("abx", names({"aby", "abz"})), "aby");
   // A later candidate replaces the best only with a strictly higher score.
-  EXPECT_EQ(best_suggestion("abx", {"aby", "abx_", "abx"}), "abx");
+  EXPECT_EQ(best_suggestion("abx", names({"aby", "abx_", "abx"})), "abx");
   EXPECT_EQ(best_suggestion("anything", {}), "");
 }
 

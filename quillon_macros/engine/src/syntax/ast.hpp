@@ -14,12 +14,11 @@
 
 #include <cstdint>
 #include <new>
-#include <optional>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "tokens/token.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
@@ -46,6 +45,10 @@ class NodeList {
   // vector does not compile.
   NodeList(const FlatVector<T>& nodes) noexcept  // NOLINT: implicit
       : NodeList(nodes.data(), nodes.size()) {}
+  // A view of an array.
+  template <std::size_t N>
+  NodeList(const T (&nodes)[N]) noexcept  // NOLINT: implicit
+      : NodeList(nodes, N) {}
   NodeList(const NodeList&) noexcept = default;
   NodeList& operator=(const NodeList&) noexcept = default;
   NodeList& operator=(FlatVector<T>&&) = delete;
@@ -292,7 +295,7 @@ struct Path {
   // `::`, one segment, no arguments.
   bool is_ident(std::string_view name) const;
   // The identifiers of the segments joined by "::" (no leading "::").
-  std::string to_name() const;
+  Text to_name() const;
 };
 
 // `<Q as Trait>` or `<Q>` in front of a path. For `<Q as Trait>::Name` the
@@ -300,11 +303,11 @@ struct Path {
 struct QSelf {
   TokenTree lt;
   NodeRef<Type> ty;  // always set
-  std::optional<TokenTree> as_kw;
-  std::optional<Path> trait_path;  // present iff as_kw is
+  Maybe<TokenTree> as_kw;
+  Maybe<Path> trait_path;  // present iff as_kw is
   // The invisible group around a forwarded trait path (`$p:path`), whose
   // contents `trait_path` holds; absent for a path written in place.
-  std::optional<TokenTree> trait_group;
+  Maybe<TokenTree> trait_group;
   TokenTree gt;
 };
 
@@ -395,11 +398,11 @@ struct WhereClause {
 };
 
 struct Generics {
-  std::optional<TokenTree> lt;  // `<` when a parameter list is written
+  Maybe<TokenTree> lt;  // `<` when a parameter list is written
   NodeList<GenericParam> params;
   NodeList<TokenTree> commas;
   TokenTree gt;
-  std::optional<WhereClause> where_clause;
+  Maybe<WhereClause> where_clause;
 };
 
 // ---------------------------------------------------------------------------
@@ -408,7 +411,7 @@ struct Generics {
 struct Field {
   NodeList<Attribute> attrs;
   TokenSlice vis;                  // visibility as written, or empty
-  std::optional<TokenTree> ident;  // absent in tuple fields
+  Maybe<TokenTree> ident;          // absent in tuple fields
   TokenTree colon;                 // named fields only
   Type ty;
 };
@@ -435,7 +438,7 @@ struct ItemStruct {
   TokenTree ident;
   Generics generics;  // the where clause lives here
   Fields fields;
-  std::optional<TokenTree> semi;  // tuple and unit structs
+  Maybe<TokenTree> semi;  // tuple and unit structs
 };
 
 struct ItemEnum {
@@ -475,7 +478,7 @@ struct MetaItem {
   SpanRange span;     // the whole item
 
   // The path's identifiers joined by "::" (Literal: empty).
-  std::string name() const { return path.to_name(); }
+  Text name() const { return path.to_name(); }
 };
 
 // Copying any node copies no tokens and no sub-nodes.

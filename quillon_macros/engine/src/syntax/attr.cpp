@@ -66,7 +66,7 @@ void Attribute::set_list_contents(TokenSlice children) {
   if (!list()) return;
   // The brackets, then the invisible groups inside them down to the one
   // whose children are the contents; each is rebuilt around the new one.
-  ArenaVector<TokenTree> groups(1, bracket);
+  FlatVector<TokenTree> groups(1, bracket);
   while (groups.back().children.size() == 1 &&
          groups.back().children[0].is_group(Delimiter::None)) {
     groups.push_back(groups.back().children[0]);

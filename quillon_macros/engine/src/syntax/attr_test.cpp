@@ -214,13 +214,15 @@ std::string describe(const NodeVector<MetaItem>& items) {
         out += "lit " + std::string(item.literal.text);
         break;
       case MetaItem::Kind::Path:
-        out += "path " + item.name();
+        out += "path " + std::string(item.name());
         break;
       case MetaItem::Kind::List:
-        out += "list " + item.name() + " " + text_of(TokenStream{item.list});
+        out += "list " + std::string(item.name()) + " " +
+               text_of(TokenStream{item.list});
         break;
       case MetaItem::Kind::NameValue:
-        out += "nv " + item.name() + " = " + text_of(item.value.tokens);
+        out += "nv " + std::string(item.name()) + " = " +
+               text_of(item.value.tokens);
         break;
     }
     out += "\n";

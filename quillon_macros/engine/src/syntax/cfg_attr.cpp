@@ -11,78 +11,83 @@ namespace cfg_attr_detail {
 
 // The contents of `cfg_attr(...)` cut at its top-level commas: the
 // predicate, then one piece per held attribute, each with the comma written
-// before it.
+// before it. The pieces view the stored contents.
 struct CfgAttrPieces {
-  TokenStream predicate;
+  TokenSlice predicate;
   struct Held {
     TokenTree comma;  // the comma before the piece
-    TokenStream tokens;
+    TokenSlice tokens;
   };
-  ArenaVector<Held> held;
-  std::optional<TokenTree> trailing_comma;
+  NodeVector<Held> held;
+  Maybe<TokenTree> trailing_comma;
 };
 
 // False when the contents are not `predicate, attribute, ...` (an empty
 // predicate, or no comma after it).
 bool split_cfg_attr(TokenSlice contents, CfgAttrPieces& out) {
   std::size_t i = 0;
-  while (i < contents.size() && !contents[i].is_punct(',')) {
-    out.predicate.push_back(contents[i++]);
-  }
+  while (i < contents.size() && !contents[i].is_punct(',')) ++i;
+  out.predicate = contents.sub(0, i);
   if (out.predicate.empty() || i == contents.size()) return false;
   while (i < contents.size()) {
     CfgAttrPieces::Held piece;
     piece.comma = contents[i++];
-    while (i < contents.size() && !contents[i].is_punct(',')) {
-      piece.tokens.push_back(contents[i++]);
-    }
+    std::size_t start = i;
+    while (i < contents.size() && !contents[i].is_punct(',')) ++i;
+    piece.tokens = contents.sub(start, i);
     if (piece.tokens.empty()) {
       if (i < contents.size()) return false;  // `, ,`
-      out.trailing_comma = std::move(piece.comma);
+      out.trailing_comma = piece.comma;
       break;
     }
-    out.held.push_back(std::move(piece));
+    out.held.push_back(piece);
   }
   return true;
 }
 
-TokenStream joined_pieces(CfgAttrPieces& pieces) {
-  TokenStream out = std::move(pieces.predicate);
-  for (CfgAttrPieces::Held& piece : pieces.held) {
-    out.push_back(std::move(piece.comma));
-    for (TokenTree& token : piece.tokens) out.push_back(std::move(token));
+TokenStream joined_pieces(const CfgAttrPieces& pieces) {
+  TokenStream out = pieces.predicate.stream();
+  for (const CfgAttrPieces::Held& piece : pieces.held) {
+    out.push_back(piece.comma);
+    out.append(piece.tokens.data(), piece.tokens.size());
   }
-  if (pieces.trailing_comma) out.push_back(std::move(*pieces.trailing_comma));
+  if (pieces.trailing_comma) out.push_back(*pieces.trailing_comma);
   return out;
 }
 
-void collect_held(const Attribute& attr, ArenaVector<TokenStream>& predicates,
-                  int depth, ArenaVector<HeldAttribute>& out) {
+// A copy of the predicates around an attribute, for it to keep.
+NodeList<TokenSlice> kept_predicates(const NodeVector<TokenSlice>& predicates) {
+  if (predicates.empty()) return {};
+  return keep_nodes(NodeVector<TokenSlice>(predicates));
+}
+
+void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
+                  int depth, NodeVector<HeldAttribute>& out) {
   CfgAttrPieces pieces;
   const TokenTree* list = is_cfg_attr(attr) ? attr.list() : nullptr;
   if (!list || depth >= kMaxNesting ||
       !split_cfg_attr(list->children, pieces)) {
-    out.push_back({predicates, attr});
+    out.push_back({kept_predicates(predicates), attr});
     return;
   }
-  predicates.push_back(std::move(pieces.predicate));
+  predicates.push_back(pieces.predicate);
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(std::move(piece.tokens), attr.span(), held)) {
+    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
       continue;  // not an attribute; the compiler reports it
     }
     if (is_cfg_attr(held)) {
       collect_held(held, predicates, depth + 1, out);
     } else {
-      out.push_back({predicates, std::move(held)});
+      out.push_back({kept_predicates(predicates), held});
     }
   }
   predicates.pop_back();
 }
 
 // Returns false when `attr` holds nothing after the edit.
-bool edit_layer(Attribute& attr, ArenaVector<TokenStream>& predicates,
-                int depth, const HeldEditor& edit) {
+bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
+                const HeldEditor& edit) {
   const TokenTree* list = attr.list();
   CfgAttrPieces pieces;
   if (!list || depth >= kMaxNesting ||
@@ -91,11 +96,11 @@ bool edit_layer(Attribute& attr, ArenaVector<TokenStream>& predicates,
   }
   predicates.push_back(pieces.predicate);
   bool changed = false;
-  ArenaVector<CfgAttrPieces::Held> kept;
+  NodeVector<CfgAttrPieces::Held> kept;
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens, attr.span(), held)) {
-      kept.push_back(std::move(piece));
+    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
+      kept.push_back(piece);
       continue;
     }
     bool keep = is_cfg_attr(held)
@@ -106,10 +111,10 @@ bool edit_layer(Attribute& attr, ArenaVector<TokenStream>& predicates,
       continue;
     }
     if (!tokens_identical(held.bracket.children, piece.tokens)) {
-      piece.tokens = held.bracket.children.stream();
+      piece.tokens = held.bracket.children;
       changed = true;
     }
-    kept.push_back(std::move(piece));
+    kept.push_back(piece);
   }
   predicates.pop_back();
   if (kept.empty() && changed) return false;
@@ -135,16 +140,16 @@ TokenStream HeldAttribute::condition() const {
   return combined_predicate(predicates);
 }
 
-ArenaVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
-  ArenaVector<HeldAttribute> out;
-  ArenaVector<TokenStream> predicates;
+NodeVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
+  NodeVector<HeldAttribute> out;
+  NodeVector<TokenSlice> predicates;
   for (const Attribute& attr : attrs)
     cfg_attr_detail::collect_held(attr, predicates, 0, out);
   return out;
 }
 
-TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates) {
-  if (predicates.size() == 1) return predicates[0];
+TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
+  if (predicates.size() == 1) return predicates[0].stream();
   TokenStream inner;
   for (TokenSlice predicate : predicates) {
     if (!inner.empty()) inner.push_back(make_punct(','));
@@ -156,7 +161,7 @@ TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates) {
   return out;
 }
 
-TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions) {
+TokenStream negated_conditions(NodeList<TokenSlice> conditions) {
   TokenStream inner;
   for (TokenSlice condition : conditions) {
     if (!inner.empty()) inner.push_back(make_punct(','));
@@ -177,7 +182,7 @@ Attribute conditional_attribute(TokenSlice condition, const Attribute& attr) {
 
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit) {
   if (!is_cfg_attr(attr)) return true;
-  ArenaVector<TokenStream> predicates;
+  NodeVector<TokenSlice> predicates;
   return cfg_attr_detail::edit_layer(attr, predicates, 0, edit);
 }
 

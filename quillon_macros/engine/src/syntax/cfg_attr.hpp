@@ -12,8 +12,6 @@
 // for several.
 #pragma once
 
-#include <vector>
-
 #include "syntax/ast.hpp"
 #include "utils/function_ref.hpp"
 
@@ -21,7 +19,7 @@ namespace quillon {
 
 struct HeldAttribute {
   // Outermost first; empty for an attribute that is not inside `cfg_attr`.
-  ArenaVector<TokenStream> predicates;
+  NodeList<TokenSlice> predicates;
   // The held attribute. Its `#` and brackets carry the span of the written
   // `cfg_attr` attribute, its contents the spans of the written tokens.
   Attribute attr;
@@ -44,14 +42,14 @@ bool has_cfg_attr(NodeList<Attribute> attrs);
 // and `b` under P, and so on through nested layers. A `cfg_attr` whose
 // contents are not `predicate, attribute, ...` stands for itself, to be
 // reported by the compiler.
-ArenaVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs);
+NodeVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs);
 
 // The predicates written as one: `A` for one, `all(A, B, ...)` for several.
 // Generated tokens carry the call-site span; the predicates keep theirs.
-TokenStream combined_predicate(const ArenaVector<TokenStream>& predicates);
+TokenStream combined_predicate(NodeList<TokenSlice> predicates);
 // `not(P)` for one condition, `not(any(P1, P2, ...))` for several, so that it
 // holds exactly when none of them does.
-TokenStream negated_conditions(const ArenaVector<TokenStream>& conditions);
+TokenStream negated_conditions(NodeList<TokenSlice> conditions);
 
 // `#[cfg_attr(condition, contents of attr)]`, with call-site `#`, brackets
 // and `cfg_attr`.
@@ -59,16 +57,17 @@ Attribute conditional_attribute(TokenSlice condition, const Attribute& attr);
 
 // What to do with one held attribute of `edit_held_attributes`.
 enum class HeldEdit : std::uint8_t { Keep, Remove };
-using HeldEditor = FunctionRef<HeldEdit(
-    Attribute& held, const ArenaVector<TokenStream>& predicates)>;
+using HeldEditor =
+    FunctionRef<HeldEdit(Attribute& held, NodeList<TokenSlice> predicates)>;
 
 // Calls `edit` on every attribute that the `cfg_attr` attribute `attr` holds,
 // nested layers included (not on `attr` itself, nor on the nested
-// `cfg_attr`s). The editor may change a held attribute's list contents, or
-// ask for it to be removed. A layer that the edit leaves holding nothing is
-// removed from the layer around it. Returns false when the edit left `attr`
-// itself holding nothing, for the caller to remove it (a `cfg_attr` written
-// empty stays). `attr` is unchanged when nothing was edited.
+// `cfg_attr`s), with the predicates around it, outermost first (a view
+// valid during that call only). The editor may change a held attribute's list
+// contents, or ask for it to be removed. A layer that the edit leaves holding
+// nothing is removed from the layer around it. Returns false when the edit left
+// `attr` itself holding nothing, for the caller to remove it (a `cfg_attr`
+// written empty stays). `attr` is unchanged when nothing was edited.
 bool edit_held_attributes(Attribute& attr, const HeldEditor& edit);
 
 }  // namespace quillon

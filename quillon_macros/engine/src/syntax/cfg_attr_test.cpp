@@ -84,7 +84,7 @@ TEST(HeldAttributes, HeldTokensKeepTheirSpansAndTheAttributeTheWrittenOne) {
   SourceMap spans;
   NodeVector<Attribute> attrs =
       attrs_of(R"(#[cfg_attr(p, serde_as = "A")])", &spans);
-  ArenaVector<HeldAttribute> held = held_attributes(attrs);
+  NodeVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_EQ(held[0].attr.shape, Attribute::Shape::NameValue);
   EXPECT_EQ(location_of(spans, held[0].attr.contents_span().start), "1:15");
@@ -102,7 +102,7 @@ TEST(HeldAttributes, ReadsAttributesForwardedInInvisibleGroups) {
   TokenStream attr_contents{make_ident("cfg_attr"),
                             make_group(Delimiter::Parenthesis, list)};
   NodeVector<Attribute> attrs{make_attribute(attr_contents)};
-  ArenaVector<HeldAttribute> held = held_attributes(attrs);
+  NodeVector<HeldAttribute> held = held_attributes(attrs);
   ASSERT_EQ(held.size(), 1u);
   EXPECT_TRUE(held[0].attr.path_is("serde_as"));
   ASSERT_NE(held[0].attr.list(), nullptr);
@@ -111,8 +111,11 @@ TEST(HeldAttributes, ReadsAttributesForwardedInInvisibleGroups) {
 }
 
 TEST(CfgAttrPredicates, CombineAndNegate) {
-  ArenaVector<TokenStream> one{tokens_of("feature = \"x\"")};
-  ArenaVector<TokenStream> two{tokens_of("unix"), tokens_of("not(test)")};
+  TokenStream feature = tokens_of("feature = \"x\"");
+  TokenStream unix_ = tokens_of("unix");
+  TokenStream not_test = tokens_of("not(test)");
+  NodeVector<TokenSlice> one{feature};
+  NodeVector<TokenSlice> two{unix_, not_test};
   EXPECT_EQ(text_of(combined_predicate(one)), normalized("feature = \"x\""));
   EXPECT_EQ(text_of(combined_predicate(two)),
             normalized("all(unix, not(test))"));
@@ -128,7 +131,7 @@ TEST(CfgAttrPredicates, CombineAndNegate) {
 }
 
 // Removes every held `x`.
-HeldEdit remove_x(Attribute& held, const ArenaVector<TokenStream>&) {
+HeldEdit remove_x(Attribute& held, NodeList<TokenSlice>) {
   return held.path_is("x") ? HeldEdit::Remove : HeldEdit::Keep;
 }
 
@@ -172,7 +175,7 @@ TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
       attrs_of("#[cfg_attr(a, cfg_attr(b, s(as)), t(as))]", &spans);
   std::vector<std::string> seen;
   EXPECT_TRUE(edit_held_attributes(
-      attrs[0], [&](Attribute& held, const ArenaVector<TokenStream>& preds) {
+      attrs[0], [&](Attribute& held, NodeList<TokenSlice> preds) {
         seen.push_back(text_of(combined_predicate(preds)));
         if (held.path_is("s")) {
           TokenStream contents = held.list()->children.stream();
@@ -185,7 +188,7 @@ TEST(EditHeld, EditorChangesReachTheWrittenTokens) {
   EXPECT_EQ(text_of_attrs(attrs),
             normalized("#[cfg_attr(a, cfg_attr(b, s(r#as)), t(as))]"));
   // The edited token keeps its span.
-  ArenaVector<HeldAttribute> held = held_attributes(attrs);
+  NodeVector<HeldAttribute> held = held_attributes(attrs);
   EXPECT_EQ(location_of(spans, held[0].attr.list()->children[0].span), "1:29");
 }
 

@@ -1,7 +1,5 @@
 #include "syntax/cursor.hpp"
 
-#include <utility>
-
 namespace quillon {
 
 bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
@@ -81,9 +79,9 @@ SpanRange Cursor::current_span() const {
   return SpanRange::of(tokens_[pos_].span);
 }
 
-void Cursor::record(std::string message, SpanRange span) const {
+void Cursor::record(Text message, SpanRange span) const {
   context_->failed = true;
-  context_->error.message = std::move(message);
+  context_->error.message = message;
   context_->error.span = span;
   context_->error.too_deep = false;
 }

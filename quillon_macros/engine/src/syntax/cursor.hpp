@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "tokens/token.hpp"
@@ -18,7 +17,7 @@
 namespace quillon {
 
 struct ParseError {
-  std::string message;
+  Text message;
   SpanRange span;
   // Set when parsing stopped because the input nests deeper than
   // `kMaxNesting`. Callers that normally discard syntax errors still report
@@ -129,7 +128,7 @@ class Cursor {
   bool fail_expected(std::string_view what) const;
 
  private:
-  void record(std::string message, SpanRange span) const;
+  void record(Text message, SpanRange span) const;
 
   TokenSlice tokens_;
   ParseContext* context_;

@@ -1,7 +1,5 @@
 #include "syntax/field_queries.hpp"
 
-#include <vector>
-
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "utils/sequence.hpp"
@@ -23,12 +21,11 @@ bool is_option_path(const Path& path) {
   return false;
 }
 
-void add_condition(ArenaVector<TokenStream>& conditions,
-                   TokenStream condition) {
+void add_condition(NodeVector<TokenSlice>& conditions, TokenStream condition) {
   for (TokenSlice known : conditions) {
     if (tokens_equal(known, condition)) return;
   }
-  conditions.push_back(std::move(condition));
+  conditions.push_back(keep_tokens(std::move(condition)));
 }
 
 }  // namespace
@@ -83,17 +80,17 @@ bool field_has_attribute(const Field& field, std::string_view namespace_name,
   });
 }
 
-ArenaVector<TokenStream> conditional_keys(const Field& field,
-                                          std::string_view namespace_name,
-                                          std::string_view name) {
+NodeVector<TokenSlice> conditional_keys(const Field& field,
+                                        std::string_view namespace_name,
+                                        std::string_view name) {
   return held_attribute_conditions(field, [&](const Attribute& attr) {
     return attribute_has_key(attr, namespace_name, name);
   });
 }
 
-ArenaVector<TokenStream> held_attribute_conditions(
+NodeVector<TokenSlice> held_attribute_conditions(
     const Field& field, FunctionRef<bool(const Attribute&)> matches) {
-  ArenaVector<TokenStream> conditions;
+  NodeVector<TokenSlice> conditions;
   if (!has_cfg_attr(field.attrs)) return conditions;
   for (const HeldAttribute& held : held_attributes(field.attrs)) {
     if (held.is_conditional() && matches(held.attr)) {

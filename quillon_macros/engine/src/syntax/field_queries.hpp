@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string_view>
-#include <vector>
 
 #include "syntax/ast.hpp"
 #include "utils/function_ref.hpp"
@@ -30,13 +29,13 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
 // hold `#[namespace(name)]` in the sense of `attribute_has_key`, each once,
 // in source order. An opt-out held this way applies exactly when its
 // condition holds.
-ArenaVector<TokenStream> conditional_keys(const Field& field,
-                                          std::string_view namespace_name,
-                                          std::string_view name);
+NodeVector<TokenSlice> conditional_keys(const Field& field,
+                                        std::string_view namespace_name,
+                                        std::string_view name);
 
 // The conditions of the field's `cfg_attr`s that hold an attribute for which
 // `matches` is true, each once, in source order.
-ArenaVector<TokenStream> held_attribute_conditions(
+NodeVector<TokenSlice> held_attribute_conditions(
     const Field& field, FunctionRef<bool(const Attribute&)> matches);
 
 }  // namespace quillon

@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"

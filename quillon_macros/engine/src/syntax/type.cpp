@@ -1,5 +1,4 @@
 // Paths and types: parsing, printing, comparison.
-#include <string>
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -849,13 +848,15 @@ bool Path::is_ident(std::string_view name) const {
          segments[0].ident.text == name;
 }
 
-std::string Path::to_name() const {
-  std::string name;
+Text Path::to_name() const {
+  // One segment (most keys) is its identifier's own text.
+  if (segments.size() == 1) return segments[0].ident.text;
+  TextBuilder name;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) name += "::";
     name += segments[i].ident.text;
   }
-  return name;
+  return name.finish();
 }
 
 std::string_view Type::reference_lifetime() const {

@@ -21,7 +21,9 @@ TokenStream tokens_of(std::string_view source, SourceMap* spans) {
   return out;
 }
 
-std::string text_of(TokenSlice tokens) { return print_tokens(tokens); }
+std::string text_of(TokenSlice tokens) {
+  return std::string(print_tokens(tokens));
+}
 
 std::string normalized(std::string_view source) {
   return text_of(tokens_of(source));

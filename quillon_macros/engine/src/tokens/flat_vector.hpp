@@ -249,4 +249,57 @@ std::size_t erase_if(FlatVector<T>& vector, Predicate predicate) {
   return removed;
 }
 
+// Text being put together in the current arena, a byte at a time or a part
+// at a time; `finish` hands the bytes over as a Text without a copy.
+class TextBuilder {
+ public:
+  void reserve(std::size_t size) { bytes_.reserve(size); }
+  QUILLON_INLINE void push_back(char c) { bytes_.push_back(c); }
+  QUILLON_INLINE void append(std::string_view part) {
+    bytes_.append(part.data(), part.size());
+  }
+  TextBuilder& operator+=(std::string_view part) {
+    append(part);
+    return *this;
+  }
+  TextBuilder& operator+=(char c) {
+    push_back(c);
+    return *this;
+  }
+  // `value` in decimal digits.
+  void append_decimal(std::uint64_t value) {
+    char digits[20];
+    std::size_t count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) push_back(digits[--count]);
+  }
+  void pop_back() noexcept { bytes_.pop_back(); }
+  void clear() noexcept { bytes_.clear(); }
+
+  std::size_t size() const noexcept { return bytes_.size(); }
+  bool empty() const noexcept { return bytes_.empty(); }
+  const char* data() const noexcept { return bytes_.data(); }
+  char back() const noexcept { return bytes_.back(); }
+  std::string_view view() const noexcept {
+    return {bytes_.data(), bytes_.size()};
+  }
+  operator std::string_view() const noexcept {  // NOLINT: implicit
+    return view();
+  }
+
+  // The bytes written, which stay where they are in the arena; the builder
+  // is left empty.
+  Text finish() noexcept {
+    std::size_t size = bytes_.size();
+    const char* data = bytes_.release_storage();
+    return Text::lasting(std::string_view(data, size));
+  }
+
+ private:
+  FlatVector<char> bytes_;
+};
+
 }  // namespace quillon

@@ -106,5 +106,24 @@ TEST(FlatVector, ReleasedStorageStaysForTheListThatKeepsIt) {
   EXPECT_EQ(single_node(more)[0].path_end, 9u);
 }
 
+TEST(TextBuilder, HandsItsBytesOverAsATextWithoutACopy) {
+  TokenArena arena;
+  TokenArenaScope scope(arena);
+  TextBuilder built;
+  built += "U+";
+  built.push_back('0');
+  built.append_decimal(0);
+  built += ' ';
+  built.append_decimal(18446744073709551615u);
+  EXPECT_EQ(built.view(), "U+00 18446744073709551615");
+  const char* bytes = built.data();
+  Text text = built.finish();
+  EXPECT_EQ(text, "U+00 18446744073709551615");
+  EXPECT_EQ(text.data(), bytes);
+  EXPECT_TRUE(arena.holds(text.data()));
+  EXPECT_TRUE(built.empty());
+  EXPECT_TRUE(TextBuilder().finish().empty());
+}
+
 }  // namespace
 }  // namespace quillon

@@ -164,21 +164,28 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-std::string describe_char(std::uint32_t cp) {
-  std::string out;
-  if (cp >= 0x21 && cp < 0x7F) {
-    out.push_back(static_cast<char>(cp));
-    return out;
-  }
+Text describe_char(std::uint32_t cp) {
+  if (cp >= 0x21 && cp < 0x7F) return Text::of_char(static_cast<char>(cp));
   static const char kHex[] = "0123456789ABCDEF";
-  out = "U+";
-  std::string digits;
+  // At most six hex digits (U+10FFFF), at least four.
+  char digits[8];
+  std::size_t count = 0;
   do {
-    digits.insert(digits.begin(), kHex[cp & 0xF]);
+    digits[count++] = kHex[cp & 0xF];
     cp >>= 4;
   } while (cp);
-  while (digits.size() < 4) digits.insert(digits.begin(), '0');
-  return out + digits;
+  while (count < 4) digits[count++] = '0';
+  TextBuilder out;
+  out += "U+";
+  while (count > 0) out.push_back(digits[--count]);
+  return out.finish();
+}
+
+// `value` in decimal digits, in the current arena.
+Text decimal_text(std::uint64_t value) {
+  TextBuilder out;
+  out.append_decimal(value);
+  return out.finish();
 }
 
 // A group being lexed: its children so far are the tokens of `pending_`
@@ -281,7 +288,7 @@ class Lexer {
   SourceMap* map_;
   SpanId fixed_span_;
   LexError* error_;
-  ArenaVector<Frame> stack_;
+  FlatVector<Frame> stack_;
   TokenStream pending_;
 };
 
@@ -537,7 +544,7 @@ bool Lexer::lex_number() {
       for (std::size_t k = digits_from; k < i; ++k) {
         if (src_[k] != '_' && src_[k] - '0' >= base) {
           return fail(MessageId::InvalidDigitForBase, start,
-                      std::to_string(base));
+                      decimal_text(static_cast<std::uint64_t>(base)));
         }
       }
     }
@@ -660,7 +667,7 @@ bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
   bool single = mode == QuoteMode::Char || mode == QuoteMode::Byte;
   std::size_t units = 0;
   std::size_t i = 0;
-  std::string what = quote_name(mode);
+  std::string_view what = quote_name(mode);
   while (i < body.size()) {
     ++units;
     char c = body[i];
@@ -807,7 +814,7 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
 bool Lexer::open_group(char c) {
   if (stack_.size() > static_cast<std::size_t>(kMaxNesting)) {
     return fail(MessageId::DelimitersTooDeep, here(),
-                std::to_string(kMaxNesting));
+                decimal_text(static_cast<std::uint64_t>(kMaxNesting)));
   }
   Frame frame;
   frame.open = here();

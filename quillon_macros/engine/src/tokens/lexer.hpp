@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,7 +43,7 @@ class SourceMap {
 };
 
 struct LexError {
-  std::string message;
+  Text message;
   SourceLocation at;
 };
 

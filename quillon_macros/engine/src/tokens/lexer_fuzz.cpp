@@ -70,7 +70,8 @@ quillon::TokenStream relex(const std::string& text, const char* what) {
   quillon::TokenStream tokens;
   quillon::LexError error;
   if (!quillon::lex(text, spans, tokens, &error)) {
-    fault((std::string(what) + " does not lex: " + error.message).c_str(),
+    fault((std::string(what) + " does not lex: " + std::string(error.message))
+              .c_str(),
           text);
   }
   return tokens;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quillon::LexError error;
   if (!quillon::lex(source, spans, tokens, &error)) return 0;
 
-  std::string printed = quillon::print_tokens(tokens);
+  std::string printed(quillon::print_tokens(tokens));
   check_utf8(tokens, printed);
   quillon::TokenStream again = relex(printed, "printed text");
   if (!quillon::tokens_equal(tokens, again)) {
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fault("printing is not stable", printed);
   }
 
-  std::string compact = quillon::print_tokens_compact(tokens);
+  std::string compact(quillon::print_tokens_compact(tokens));
   if (!quillon::tokens_equal(tokens, relex(compact, "compact text"))) {
     fault("compact text lexes to other tokens", compact);
   }

@@ -48,7 +48,7 @@ std::string describe(std::string_view source) {
   TokenStream tokens;
   LexError error;
   if (!lex(source, spans, tokens, &error)) {
-    return "error: " + error.message;
+    return "error: " + std::string(error.message);
   }
   std::string out;
   describe(tokens, out);
@@ -137,7 +137,7 @@ TEST(Lexer, DocCommentValueIsTheCommentText) {
   ASSERT_TRUE(lex("/// it's \"x\" \\n\t", spans, tokens));
   ASSERT_EQ(tokens.size(), 2u);
   ASSERT_EQ(tokens[1].children.size(), 3u);
-  std::string value;
+  Text value;
   ASSERT_TRUE(string_literal_value(tokens[1].children[2].text, value));
   EXPECT_EQ(value, " it's \"x\" \\n\t");
   // Every token of the attribute points at the comment.

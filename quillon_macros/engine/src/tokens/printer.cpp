@@ -19,7 +19,7 @@ struct Previous {
 
 class Printer {
  public:
-  Printer(ArenaString& out, bool compact) : out_(out), compact_(compact) {}
+  Printer(TextBuilder& out, bool compact) : out_(out), compact_(compact) {}
 
   void print(TokenSlice tokens) {
     for (const TokenTree& t : tokens) print(t);
@@ -108,37 +108,31 @@ class Printer {
     prev_ = Previous{Previous::Close, nullptr};
   }
 
-  ArenaString& out_;
+  TextBuilder& out_;
   bool compact_;
   Previous prev_;
 };
 
 }  // namespace printer_detail
 
-void print_tokens(TokenSlice tokens, std::string& out) {
-  ArenaString text;
-  printer_detail::Printer(text, false).print(tokens);
-  out.append(text.data(), text.size());
-}
-
-void print_token_run(TokenSlice tokens, ArenaString& out) {
+void print_token_run(TokenSlice tokens, TextBuilder& out) {
   printer_detail::Printer(out, false).print(tokens);
 }
 
-std::string print_tokens(TokenSlice tokens) {
-  std::string out;
-  print_tokens(tokens, out);
-  return out;
+Text print_tokens(TokenSlice tokens) {
+  TextBuilder text;
+  printer_detail::Printer(text, false).print(tokens);
+  return text.finish();
 }
 
-void print_tokens_compact(TokenSlice tokens, ArenaString& out) {
+void print_tokens_compact(TokenSlice tokens, TextBuilder& out) {
   printer_detail::Printer(out, true).print(tokens);
 }
 
-std::string print_tokens_compact(TokenSlice tokens) {
-  ArenaString text;
+Text print_tokens_compact(TokenSlice tokens) {
+  TextBuilder text;
   print_tokens_compact(tokens, text);
-  return std::string(text.data(), text.size());
+  return text.finish();
 }
 
 }  // namespace quillon

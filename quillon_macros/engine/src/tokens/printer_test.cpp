@@ -68,8 +68,8 @@ TEST(Printer, OutputLexesBackToTheSameTokens) {
   for (const char* source : kCorpus) {
     TokenStream tokens = lexed(source);
     for (bool compact : {false, true}) {
-      std::string text =
-          compact ? print_tokens_compact(tokens) : print_tokens(tokens);
+      std::string text = std::string(compact ? print_tokens_compact(tokens)
+                                             : print_tokens(tokens));
       TokenStream again;
       LexError error;
       ASSERT_TRUE(lex_with_span(text, kCallSite, again, &error))
@@ -99,8 +99,8 @@ TEST(Printer, RandomSnippetsThatLexAlsoRoundTrip) {
     if (!lex_with_span(text, kCallSite, tokens)) continue;
     ++lexed_count;
     for (bool compact : {false, true}) {
-      std::string printed =
-          compact ? print_tokens_compact(tokens) : print_tokens(tokens);
+      std::string printed = std::string(compact ? print_tokens_compact(tokens)
+                                                : print_tokens(tokens));
       TokenStream again;
       LexError error;
       ASSERT_TRUE(lex_with_span(printed, kCallSite, again, &error))
@@ -165,8 +165,8 @@ TEST(Printer, BuiltTokensDoNotFuseIntoOtherTokens) {
   tokens.push_back(make_punct('='));
   tokens.push_back(make_literal("-1"));
   for (bool compact : {false, true}) {
-    std::string text =
-        compact ? print_tokens_compact(tokens) : print_tokens(tokens);
+    std::string text = std::string(compact ? print_tokens_compact(tokens)
+                                           : print_tokens(tokens));
     TokenStream again;
     ASSERT_TRUE(lex_with_span(text, kCallSite, again)) << text;
     // `-1` lexes back as two tokens; everything before it keeps its kind
@@ -179,9 +179,10 @@ TEST(Printer, BuiltTokensDoNotFuseIntoOtherTokens) {
 }
 
 TEST(Printer, AppendingOverloadKeepsExistingText) {
-  std::string out = "prefix:";
-  print_tokens(lexed("a b"), out);
-  EXPECT_EQ(out, "prefix:a b");
+  TextBuilder out;
+  out += "prefix:";
+  print_token_run(lexed("a b"), out);
+  EXPECT_EQ(out.view(), "prefix:a b");
 }
 
 // Every run of a stream prints as a stream of just those tokens would: the
@@ -192,9 +193,10 @@ TEST(Printer, RunsPrintAsStreamsOfTheirOwn) {
     for (std::size_t end = begin; end <= tokens.size(); ++end) {
       TokenStream copy(tokens.begin() + static_cast<std::ptrdiff_t>(begin),
                        tokens.begin() + static_cast<std::ptrdiff_t>(end));
-      ArenaString run = "=";
+      TextBuilder run;
+      run += "=";
       print_token_run(TokenSlice(tokens).sub(begin, end), run);
-      EXPECT_EQ(std::string(run.data(), run.size()), "=" + print_tokens(copy))
+      EXPECT_EQ(std::string(run.view()), "=" + std::string(print_tokens(copy)))
           << begin << ".." << end;
     }
   }

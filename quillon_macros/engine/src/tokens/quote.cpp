@@ -129,7 +129,8 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 
 [[noreturn, gnu::cold]] void fail_to_lex(const LexError& error,
                                          std::string_view text) {
-  throw std::logic_error("quote: template does not lex (" + error.message +
+  throw std::logic_error("quote: template does not lex (" +
+                         std::string(error.message) +
                          "): " + std::string(text));
 }
 

@@ -1,6 +1,5 @@
 #include "tokens/text.hpp"
 
-#include <array>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -71,12 +70,15 @@ TokenArena& permanent_arena() {
 }
 
 // Every byte value once: the storage of one-character texts.
-constexpr std::array<char, 256> kEveryChar = [] {
-  std::array<char, 256> chars{};
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    chars[i] = static_cast<char>(i);
+struct EveryChar {
+  char chars[256];
+};
+constexpr EveryChar kEveryChar = [] {
+  EveryChar every{};
+  for (std::size_t i = 0; i < 256; ++i) {
+    every.chars[i] = static_cast<char>(i);
   }
-  return chars;
+  return every;
 }();
 
 }  // namespace text_detail
@@ -85,13 +87,14 @@ void throw_bad_alloc() { throw std::bad_alloc(); }
 
 Text Text::of_char(char c) noexcept {
   return Text::lasting(std::string_view(
-      &text_detail::kEveryChar[static_cast<unsigned char>(c)], 1));
+      &text_detail::kEveryChar.chars[static_cast<unsigned char>(c)], 1));
 }
 
 std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
-    throw std::length_error(format_message(MessageId::TokenTextTooLong));
+    throw std::length_error(
+        std::string(format_message(MessageId::TokenTextTooLong)));
   }
   char* copy = static_cast<char*>(allocate(bytes.size(), 1));
   std::memcpy(copy, bytes.data(), bytes.size());

@@ -18,7 +18,7 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
+void append_utf8(TextBuilder& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
   } else if (cp < 0x800) {
@@ -54,7 +54,7 @@ std::size_t raw_prefix(std::string_view text, std::size_t pos,
 // Resolves the escapes of the body of a plain string literal (between the
 // quotes). Newlines written as CR LF count as LF; a lone CR is rejected, as
 // the compiler does.
-bool unescape_str_body(std::string_view body, std::string& value) {
+bool unescape_str_body(std::string_view body, TextBuilder& value) {
   value.clear();
   value.reserve(body.size());
   std::size_t i = 0;
@@ -221,7 +221,7 @@ TokenTree make_group(Delimiter delimiter,
 }
 
 TokenTree make_string_literal(std::string_view value, SpanId span) {
-  ArenaString text;
+  TextBuilder text;
   text.reserve(value.size() + 2);
   text.push_back('"');
   // Characters that need no escape are copied a run at a time.
@@ -266,7 +266,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
-  t.text = std::string_view(text);
+  t.text = text.finish();
   return t;
 }
 
@@ -454,8 +454,10 @@ LiteralKind literal_kind(std::string_view text) {
   return LiteralKind::Int;
 }
 
-bool string_literal_value(std::string_view text, std::string& value) {
-  value.clear();
+namespace token_detail {
+
+// string_literal_value, building the value in `value`.
+bool string_literal_value_into(std::string_view text, TextBuilder& value) {
   if (text.size() >= 2 && text[0] == '"') {
     // No suffix: the closing quote ends the text.
     if (text.back() != '"') return false;
@@ -482,6 +484,15 @@ bool string_literal_value(std::string_view text, std::string& value) {
     value.push_back(body[i]);
   }
   return true;
+}
+
+}  // namespace token_detail
+
+bool string_literal_value(std::string_view text, Text& value) {
+  TextBuilder built;
+  bool ok = token_detail::string_literal_value_into(text, built);
+  value = built.finish();
+  return ok;
 }
 
 bool tokens_equal(const TokenTree& a, const TokenTree& b) {

@@ -18,10 +18,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "tokens/flat_vector.hpp"
 #include "tokens/text.hpp"
@@ -160,6 +158,12 @@ static_assert(sizeof(TokenTree) <= 40);
 // the stored slice, to be a group's children. An empty stream stores
 // nothing.
 TokenSlice store_tokens(TokenSlice tokens);
+// The tokens `built` holds, kept where they are in the arena: the stream is
+// emptied, and its storage now belongs to the slice.
+inline TokenSlice keep_tokens(TokenStream&& built) {
+  std::size_t size = built.size();
+  return TokenSlice(built.release_storage(), size);
+}
 
 // Builders append a group's children at the end of the stream they are
 // writing, then call this: the tokens from `first` on become the stored
@@ -198,7 +202,7 @@ LiteralKind literal_kind(std::string_view literal_text);
 // The value of a string literal (plain or raw, not byte or C strings) with
 // escapes resolved. Returns false when `literal_text` is not such a literal or
 // its escapes are malformed.
-bool string_literal_value(std::string_view literal_text, std::string& value);
+bool string_literal_value(std::string_view literal_text, Text& value);
 
 // Structural equality: same kinds, texts and delimiters in the same nesting.
 // Spans, spacing and origins are ignored.

@@ -53,11 +53,11 @@ TEST(Token, StringLiteralValue) {
       {"\"", false, ""},
       {"", false, ""},
   };
-  std::string nul;
+  Text nul;
   ASSERT_TRUE(string_literal_value(R"("a\0b")", nul));
   EXPECT_EQ(nul, std::string("a\0b", 3));
   for (const Case& c : cases) {
-    std::string value = "junk";
+    Text value = "junk";
     EXPECT_EQ(string_literal_value(c.literal, value), c.ok) << c.literal;
     if (c.ok) {
       EXPECT_EQ(value, c.value) << c.literal;
@@ -79,7 +79,7 @@ TEST(Token, MakeStringLiteralRoundTrips) {
     EXPECT_TRUE(t.is_literal());
     EXPECT_EQ(t.span, 7u);
     EXPECT_EQ(literal_kind(t.text), LiteralKind::Str);
-    std::string back;
+    Text back;
     ASSERT_TRUE(string_literal_value(t.text, back)) << t.text;
     EXPECT_EQ(back, v);
     // The text is one valid literal for the lexer too.

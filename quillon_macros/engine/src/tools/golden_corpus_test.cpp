@@ -359,7 +359,8 @@ std::string visible(const std::string& message) {
 std::string call_result(TokenSlice output, const CaseSpans& where) {
   std::vector<DiagnosticMessage> errors = compile_errors_in(output);
   if (output.empty()) return "(nothing)\n";
-  if (errors.size() * 8 != output.size()) return print_tokens(output) + "\n";
+  if (errors.size() * 8 != output.size())
+    return std::string(print_tokens(output)) + "\n";
   std::string text;
   for (const DiagnosticMessage& error : errors) {
     if (error.span.start == kCallSite && error.span.end == kCallSite) {
@@ -368,7 +369,7 @@ std::string call_result(TokenSlice output, const CaseSpans& where) {
       text += where.position(error.span.start, false) + "-" +
               where.position(error.span.end, true);
     }
-    text += ": error: " + visible(error.text) + "\n";
+    text += ": error: " + visible(std::string(error.text)) + "\n";
   }
   return text;
 }
@@ -401,14 +402,16 @@ std::string calls_output(const std::string& text, std::string& problems) {
     if (!lex(c.args, where.spans, args, &error)) {
       out += "lex error in the arguments at " +
              std::to_string(where.args_line) + ":" +
-             std::to_string(error.at.column) + ": " + error.message + "\n";
+             std::to_string(error.at.column) + ": " +
+             std::string(error.message) + "\n";
       continue;
     }
     where.item_first = where.spans.next_id();
     if (!lex(c.item, where.spans, item, &error)) {
       out += "lex error in the item at " +
              std::to_string(where.args_line + error.at.line) + ":" +
-             std::to_string(error.at.column) + ": " + error.message + "\n";
+             std::to_string(error.at.column) + ": " +
+             std::string(error.message) + "\n";
       continue;
     }
     make_invisible_groups(args);

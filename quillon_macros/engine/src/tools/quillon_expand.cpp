@@ -267,8 +267,8 @@ bool read_all(std::FILE* file, std::string& out) {
 }
 
 // One line on standard error.
-void print_error(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
+void print_error(std::string_view line) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 // Reads the source named on the command line (`-` for standard input) into
@@ -313,9 +313,10 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
   TokenStream tokens;
   LexError lex_error;
   if (!lex(options.source, spans, tokens, &lex_error)) {
-    std::fprintf(stderr, "%s:%u:%u: error: %s\n", options.file_name.c_str(),
+    std::fprintf(stderr, "%s:%u:%u: error: %.*s\n", options.file_name.c_str(),
                  lex_error.at.line, lex_error.at.column,
-                 lex_error.message.c_str());
+                 static_cast<int>(lex_error.message.size()),
+                 lex_error.message.data());
     return 1;
   }
   Expander expander{spans, options.file_name, {}, {}, {}};

@@ -16,9 +16,13 @@ bool deprecated_note(const TokenTree& bracket, std::string& note) {
     return false;
   }
   TokenSlice args = contents[1].children;
-  return args.size() == 3 && args[0].is_ident("note") &&
-         args[1].is_punct('=') && args[2].is_literal() &&
-         string_literal_value(args[2].text, note);
+  Text value;
+  if (args.size() != 3 || !args[0].is_ident("note") || !args[1].is_punct('=') ||
+      !args[2].is_literal() || !string_literal_value(args[2].text, value)) {
+    return false;
+  }
+  note.assign(value.data(), value.size());
+  return true;
 }
 
 // The body of a warning block: `#[deprecated(note = "...")] const fn
@@ -47,11 +51,11 @@ std::vector<DiagnosticMessage> compile_errors_in(TokenSlice tokens) {
       continue;
     }
     const TokenTree& literal = tokens[i + 7].children[0];
-    std::string text;
+    Text text;
     if (!literal.is_literal() || !string_literal_value(literal.text, text)) {
       continue;
     }
-    errors.push_back({std::move(text), {tokens[i].span, literal.span}});
+    errors.push_back({text, {tokens[i].span, literal.span}});
     i += 7;
   }
   return errors;

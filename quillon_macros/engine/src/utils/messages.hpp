@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace quillon {
+
+// An arena-stored text (tokens/text.hpp), what format_message returns; its
+// definition is in tokens/format_message.cpp, the stage that has arenas.
+class Text;
 
 enum class MessageId : std::uint16_t {
 #define QUILLON_MESSAGE(id, text) id,
@@ -37,9 +40,10 @@ constexpr std::size_t hole_count(std::string_view text) {
   return holes;
 }
 
-// `text` with its holes replaced by `arguments`, in order.
-std::string fill_holes(std::string_view text,
-                       std::initializer_list<std::string_view> arguments);
+// `text` with its holes replaced by `arguments`, in order, in the current
+// arena.
+Text fill_holes(std::string_view text,
+                std::initializer_list<std::string_view> arguments);
 
 // Not defined and never called: MessageWithHoles names it where the count of
 // arguments is wrong, so that the compiler's error says what is wrong.
@@ -72,10 +76,11 @@ struct MessageWithHoles {
 
 // The text of a message with its holes filled by the arguments in order. No
 // text has more than two holes; one with more needs an overload here.
-std::string format_message(MessageWithHoles<0> message);
-std::string format_message(MessageWithHoles<1> message,
-                           std::string_view argument);
-std::string format_message(MessageWithHoles<2> message, std::string_view first,
-                           std::string_view second);
+// The text lives in the current arena (a text without holes is the table's
+// own, in static storage).
+Text format_message(MessageWithHoles<0> message);
+Text format_message(MessageWithHoles<1> message, std::string_view argument);
+Text format_message(MessageWithHoles<2> message, std::string_view first,
+                    std::string_view second);
 
 }  // namespace quillon

@@ -2,7 +2,6 @@
 
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
@@ -27,8 +26,8 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
   if (fields.fields.empty()) return;
   NodeVector<Field> walked = fields.fields.vector();
   for (Field& field : walked) {
-    if (std::optional<Diagnostic> error = step.run(field)) {
-      errors.add(std::move(*error).placed_at(field_span(field)));
+    if (Diagnostic error = step.run(field)) {
+      errors.add(std::move(error).placed_at(field_span(field)));
     }
   }
   fields.fields = keep_nodes(std::move(walked));
@@ -37,7 +36,7 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
-  ArenaVector<HeldAttribute> held =
+  NodeVector<HeldAttribute> held =
       held_attributes(NodeList<Attribute>(&attr, 1));
   return seq::any_of(held.begin(), held.end(), [](const HeldAttribute& h) {
     return h.is_conditional() && h.attr.path_is("serde_as");
@@ -62,10 +61,9 @@ struct OptionWalk {
 
 template <class Item>
 Result<TokenStream> walk_item(Item& item, FieldStep& step,
-                              std::optional<OptionWalk>& options) {
-  if (std::optional<Diagnostic> error =
-          step.visit_item_attributes(item.attrs)) {
-    return std::move(*error);
+                              Maybe<OptionWalk>& options) {
+  if (Diagnostic error = step.visit_item_attributes(item.attrs)) {
+    return error;
   }
   DiagnosticCollector errors;
   if constexpr (std::is_same_v<Item, ItemStruct>) {
@@ -87,8 +85,8 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
     }
     item.variants = keep_nodes(std::move(variants));
   }
-  if (std::optional<Diagnostic> failed = std::move(errors).finish()) {
-    return std::move(*failed);
+  if (Diagnostic failed = std::move(errors).finish()) {
+    return failed;
   }
   if (options) item.attrs = appended(item.attrs, options->consume);
   TokenStream tokens;
@@ -101,7 +99,7 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
 }
 
 Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
-                                        std::optional<OptionWalk> options) {
+                                        Maybe<OptionWalk> options) {
   ItemStruct item_struct;
   ItemEnum item_enum;
   ItemKind kind = ItemKind::Struct;
@@ -117,7 +115,7 @@ Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
 
 Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
                                                              FieldStep& step) {
-  return walk_struct_or_enum(item, step, std::nullopt);
+  return walk_struct_or_enum(item, step, {});
 }
 
 Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(

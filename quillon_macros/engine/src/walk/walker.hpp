@@ -3,9 +3,6 @@
 // print the changed item back.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 
@@ -18,13 +15,12 @@ class FieldStep {
   // Called once the item has parsed as a struct or an enum, before any
   // field, with the item's outer attributes, which it may edit. A diagnostic
   // ends the walk as its result.
-  virtual std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& /*attrs*/) {
-    return std::nullopt;
+  virtual Diagnostic visit_item_attributes(NodeList<Attribute>& /*attrs*/) {
+    return {};
   }
   // Nothing, or what is wrong with the field: the walker places a lone
   // unplaced message at the field.
-  virtual std::optional<Diagnostic> run(Field& field) = 0;
+  virtual Diagnostic run(Field& field) = 0;
 };
 
 // The changed item, or the diagnostics of every failed field in order. An

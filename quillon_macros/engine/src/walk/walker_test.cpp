@@ -265,20 +265,19 @@ TEST(WalkerFidelity, DocCommentsSurviveAsDocAttributes) {
 // two, and on the item when it carries `#[stop]`.
 class FailingStep : public FieldStep {
  public:
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override {
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override {
     for (const Attribute& attr : attrs) {
       if (attr.path_is("stop")) {
         return Diagnostic::single("stopped", attr.span());
       }
     }
-    return std::nullopt;
+    return Diagnostic();
   }
-  std::optional<Diagnostic> run(Field& field) override {
+  Diagnostic run(Field& field) override {
     ++fields_seen;
-    if (!field.ident) return std::nullopt;
+    if (!field.ident) return Diagnostic();
     if (field.ident->text == "bad") return Diagnostic::unplaced("bad field");
-    if (field.ident->text != "worse") return std::nullopt;
+    if (field.ident->text != "worse") return Diagnostic();
     DiagnosticCollector both;
     both.add(Diagnostic::unplaced("worse field"));
     both.add(Diagnostic::unplaced("worse still"));
@@ -293,7 +292,7 @@ std::vector<std::string> messages_at(const Result<TokenStream>& result,
   std::vector<std::string> out;
   if (result.ok()) return out;
   for (const DiagnosticMessage& m : result.error().messages) {
-    out.push_back(m.rendered_text() + " @ " +
+    out.push_back(std::string(m.rendered_text()) + " @ " +
                   (m.span.start == kCallSite
                        ? std::string("call site")
                        : location_of(spans, m.span.start)));
@@ -396,7 +395,8 @@ std::vector<std::string> reported_by_trying_both(TokenSlice item,
   EXPECT_FALSE(parse_item_enum(item, item_enum, &enum_error));
   for (const ParseError* error : {&struct_error, &enum_error}) {
     if (error->too_deep) {
-      return {error->message + " @ " + location_of(spans, error->span.start)};
+      return {std::string(error->message) + " @ " +
+              location_of(spans, error->span.start)};
     }
   }
   return {std::string(message_text(MessageId::NotStructOrEnum)) +

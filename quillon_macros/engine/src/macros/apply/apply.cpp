@@ -1,8 +1,5 @@
 #include "macros/apply/apply.hpp"
 
-#include <array>
-#include <optional>
-#include <span>
 #include <utility>
 
 #include "diagnostics/diagnostic.hpp"
@@ -22,7 +19,7 @@ namespace apply_macro {
 // apply's container options: only `crate`, read by the same rules as the
 // derives' `#[quillon(crate = ...)]`.
 struct ApplyOptions {
-  std::optional<Path> crate_path;
+  Maybe<Path> crate_path;
 };
 
 }  // namespace apply_macro
@@ -37,9 +34,9 @@ bool at_option_item(const Cursor& cursor) {
          !cursor.peek_op("==", 1);
 }
 
-std::optional<Diagnostic> read_container_options(
-    const NodeVector<MetaItem>& items, apply_macro::ApplyOptions& out) {
-  std::array<KeySpec, 1> keys = {path_key("crate", out.crate_path)};
+Diagnostic read_container_options(const NodeVector<MetaItem>& items,
+                                  apply_macro::ApplyOptions& out) {
+  const KeySpec keys[] = {path_key("crate", out.crate_path)};
   FlatVector<bool> seen;
   DiagnosticCollector errors;
   read_record_items(items, keys, false, seen, errors);
@@ -69,11 +66,13 @@ bool is_runnable_serde_as(const Attribute& attr) {
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
   if (!parse_type(cursor, out.ty)) return false;
   if (!cursor.eat_op("=>")) return cursor.fail_expected("`=>`");
+  NodeVector<Attribute> attrs;
   while (cursor.peek_punct('#')) {
     Attribute attr;
     if (!parse_outer_attribute(cursor, attr)) return false;
-    out.attrs.push_back(std::move(attr));
+    attrs.push_back(attr);
   }
+  out.attrs = keep_nodes(std::move(attrs));
   return true;
 }
 
@@ -92,7 +91,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
     AddAttributesRule rule;
     ok = parse_add_attributes_rule(cursor, rule);
     if (!ok) break;
-    out.rules.push_back(std::move(rule));
+    out.rules.push_back(rule);
     if (cursor.at_end()) break;
     if (!cursor.eat_punct(',')) ok = cursor.fail_expected("`,`");
   }
@@ -100,8 +99,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
   return ok;
 }
 
-std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
-    const Attribute& serde_as) {
+Diagnostic ApplyFieldStep::take_serde_as(const Attribute& serde_as) {
   TokenSlice args;
   SpanId end_span = serde_as.bracket.span;
   if (const TokenTree* list = serde_as.list()) {
@@ -109,21 +107,20 @@ std::optional<Diagnostic> ApplyFieldStep::take_serde_as(
     end_span = list->span;
   }
   TokenStream runtime_path;
-  if (std::optional<Diagnostic> error =
-          serde_as_runtime_path(args, end_span, runtime_path)) {
+  if (Diagnostic error = serde_as_runtime_path(args, end_span, runtime_path)) {
     return error;
   }
   serde_as_runtime_path_ = std::move(runtime_path);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
+Diagnostic ApplyFieldStep::visit_item_attributes(
     NodeList<Attribute>& item_attrs) {
   checks_quillon_keys_ = !carries_consume_derive(item_attrs);
   NodeVector<Attribute> attrs = item_attrs.vector();
   auto written = seq::find_if(attrs.begin(), attrs.end(), is_runnable_serde_as);
   if (written != attrs.end()) {
-    if (std::optional<Diagnostic> error = take_serde_as(*written)) {
+    if (Diagnostic error = take_serde_as(*written)) {
       return error;
     }
     serde_as_attribute_ = std::move(*written);
@@ -132,36 +129,38 @@ std::optional<Diagnostic> ApplyFieldStep::visit_item_attributes(
     // A `serde_as` held in an item's `cfg_attr` runs under its condition.
     for (auto attr = attrs.begin(); attr != attrs.end(); ++attr) {
       if (!is_cfg_attr(*attr)) continue;
-      std::optional<HeldAttribute> held;
+      Maybe<Attribute> held;
+      TokenStream condition;
       bool stays = edit_held_attributes(
-          *attr, [&](Attribute& inner, const ArenaVector<TokenStream>& preds) {
+          *attr, [&](Attribute& inner, NodeList<TokenSlice> preds) {
             if (held || !is_runnable_serde_as(inner)) return HeldEdit::Keep;
-            held = HeldAttribute{preds, inner};
+            // The predicates are the editor's for this call only.
+            held = inner;
+            condition = combined_predicate(preds);
             return HeldEdit::Remove;
           });
       if (!held) continue;
-      if (std::optional<Diagnostic> error = take_serde_as(held->attr)) {
+      if (Diagnostic error = take_serde_as(*held)) {
         return error;
       }
-      serde_as_condition_ = held->condition();
-      serde_as_attribute_ =
-          conditional_attribute(*serde_as_condition_, held->attr);
+      serde_as_condition_ = std::move(condition);
+      serde_as_attribute_ = conditional_attribute(*serde_as_condition_, *held);
       if (!stays) attrs.erase(attr);
       break;
     }
   }
   derives_already_ran_ = derives_already_ran(attrs);
   item_attrs = keep_nodes(std::move(attrs));
-  return std::nullopt;
+  return {};
 }
 
-std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
+Diagnostic ApplyFieldStep::run(Field& field) {
   if (checks_quillon_keys_) {
     find_unknown_quillon_keys(field, unknown_quillon_keys_);
   }
   NodeVector<Attribute> added;
   if (!field_has_attribute(field, "quillon", "skip_apply")) {
-    ArenaVector<TokenStream> skipped_when =
+    NodeVector<TokenSlice> skipped_when =
         conditional_keys(field, "quillon", "skip_apply");
     TokenStream condition;
     if (!skipped_when.empty()) condition = negated_conditions(skipped_when);
@@ -179,10 +178,10 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
   if (!added.empty()) {
     field.attrs = appended(field.attrs, added.data(), added.size());
   }
-  if (!serde_as_runtime_path_) return std::nullopt;
+  if (!serde_as_runtime_path_) return {};
   std::size_t before = field.attrs.size();
-  std::optional<Diagnostic> error = serde_as_add_attr_to_field(
-      field, *serde_as_runtime_path_, serde_as_item_parts_);
+  Diagnostic error = serde_as_add_attr_to_field(field, *serde_as_runtime_path_,
+                                                serde_as_item_parts_);
   if (error) return error;
   if (serde_as_condition_ && field.attrs.size() > before) {
     NodeVector<Attribute> conditional = field.attrs.vector();
@@ -196,7 +195,7 @@ std::optional<Diagnostic> ApplyFieldStep::run(Field& field) {
                   field.attrs.end(), derive_reads_field_attribute)) {
     changed_what_derives_read_ = true;
   }
-  return std::nullopt;
+  return {};
 }
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
@@ -210,9 +209,8 @@ TokenStream apply(TokenSlice args, TokenSlice item) {
     return render_diagnostic(diagnostic_of(parse_error));
   }
   apply_macro::ApplyOptions options;
-  if (std::optional<Diagnostic> error =
-          read_container_options(input.options, options)) {
-    return render_diagnostic(*error);
+  if (Diagnostic error = read_container_options(input.options, options)) {
+    return render_diagnostic(error);
   }
   static constinit QuoteTemplate default_runtime_path("::quillon");
   TokenStream runtime_path = options.crate_path

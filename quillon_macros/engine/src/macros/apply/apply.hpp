@@ -4,12 +4,11 @@
 //   #[apply(crate = "::x::quillon", Option => #[serde(default)], _ => #[a])]
 #pragma once
 
-#include <vector>
-
 #include "macros/quillon_keys.hpp"
 #include "macros/serde_as.hpp"
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
+#include "utils/maybe.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -18,13 +17,13 @@ namespace quillon {
 // attributes to copy onto matching fields, in the order written.
 struct AddAttributesRule {
   Type ty;
-  NodeVector<Attribute> attrs;
+  NodeList<Attribute> attrs;
 };
 
 // The parsed arguments: option items first, then the rules.
 struct ApplyInput {
   NodeVector<MetaItem> options;
-  std::vector<AddAttributesRule> rules;
+  NodeVector<AddAttributesRule> rules;
 };
 
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out);
@@ -49,11 +48,10 @@ bool path_pattern_matches_path(const Path& pattern, const Path& path);
 // is then held in `#[cfg_attr(PRED, ...)]`.
 class ApplyFieldStep : public FieldStep {
  public:
-  explicit ApplyFieldStep(std::vector<AddAttributesRule> rules)
+  explicit ApplyFieldStep(NodeVector<AddAttributesRule> rules)
       : rules_(std::move(rules)) {}
-  std::optional<Diagnostic> visit_item_attributes(
-      NodeList<Attribute>& attrs) override;
-  std::optional<Diagnostic> run(Field& field) override;
+  Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
+  Diagnostic run(Field& field) override;
 
   // Whether the item's derives have already run while the step changed what
   // they would read: `apply` then stands below the derive.
@@ -62,25 +60,25 @@ class ApplyFieldStep : public FieldStep {
   }
   // The bare `serde_as` attribute that the step took off the item, if any,
   // in its `cfg_attr` when it was held in one.
-  const std::optional<Attribute>& serde_as_attribute() const {
+  const Maybe<Attribute>& serde_as_attribute() const {
     return serde_as_attribute_;
   }
   // The fields' `#[quillon(...)]` keys that no macro reads, when this is the
   // first macro with `serde_as` options on the item (macros/quillon_keys.hpp).
-  const std::vector<UnknownQuillonKey>& unknown_quillon_keys() const {
+  const FlatVector<UnknownQuillonKey>& unknown_quillon_keys() const {
     return unknown_quillon_keys_;
   }
 
  private:
   // Reads the container options of the `serde_as` attribute to run.
-  std::optional<Diagnostic> take_serde_as(const Attribute& serde_as);
+  Diagnostic take_serde_as(const Attribute& serde_as);
 
-  std::vector<AddAttributesRule> rules_;
-  std::optional<Attribute> serde_as_attribute_;
-  std::optional<TokenStream> serde_as_runtime_path_;
-  std::optional<TokenStream> serde_as_condition_;  // held in `cfg_attr`
+  NodeVector<AddAttributesRule> rules_;
+  Maybe<Attribute> serde_as_attribute_;
+  Maybe<TokenStream> serde_as_runtime_path_;
+  Maybe<TokenStream> serde_as_condition_;  // held in `cfg_attr`
   SerdeAsItemParts serde_as_item_parts_;
-  std::vector<UnknownQuillonKey> unknown_quillon_keys_;
+  FlatVector<UnknownQuillonKey> unknown_quillon_keys_;
   bool derives_already_ran_ = false;
   bool changed_what_derives_read_ = false;
   bool checks_quillon_keys_ = false;

@@ -33,7 +33,7 @@ std::string placement_warning() {
 // macro reads, when no near key is known.
 std::string unknown_key_warning(std::string_view name) {
   return " const _: () = { #[deprecated(note = \"" +
-         format_message(MessageId::UnknownQuillonKey, name) +
+         std::string(format_message(MessageId::UnknownQuillonKey, name)) +
          "\")] const fn unknown_quillon_key() {} unknown_quillon_key(); };";
 }
 

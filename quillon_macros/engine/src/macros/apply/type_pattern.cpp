@@ -1,7 +1,6 @@
 // Matching field types against the type patterns of `apply` rules. Purely
 // syntactic: nothing is resolved, `_` stands for any type and, as an array
 // length, for any length.
-#include <string>
 
 #include "macros/apply/apply.hpp"
 #include "syntax/parse.hpp"

@@ -72,27 +72,25 @@ Path default_quillon_path() {
 
 namespace dod = derive_options_detail;
 
-std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
-                                              DeriveOptions& out) {
-  std::optional<Path> crate_path;
+Diagnostic read_derive_options(NodeList<Attribute> attrs, DeriveOptions& out) {
+  Maybe<Path> crate_path;
   const KeySpec keys[] = {path_key("crate", crate_path)};
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "quillon", keys, /*ignore_unknown=*/false, seen,
                          errors);
-  if (std::optional<Diagnostic> error = std::move(errors).finish()) {
+  if (Diagnostic error = std::move(errors).finish()) {
     return error;
   }
   out.crate_path = std::move(crate_path);
-  return std::nullopt;
+  return {};
 }
 
 Result<DeriveOptions> DeriveOptions::from_derive_input(
     const DeriveInput& input) {
   DeriveOptions options;
-  if (std::optional<Diagnostic> error =
-          read_derive_options(input.attrs, options)) {
-    return std::move(*error);
+  if (Diagnostic error = read_derive_options(input.attrs, options)) {
+    return error;
   }
   return options;
 }

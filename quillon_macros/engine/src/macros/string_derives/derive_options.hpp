@@ -3,19 +3,17 @@
 // with, and the printing of the type's generics for an impl header.
 #pragma once
 
-#include <optional>
-#include <vector>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+#include "utils/maybe.hpp"
 
 namespace quillon {
 
 // The options a derived type carries in `#[quillon(...)]`.
 struct DeriveOptions {
   // `crate = ...`: where the runtime library is reachable.
-  std::optional<Path> crate_path;
+  Maybe<Path> crate_path;
 
   // Reads every `#[quillon(...)]` attribute of the input: the options, or
   // every error met, in source order.
@@ -25,10 +23,9 @@ struct DeriveOptions {
   Path get_quillon_path() const;
 };
 
-// The reading behind from_derive_input, before rendering: nullopt and the
+// The reading behind from_derive_input, before rendering: nothing and the
 // options filled in, or every error met, in source order.
-std::optional<Diagnostic> read_derive_options(NodeList<Attribute> attrs,
-                                              DeriveOptions& out);
+Diagnostic read_derive_options(NodeList<Attribute> attrs, DeriveOptions& out);
 
 // The steps of a string-conversion derive: parse the item as a derive input
 // (a syntax error becomes the output), read the options (their errors become

@@ -191,7 +191,7 @@ TEST(DeriveOptionsTest, PathFromStringPointsAtTheLiteral) {
   DeriveInput input =
       derive_input_of("#[quillon(crate = \"a::b\")] struct S;", &spans);
   DeriveOptions options;
-  ASSERT_FALSE(read_derive_options(input.attrs, options).has_value());
+  ASSERT_FALSE(read_derive_options(input.attrs, options).failed());
   TokenStream path = path_tokens(options.get_quillon_path());
   ASSERT_FALSE(path.empty());
   for (const TokenTree& token : path) {
@@ -222,7 +222,8 @@ TEST_P(DeriveOptionErrorTest, ReportsEveryErrorAndNoOptions) {
   std::vector<DiagnosticMessage> found = compile_errors_in(output);
   std::vector<std::string> got;
   for (const DiagnosticMessage& error : found) {
-    got.push_back(error.text + " @ " + location_of(spans, error.span.start));
+    got.push_back(std::string(error.text) + " @ " +
+                  location_of(spans, error.span.start));
   }
   EXPECT_EQ(got, c.errors) << c.item;
   EXPECT_EQ(output.size(), 8 * found.size()) << c.item;

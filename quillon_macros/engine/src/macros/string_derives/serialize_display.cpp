@@ -1,4 +1,3 @@
-#include <utility>
 
 #include "macros/entries.hpp"
 #include "macros/string_derives/derive_options.hpp"

@@ -1,10 +1,11 @@
-#include "utils/messages.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "tokens/text.hpp"
+#include "utils/messages.hpp"
 
 namespace quillon {
 namespace {
