@@ -26,8 +26,8 @@ generic_adapter! {
     /// * `#[serde(default)]`, so that an absent field reads as `None` (the
     ///   adapter is not called for a field that is not there);
     /// * `#[serde(skip_serializing_if = "Option::is_none")]`, so that `None` is
-    ///   written by leaving the field out. [`skip_serializing_none`](crate::skip_serializing_none)
-    ///   adds it to every `Option` field. Writing `None` without it is an
+    ///   written by leaving the field out. `#[skip_serializing_none]` (feature
+    ///   `macros`) adds it to every `Option` field. Writing `None` without it is an
     ///   error rather than a `null`, which would mean "clear the value".
     ///
     /// `serde_as` does not add `#[serde(default)]` here, since the adapter is
@@ -38,8 +38,11 @@ generic_adapter! {
     /// as `None`.
     ///
     /// ```
-    /// use quillon::{serde_as, skip_serializing_none, AbsentOrNull, DisplayFromStr};
+    /// use quillon::AbsentOrNull;
     /// use serde::{Deserialize, Serialize};
+    ///
+    /// # #[cfg(feature = "macros")] {
+    /// use quillon::{serde_as, skip_serializing_none, DisplayFromStr};
     ///
     /// #[serde_as]
     /// #[skip_serializing_none]
@@ -60,6 +63,7 @@ generic_adapter! {
     /// let empty: UserPatch = serde_json::from_str("{}").unwrap();
     /// assert_eq!(empty, UserPatch { nickname: None, age: None });
     /// assert_eq!(serde_json::to_string(&empty).unwrap(), "{}");
+    /// # }
     ///
     /// // The same by hand, without the macros:
     /// #[derive(Serialize, Deserialize)]
