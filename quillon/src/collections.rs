@@ -4,7 +4,6 @@
 
 use alloc::collections::{BTreeMap, BTreeSet, VecDeque};
 use alloc::format;
-use alloc::string::String;
 use alloc::vec::Vec;
 use core::fmt::{self, Debug};
 #[cfg(any(feature = "std", feature = "indexmap", feature = "hashbrown"))]
@@ -24,7 +23,7 @@ use serde::de::{Error, MapAccess, SeqAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
 use crate::capture::{ContentDeserializer, HoldFor};
-use crate::containers::{MapCollection, SeqCollection};
+use crate::containers::{insert_entry, MapCollection, MapVisitor, Repeated, SeqCollection};
 use crate::de::cautious_capacity;
 use crate::own_adapter::generic_adapter;
 use crate::wrap::{DeserializeAsWrap, SerializeAsWrap};
@@ -317,7 +316,7 @@ struct PairsVisitor<M, K, KAs, V, VAs> {
 
 impl<'de, M, K, KAs, V, VAs> Visitor<'de> for PairsVisitor<M, K, KAs, V, VAs>
 where
-    M: LookupMap<K, V>,
+    M: MapCollection<K, V>,
     KAs: DeserializeAs<'de, K>,
     VAs: DeserializeAs<'de, V>,
 {
@@ -343,26 +342,6 @@ where
     }
 }
 
-/// What a map reader does with a key it has already seen.
-enum Repeated<K> {
-    KeepLast,
-    KeepFirst,
-    /// An error, whose message shows the key through the function.
-    Refuse(fn(&K) -> String),
-}
-
-impl<K> Clone for Repeated<K> {
-    fn clone(&self) -> Self {
-        *self
-    }
-}
-
-impl<K> Copy for Repeated<K> {}
-
-impl<K: Debug> Repeated<K> {
-    const REFUSE: Self = Repeated::Refuse(|key| format!("{key:?}"));
-}
-
 /// A marker that says what [`MapAsPairs`] does with a repeated key of type
 /// `K`.
 trait DuplicateKeys<K> {
@@ -379,66 +358,6 @@ impl<K> DuplicateKeys<K> for KeepFirst {
 
 impl<K: Debug> DuplicateKeys<K> for RefuseDuplicates {
     const REPEATED: Repeated<K> = Repeated::REFUSE;
-}
-
-/// Puts an entry into `map`, treating a key that is already there the way
-/// `repeated` says.
-fn insert_entry<M, K, V, E>(map: &mut M, key: K, value: V, repeated: Repeated<K>) -> Result<(), E>
-where
-    M: LookupMap<K, V>,
-    E: Error,
-{
-    match repeated {
-        Repeated::KeepLast => map.insert(key, value),
-        _ if !map.contains_key(&key) => map.insert(key, value),
-        Repeated::KeepFirst => {}
-        Repeated::Refuse(show) => return Err(E::custom(format!("duplicate key {}", show(&key)))),
-    }
-    Ok(())
-}
-
-/// A map that can say whether it holds a key.
-trait LookupMap<K, V>: MapCollection<K, V> {
-    fn contains_key(&self, key: &K) -> bool;
-}
-
-impl<K: Ord, V> LookupMap<K, V> for BTreeMap<K, V> {
-    fn contains_key(&self, key: &K) -> bool {
-        BTreeMap::contains_key(self, key)
-    }
-}
-
-#[cfg(feature = "std")]
-impl<K, V, H> LookupMap<K, V> for HashMap<K, V, H>
-where
-    K: Eq + Hash,
-    H: BuildHasher + Default,
-{
-    fn contains_key(&self, key: &K) -> bool {
-        HashMap::contains_key(self, key)
-    }
-}
-
-#[cfg(feature = "indexmap")]
-impl<K, V, H> LookupMap<K, V> for IndexMap<K, V, H>
-where
-    K: Eq + Hash,
-    H: BuildHasher + Default,
-{
-    fn contains_key(&self, key: &K) -> bool {
-        IndexMap::contains_key(self, key)
-    }
-}
-
-#[cfg(feature = "hashbrown")]
-impl<K, V, H> LookupMap<K, V> for HashbrownMap<K, V, H>
-where
-    K: Eq + Hash,
-    H: BuildHasher + Default,
-{
-    fn contains_key(&self, key: &K) -> bool {
-        HashbrownMap::contains_key(self, key)
-    }
 }
 
 /// A set that can say whether it holds an element.
@@ -482,40 +401,6 @@ where
 {
     fn contains(&self, element: &T) -> bool {
         HashbrownSet::contains(self, element)
-    }
-}
-
-/// Reads a map, treating a repeated key the way `repeated` says.
-struct RepeatedKeyVisitor<M, K, KAs, V, VAs> {
-    repeated: Repeated<K>,
-    marker: PhantomData<(M, K, KAs, V, VAs)>,
-}
-
-impl<'de, M, K, KAs, V, VAs> Visitor<'de> for RepeatedKeyVisitor<M, K, KAs, V, VAs>
-where
-    M: LookupMap<K, V>,
-    KAs: DeserializeAs<'de, K>,
-    VAs: DeserializeAs<'de, V>,
-{
-    type Value = M;
-
-    fn expecting(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        formatter.write_str("a map")
-    }
-
-    fn visit_map<A: MapAccess<'de>>(self, mut access: A) -> Result<M, A::Error> {
-        let mut map = M::with_capacity(cautious_capacity::<(K, V)>(access.size_hint()));
-        while let Some((key, value)) =
-            access.next_entry::<DeserializeAsWrap<K, KAs>, DeserializeAsWrap<V, VAs>>()?
-        {
-            insert_entry(
-                &mut map,
-                key.into_inner(),
-                value.into_inner(),
-                self.repeated,
-            )?;
-        }
-        Ok(map)
     }
 }
 
@@ -628,7 +513,7 @@ macro_rules! map_impls {
             fn deserialize_as<D: Deserializer<'de>>(
                 deserializer: D,
             ) -> Result<$map<K, V $(, $hasher)?>, D::Error> {
-                deserializer.deserialize_map(RepeatedKeyVisitor::<_, K, KAs, V, VAs> {
+                deserializer.deserialize_map(MapVisitor::<_, K, KAs, V, VAs> {
                     repeated: $policy,
                     marker: PhantomData,
                 })

@@ -27,7 +27,6 @@ use serde::{Deserializer, Serializer};
 #[cfg(feature = "smallvec")]
 use smallvec::SmallVec;
 
-use crate::formats::{PreferMany, PreferOne};
 use crate::{DeserializeAs, OneOrMany, Separated, Separator, SerializeAs};
 
 /// Serializes a `&T` the way `A` serializes a `T`, so that a `Vec` of
@@ -152,27 +151,14 @@ where
 }
 
 /// Writes the collections that `Separated` writes, as it writes a `Vec`.
-impl<C, A> SerializeAs<C> for OneOrMany<A, PreferMany>
+impl<C, A, Form> SerializeAs<C> for OneOrMany<A, Form>
 where
     C: ElementCollection,
     A: SerializeAs<C::Element>,
+    for<'a> OneOrMany<ByRef<A>, Form>: SerializeAs<Vec<&'a C::Element>>,
 {
     fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
-        <OneOrMany<ByRef<A>, PreferMany> as SerializeAs<Vec<&C::Element>>>::serialize_as(
-            &source.element_refs(),
-            serializer,
-        )
-    }
-}
-
-/// Writes the collections that `Separated` writes, as it writes a `Vec`.
-impl<C, A> SerializeAs<C> for OneOrMany<A, PreferOne>
-where
-    C: ElementCollection,
-    A: SerializeAs<C::Element>,
-{
-    fn serialize_as<S: Serializer>(source: &C, serializer: S) -> Result<S::Ok, S::Error> {
-        <OneOrMany<ByRef<A>, PreferOne> as SerializeAs<Vec<&C::Element>>>::serialize_as(
+        <OneOrMany<ByRef<A>, Form> as SerializeAs<Vec<&C::Element>>>::serialize_as(
             &source.element_refs(),
             serializer,
         )

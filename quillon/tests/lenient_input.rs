@@ -9,22 +9,9 @@ use std::marker::PhantomData;
 use std::str::FromStr;
 
 use quillon::formats::{Flexible, PreferNumber, PreferString};
-use quillon::{BoolFromInt, BytesOrString, DeserializeAs, NumberOrString, SerializeAs};
+use quillon::{BoolFromInt, BytesOrString, DeserializeAs, NumberOrString};
 use serde::{Deserialize, Serialize};
-use through_formats::{from_json, from_value, json_round_trip, In, Out};
-
-/// Writes `value` as CBOR, a binary self-describing format, and reads it back.
-#[track_caller]
-fn cbor_round_trip<A, T>(value: &T)
-where
-    A: SerializeAs<T> + for<'de> DeserializeAs<'de, T>,
-    T: PartialEq + Debug,
-{
-    let mut bytes = Vec::new();
-    ciborium::into_writer(&Out::<T, A>(value, PhantomData), &mut bytes).unwrap();
-    let read: In<T, A> = ciborium::from_reader(bytes.as_slice()).unwrap();
-    assert_eq!(&read.0, value);
-}
+use through_formats::{cbor_round_trip, from_json, from_value, json_round_trip, In, Out};
 
 /// What `A` reads from the CBOR encoding of `wire`.
 fn from_cbor<A, T>(wire: &impl Serialize) -> Result<T, String>

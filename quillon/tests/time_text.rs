@@ -4,32 +4,18 @@
 
 mod through_formats;
 
-use std::fmt::Debug;
 use std::marker::PhantomData;
 use std::time::{Duration, SystemTime, UNIX_EPOCH};
 
 #[cfg(feature = "text-time")]
 use chrono::{DateTime, SecondsFormat};
 use quillon::formats::Flexible;
-use quillon::{DeserializeAs, Micros, Millis, Seconds, SerializeAs};
 #[cfg(feature = "text-time")]
 use quillon::{Iso8601, Rfc3339};
+use quillon::{Micros, Millis, Seconds};
 #[cfg(any(feature = "text-time", feature = "humantime"))]
 use through_formats::postcard_round_trip_as as postcard_round_trip;
-use through_formats::{from_json, json_round_trip, to_json, In, Out};
-
-/// Writes `value` as CBOR, a binary self-describing format, and reads it back.
-#[track_caller]
-fn cbor_round_trip<A, T>(value: &T)
-where
-    A: SerializeAs<T> + for<'de> DeserializeAs<'de, T>,
-    T: PartialEq + Debug,
-{
-    let mut bytes = Vec::new();
-    ciborium::into_writer(&Out::<T, A>(value, PhantomData), &mut bytes).unwrap();
-    let read: In<T, A> = ciborium::from_reader(bytes.as_slice()).unwrap();
-    assert_eq!(&read.0, value);
-}
+use through_formats::{cbor_round_trip, from_json, json_round_trip, to_json, In, Out};
 
 /// A small deterministic generator, so that sampled cases repeat.
 #[cfg(any(feature = "text-time", feature = "humantime"))]

@@ -3,7 +3,9 @@
 //! own adapter.
 
 use alloc::collections::BTreeMap;
-use core::fmt;
+use alloc::format;
+use alloc::string::String;
+use core::fmt::{self, Debug};
 #[cfg(any(feature = "std", feature = "indexmap", feature = "hashbrown"))]
 use core::hash::{BuildHasher, Hash};
 use core::marker::PhantomData;
@@ -15,7 +17,7 @@ use hashbrown::HashMap as HashbrownMap;
 #[cfg(feature = "indexmap")]
 use indexmap::IndexMap;
 
-use serde::de::{MapAccess, Visitor};
+use serde::de::{Error, MapAccess, Visitor};
 use serde::{Deserializer, Serializer};
 
 use crate::de::cautious_capacity;
@@ -58,6 +60,7 @@ serialize_map_impls!(HashbrownMap<H, HAs>);
 pub(crate) trait MapCollection<K, V> {
     fn with_capacity(capacity: usize) -> Self;
     fn insert(&mut self, key: K, value: V);
+    fn contains_key(&self, key: &K) -> bool;
 }
 
 impl<K: Ord, V> MapCollection<K, V> for BTreeMap<K, V> {
@@ -66,6 +69,9 @@ impl<K: Ord, V> MapCollection<K, V> for BTreeMap<K, V> {
     }
     fn insert(&mut self, key: K, value: V) {
         BTreeMap::insert(self, key, value);
+    }
+    fn contains_key(&self, key: &K) -> bool {
+        BTreeMap::contains_key(self, key)
     }
 }
 
@@ -81,6 +87,9 @@ where
     fn insert(&mut self, key: K, value: V) {
         HashMap::insert(self, key, value);
     }
+    fn contains_key(&self, key: &K) -> bool {
+        HashMap::contains_key(self, key)
+    }
 }
 
 #[cfg(feature = "indexmap")]
@@ -94,6 +103,9 @@ where
     }
     fn insert(&mut self, key: K, value: V) {
         IndexMap::insert(self, key, value);
+    }
+    fn contains_key(&self, key: &K) -> bool {
+        IndexMap::contains_key(self, key)
     }
 }
 
@@ -109,12 +121,57 @@ where
     fn insert(&mut self, key: K, value: V) {
         HashbrownMap::insert(self, key, value);
     }
+    fn contains_key(&self, key: &K) -> bool {
+        HashbrownMap::contains_key(self, key)
+    }
+}
+
+/// What a map reader does with a key it has already seen.
+pub(crate) enum Repeated<K> {
+    KeepLast,
+    KeepFirst,
+    /// An error, whose message shows the key through the function.
+    Refuse(fn(&K) -> String),
+}
+
+impl<K> Clone for Repeated<K> {
+    fn clone(&self) -> Self {
+        *self
+    }
+}
+
+impl<K> Copy for Repeated<K> {}
+
+impl<K: Debug> Repeated<K> {
+    pub(crate) const REFUSE: Self = Repeated::Refuse(|key| format!("{key:?}"));
+}
+
+/// Puts an entry into `map`, treating a key that is already there the way
+/// `repeated` says.
+pub(crate) fn insert_entry<M, K, V, E>(
+    map: &mut M,
+    key: K,
+    value: V,
+    repeated: Repeated<K>,
+) -> Result<(), E>
+where
+    M: MapCollection<K, V>,
+    E: Error,
+{
+    match repeated {
+        Repeated::KeepLast => map.insert(key, value),
+        _ if !map.contains_key(&key) => map.insert(key, value),
+        Repeated::KeepFirst => {}
+        Repeated::Refuse(show) => return Err(E::custom(format!("duplicate key {}", show(&key)))),
+    }
+    Ok(())
 }
 
 /// Reads a map into `M`, converting keys through `KAs` and values through
-/// `VAs`.
-struct MapVisitor<M, K, KAs, V, VAs> {
-    marker: PhantomData<(M, K, KAs, V, VAs)>,
+/// `VAs`, treating a repeated key the way `repeated` says.
+pub(crate) struct MapVisitor<M, K, KAs, V, VAs> {
+    pub(crate) repeated: Repeated<K>,
+    pub(crate) marker: PhantomData<(M, K, KAs, V, VAs)>,
 }
 
 impl<'de, M, K, KAs, V, VAs> Visitor<'de> for MapVisitor<M, K, KAs, V, VAs>
@@ -129,14 +186,19 @@ where
         formatter.write_str("a map")
     }
 
-    fn visit_map<A: MapAccess<'de>>(self, mut map: A) -> Result<M, A::Error> {
-        let mut collection = M::with_capacity(cautious_capacity::<(K, V)>(map.size_hint()));
+    fn visit_map<A: MapAccess<'de>>(self, mut access: A) -> Result<M, A::Error> {
+        let mut map = M::with_capacity(cautious_capacity::<(K, V)>(access.size_hint()));
         while let Some((key, value)) =
-            map.next_entry::<DeserializeAsWrap<K, KAs>, DeserializeAsWrap<V, VAs>>()?
+            access.next_entry::<DeserializeAsWrap<K, KAs>, DeserializeAsWrap<V, VAs>>()?
         {
-            collection.insert(key.into_inner(), value.into_inner());
+            insert_entry(
+                &mut map,
+                key.into_inner(),
+                value.into_inner(),
+                self.repeated,
+            )?;
         }
-        Ok(collection)
+        Ok(map)
     }
 }
 
@@ -153,6 +215,7 @@ macro_rules! deserialize_map_impls {
                 deserializer: D,
             ) -> Result<$map<K, V $(, $hasher)?>, D::Error> {
                 deserializer.deserialize_map(MapVisitor::<_, K, KAs, V, VAs> {
+                    repeated: Repeated::KeepLast,
                     marker: PhantomData,
                 })
             }

@@ -11,5 +11,5 @@ mod sequences;
 mod tuples;
 mod wrappers;
 
-pub(crate) use maps::MapCollection;
+pub(crate) use maps::{insert_entry, MapCollection, MapVisitor, Repeated};
 pub(crate) use sequences::SeqCollection;

@@ -152,6 +152,19 @@ where
     assert_eq!(&read.0, value);
 }
 
+/// Writes `value` as CBOR, a binary self-describing format, and reads it back.
+#[track_caller]
+pub fn cbor_round_trip<A, T>(value: &T)
+where
+    A: SerializeAs<T> + for<'de> DeserializeAs<'de, T>,
+    T: PartialEq + Debug,
+{
+    let mut bytes = Vec::new();
+    ciborium::into_writer(&Out::<T, A>(value, PhantomData), &mut bytes).unwrap();
+    let read: In<T, A> = ciborium::from_reader(bytes.as_slice()).unwrap();
+    assert_eq!(&read.0, value);
+}
+
 /// [`postcard_round_trip_as`] of a type through its own serde impls.
 #[track_caller]
 pub fn postcard_round_trip<T>(value: &T)
