@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "syntax/parse.hpp"
+#include "tokens/arena_containers.hpp"
 #include "syntax/type_ops.hpp"
 
 namespace quillon::testing {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
+#include "tokens/arena_containers.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
 #include "tokens/lexer.hpp"
