@@ -377,8 +377,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           DecodeError error;
           error.kind = DecodeError::Kind::TooDeep;
           error.span = t.span;
-          error.message = format_message(MessageId::WireGroupsTooDeep,
-                                         wire_decimal(static_cast<std::uint64_t>(kMaxNesting)));
+          error.message = format_message(
+              MessageId::WireGroupsTooDeep,
+              wire_decimal(static_cast<std::uint64_t>(kMaxNesting)));
           return error;
         }
         t.kind = TokenKind::Group;

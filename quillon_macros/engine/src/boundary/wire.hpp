@@ -74,7 +74,7 @@ enum class InputText : std::uint8_t {
 struct DecodeError {
   enum class Kind : std::uint8_t { Malformed, TooDeep };
   Kind kind = Kind::Malformed;
-  Text message;  // in the current arena
+  Text message;             // in the current arena
   SpanId span = kCallSite;  // TooDeep only
 
   bool too_deep() const { return kind == Kind::TooDeep; }

@@ -1,6 +1,5 @@
 #include "macros/entries.hpp"
 
-
 #include "utils/messages.hpp"
 
 namespace quillon {

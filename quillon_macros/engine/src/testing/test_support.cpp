@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "syntax/parse.hpp"
-#include "tokens/arena_containers.hpp"
 #include "syntax/type_ops.hpp"
+#include "tokens/arena_containers.hpp"
 
 namespace quillon::testing {
 

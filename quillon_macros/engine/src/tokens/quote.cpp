@@ -1,6 +1,5 @@
 #include "tokens/quote.hpp"
 
-
 // The flag of a lexed template needs only an acquire load and a release
 // store: the compiler's builtins where there are some, since <atomic> costs
 // the unity unit that includes this file about 7 % of its parsing (it
@@ -126,8 +125,8 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 
 [[noreturn, gnu::cold]] void fail_to_lex(const LexError& error,
                                          std::string_view text) {
-  throw_internal_fault("quote: template does not lex (", error.message, "): ",
-                       text);
+  throw_internal_fault("quote: template does not lex (", error.message,
+                       "): ", text);
 }
 
 }  // namespace quote_detail

@@ -91,7 +91,8 @@ namespace text_detail {
 // `throw_internal_fault`).
 class InternalFault : public std::exception {
  public:
-  explicit InternalFault(std::initializer_list<std::string_view> parts) noexcept {
+  explicit InternalFault(
+      std::initializer_list<std::string_view> parts) noexcept {
     std::size_t size = 0;
     for (std::string_view part : parts) {
       std::size_t count = seq::min(part.size(), sizeof message_ - 1 - size);

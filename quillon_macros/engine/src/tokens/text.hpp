@@ -307,9 +307,9 @@ class Text {
   // A standard string (or one with another allocator), copied. A template,
   // so that the engine does not need <string>.
   template <typename String>
-  requires requires(const String& bytes) {
+  requires std::convertible_to<const String&, std::string_view> &&
+      requires(const String& bytes) {
     { bytes.c_str() } -> std::same_as<const char*>;
-    { std::string_view(bytes) };
   }
   Text(const String& bytes)  // NOLINT: implicit, copies
       : Text(std::string_view(bytes)) {}

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "diagnostics/diagnostic.hpp"
-#include "tokens/arena_containers.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
+#include "tokens/arena_containers.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
