@@ -138,10 +138,12 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
     room = free_ + padding;
     free_ += padding + size;
     free_size_ -= padding + size;
-  } else if (size > next_chunk_size_ / 4) {
-    static_assert(2 * kInlineSize / 4 >= kLargestSharedRoom);
-    // A large request gets a block of its own; the current chunk keeps its
-    // free room for what comes after it. Blocks are aligned for any type.
+  } else if (size > kLargestSharedRoom) {
+    // A large request that does not fit gets a block of its own, of its
+    // exact size, rather than starting a chunk: a call's peak then holds no
+    // fresh chunk begun for one room (the wire indexes and the output, say).
+    // The current chunk keeps its free room for what comes after it. Blocks
+    // are aligned for any type.
     room = allocate_block(size, true);
   } else {
     free_ = allocate_block(next_chunk_size_, false);
