@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <vector>
 
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
@@ -77,7 +76,7 @@ std::int32_t decode_expand_encode(
   // Unchanged tokens go back as references, so the output is rarely larger
   // than the input: reserving that much saves a dozen reallocations. (A null
   // buffer reads as empty, whatever its size says.)
-  std::vector<std::uint8_t> encoded;
+  FlatVector<std::uint8_t> encoded;
   encoded.reserve((args ? args_size : 0) + (item ? item_size : 0));
   encode_tokens(output, groups, encoded, GeneratedTokens::AsSource);
   sink(context, encoded.data(), encoded.size());

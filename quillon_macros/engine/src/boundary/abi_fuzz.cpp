@@ -70,7 +70,9 @@ void check_output(const std::vector<std::uint8_t>& bytes,
   quillon::DecodeResult decoded =
       quillon::decode_output_tokens(bytes.data(), bytes.size(), inputs, output);
   if (!decoded.ok()) {
-    std::fprintf(stderr, "abi_fuzz: %s\n", decoded.error().message.c_str());
+    std::fprintf(stderr, "abi_fuzz: %.*s\n",
+                 static_cast<int>(decoded.error().message.size()),
+                 decoded.error().message.data());
     fault("the host cannot decode the output");
   }
   std::set<std::uint32_t> spans;

@@ -63,7 +63,7 @@ void record(void* context, const std::uint8_t* data, std::size_t size) {
 }
 
 TEST(AbiOutOfMemory, TheFaultIsReportedWithoutAllocating) {
-  std::vector<std::uint8_t> item;
+  FlatVector<std::uint8_t> item;
   encode_tokens(testing::tokens_of("struct S { a: Option<u8> }"), InputGroups{},
                 item);
   Answer answer;

@@ -48,9 +48,9 @@ static_assert(noexcept(quillon_expand(0, nullptr, 0, nullptr, 0, collect,
               "the C entry point must not unwind into the host");
 
 std::vector<std::uint8_t> encode(TokenSlice tokens) {
-  std::vector<std::uint8_t> out;
+  FlatVector<std::uint8_t> out;
   encode_tokens(tokens, InputGroups{}, out);
-  return out;
+  return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,

@@ -1,6 +1,5 @@
 #include "boundary/wire.hpp"
 
-#include <string>
 #include <utility>
 
 #include "tokens/lexer.hpp"
@@ -107,15 +106,21 @@ bool spacing_of_wire(std::uint8_t code, Spacing& spacing) {
   return false;
 }
 
+// `value` in decimal digits, in the current arena.
+Text wire_decimal(std::uint64_t value) {
+  TextBuilder digits;
+  digits.append_decimal(value);
+  return digits.finish();
+}
+
 [[gnu::cold, gnu::noinline]] DecodeResult malformed(MessageWithHoles<1> message,
                                                     std::size_t offset) {
   DecodeError error;
-  error.message = format_message(message, std::to_string(offset));
+  error.message = format_message(message, wire_decimal(offset));
   return error;
 }
 
-// The encoder writes into arena storage, with the common case inlined, and
-// hands the bytes over in one copy at the end.
+// The encoder writes into arena storage, with the common case inlined.
 using WireBytes = FlatVector<std::uint8_t>;
 
 QUILLON_INLINE void put_u8(WireBytes& out, std::uint8_t v) { out.push_back(v); }
@@ -135,7 +140,7 @@ void put_text(WireBytes& out, std::string_view text) {
 // Makes `slot` an index of `index`. Ids and group numbers rise through the
 // input, so the index grows by doubling rather than one slot at a time; the
 // new slots name no token.
-void grow_index(std::vector<const TokenTree*>& index, std::size_t slot,
+void grow_index(FlatVector<const TokenTree*>& index, std::size_t slot,
                 std::size_t most = SIZE_MAX) {
   index.resize(seq::min(seq::max(slot + 1, 2 * index.size()), most), nullptr);
 }
@@ -146,7 +151,7 @@ const TokenTree kSharedSpan;
 
 QUILLON_INLINE void index_leaf(const TokenTree& t, InputGroups& groups) {
   if (t.span == kCallSite || t.span > groups.max_leaf_span) return;
-  std::vector<const TokenTree*>& slots = groups.leaves_by_span;
+  FlatVector<const TokenTree*>& slots = groups.leaves_by_span;
   if (slots.size() <= t.span) {
     // Slots 0 to max_leaf_span at most (the largest limit stands for none).
     std::size_t most =
@@ -303,7 +308,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     TokenTree group;
     std::size_t first_child = 0;
   };
-  std::vector<OpenGroup> open;
+  FlatVector<OpenGroup> open;
   TokenStream pending;
   pending.reserve(seq::min<std::size_t>(size / 8, 4096) + 16);
   std::size_t token_count = 0;
@@ -372,8 +377,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           DecodeError error;
           error.kind = DecodeError::Kind::TooDeep;
           error.span = t.span;
-          error.message = format_message(MessageId::WireGroupsTooDeep,
-                                         std::to_string(kMaxNesting));
+          error.message = format_message(
+              MessageId::WireGroupsTooDeep,
+              wire_decimal(static_cast<std::uint64_t>(kMaxNesting)));
           return error;
         }
         t.kind = TokenKind::Group;
@@ -412,7 +418,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         if (!in.u32(index))
           return malformed(MessageId::WireTruncatedRecord, at);
-        const std::vector<const TokenTree*>& named =
+        const FlatVector<const TokenTree*>& named =
             tag == static_cast<std::uint8_t>(WireTag::GroupRef)
                 ? inputs->by_index
                 : inputs->leaves_by_span;
@@ -429,7 +435,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!in.u32(first) || !in.u32(count)) {
           return malformed(MessageId::WireTruncatedRecord, at);
         }
-        const std::vector<const TokenTree*>& named = inputs->leaves_by_span;
+        const FlatVector<const TokenTree*>& named = inputs->leaves_by_span;
         if (count == 0 || first > named.size() ||
             count > named.size() - first) {
           return malformed(MessageId::WireRunPastInputs, at);
@@ -489,10 +495,8 @@ std::size_t count_input_tokens(TokenSlice tokens) {
 }
 
 void encode_tokens(TokenSlice tokens, const InputGroups& groups,
-                   std::vector<std::uint8_t>& out, GeneratedTokens generated) {
-  wire_detail::WireBytes bytes;
-  wire_detail::encode(tokens, groups, generated, bytes);
-  out.insert(out.end(), bytes.begin(), bytes.end());
+                   FlatVector<std::uint8_t>& out, GeneratedTokens generated) {
+  wire_detail::encode(tokens, groups, generated, out);
 }
 
 }  // namespace quillon

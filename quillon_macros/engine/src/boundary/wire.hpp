@@ -30,10 +30,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "diagnostics/diagnostic.hpp"
+#include "tokens/flat_vector.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -48,9 +47,10 @@ enum class WireTag : std::uint8_t {
 // The input tokens the output may refer to: groups by number, for GroupRef,
 // and single tokens by span id, for TokenRef. A span id that more than one
 // input token carries refers to none of them.
+// The indexes are arena storage (tokens/text.hpp), like the tokens they name.
 struct InputGroups {
-  std::vector<const TokenTree*> by_index;
-  std::vector<const TokenTree*> leaves_by_span;
+  FlatVector<const TokenTree*> by_index;
+  FlatVector<const TokenTree*> leaves_by_span;
   // Leaves with a larger span id are not indexed (they go back in full). The
   // host numbers the input tokens of a call from 1, so their count bounds
   // the ids, and with it the index, whatever ids a buffer holds.
@@ -74,7 +74,7 @@ enum class InputText : std::uint8_t {
 struct DecodeError {
   enum class Kind : std::uint8_t { Malformed, TooDeep };
   Kind kind = Kind::Malformed;
-  std::string message;
+  Text message;             // in the current arena
   SpanId span = kCallSite;  // TooDeep only
 
   bool too_deep() const { return kind == Kind::TooDeep; }
@@ -125,9 +125,9 @@ enum class GeneratedTokens : std::uint8_t {
 // Encodes `tokens`, writing GroupRef for every group whose origin names an
 // input group identical to it, and TokenRef for every single token identical
 // to the indexed input token of its span id (TokenRun for several of them
-// with consecutive span ids side by side).
+// with consecutive span ids side by side). The bytes are appended to `out`.
 void encode_tokens(TokenSlice tokens, const InputGroups& groups,
-                   std::vector<std::uint8_t>& out,
+                   FlatVector<std::uint8_t>& out,
                    GeneratedTokens generated = GeneratedTokens::AsTokens);
 
 }  // namespace quillon

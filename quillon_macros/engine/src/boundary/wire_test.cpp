@@ -12,6 +12,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The encoder writes arena bytes; the tests compare standard vectors.
+void encode_tokens(TokenSlice tokens, const InputGroups& groups, Bytes& out,
+                   GeneratedTokens generated = GeneratedTokens::AsTokens) {
+  FlatVector<std::uint8_t> bytes;
+  quillon::encode_tokens(tokens, groups, bytes, generated);
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
 Bytes encoded(TokenSlice tokens) {
   Bytes out;
   encode_tokens(tokens, InputGroups{}, out);
@@ -331,8 +339,12 @@ TEST(Wire, OneWalkIndexesGroupsAndLeavesAsTheTwoWalksDo) {
   index_input_groups(input, separate);
   index_input_leaves(input, separate);
   index_input_tokens(input, combined);
-  EXPECT_EQ(combined.by_index, separate.by_index);
-  EXPECT_EQ(combined.leaves_by_span, separate.leaves_by_span);
+  auto as_vector = [](const FlatVector<const TokenTree*>& index) {
+    return std::vector<const TokenTree*>(index.begin(), index.end());
+  };
+  EXPECT_EQ(as_vector(combined.by_index), as_vector(separate.by_index));
+  EXPECT_EQ(as_vector(combined.leaves_by_span),
+            as_vector(separate.leaves_by_span));
   EXPECT_EQ(
       std::count(combined.by_index.begin(), combined.by_index.end(), nullptr),
       static_cast<std::ptrdiff_t>(combined.by_index.size()) - 5);

@@ -1,7 +1,5 @@
 #include "macros/entries.hpp"
 
-#include <stdexcept>
-
 #include "utils/messages.hpp"
 
 namespace quillon {
@@ -25,8 +23,7 @@ TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item) {
     case MacroId::Apply:
       return apply(args, item);
   }
-  throw std::logic_error(
-      std::string(format_message(MessageId::UnknownMacroId)));
+  throw_internal_fault(message_text(MessageId::UnknownMacroId));
 }
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 
 #include "syntax/parse.hpp"
 #include "syntax/type_ops.hpp"
+#include "tokens/arena_containers.hpp"
 
 namespace quillon::testing {
 

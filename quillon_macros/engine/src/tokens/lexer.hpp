@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "tokens/token.hpp"
 
@@ -39,7 +38,7 @@ class SourceMap {
     SourceLocation start, end;
   };
   SpanId first_id_;
-  std::vector<Range> ranges_;
+  FlatVector<Range> ranges_;  // arena storage (tokens/text.hpp)
 };
 
 struct LexError {

@@ -1,8 +1,5 @@
 #include "tokens/quote.hpp"
 
-#include <stdexcept>
-#include <string>
-
 // The flag of a lexed template needs only an acquire load and a release
 // store: the compiler's builtins where there are some, since <atomic> costs
 // the unity unit that includes this file about 7 % of its parsing (it
@@ -36,8 +33,7 @@ TokenSlice bound_tokens(TokenSlice in, std::size_t i,
                         std::initializer_list<QuoteBinding> bindings) {
   std::string_view name = in[i + 1].text;
   const TokenSlice* bound = find_binding(bindings, name);
-  if (!bound)
-    throw std::logic_error("quote: no binding for #" + std::string(name));
+  if (!bound) throw_internal_fault("quote: no binding for #", name);
   return *bound;
 }
 
@@ -120,7 +116,7 @@ void expand_into(TokenSlice tokens, TokenStream& out,
                  std::initializer_list<QuoteBinding> bindings, SpanId span) {
   for (const QuoteBinding& b : bindings) {
     if (b.missing) {
-      throw std::logic_error("quote: null binding for #" + std::string(b.name));
+      throw_internal_fault("quote: null binding for #", b.name);
     }
   }
   if (out.empty()) out.reserve(substituted_size(tokens, bindings));
@@ -129,9 +125,8 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 
 [[noreturn, gnu::cold]] void fail_to_lex(const LexError& error,
                                          std::string_view text) {
-  throw std::logic_error("quote: template does not lex (" +
-                         std::string(error.message) +
-                         "): " + std::string(text));
+  throw_internal_fault("quote: template does not lex (", error.message,
+                       "): ", text);
 }
 
 }  // namespace quote_detail

@@ -8,8 +8,8 @@
 // given). `#name` is replaced by the bound tokens (which keep their own
 // spans); `#` before anything other than a bound name, such as `#[...]`,
 // stays a `#` token. An unbound `#name` is an internal fault (it is a bug in
-// the engine, not in user input) and throws std::logic_error, which the C ABI
-// turns into a failed expansion.
+// the engine, not in user input): it throws (`throw_internal_fault`), and
+// the C ABI turns that into a failed expansion.
 //
 // A QuoteTemplate is data: its text, and its tokens once lexed. It is lexed
 // once per program, the first time it expands (under a lock, so several
@@ -60,7 +60,7 @@ class QuoteTemplate {
 
   std::string_view text() const { return text_; }
   // The template's tokens, all at the call site, lexed into the permanent
-  // token arena the first time. Throws std::logic_error when the text does
+  // token arena the first time. Throws an internal fault when the text does
   // not lex (on every call: it is lexed again each time).
   TokenSlice tokens() const;
 

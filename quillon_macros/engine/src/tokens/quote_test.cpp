@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,10 +63,31 @@ TEST(Quote, EmptyBindingsAndExplicitSpan) {
 
 TEST(Quote, UnboundNamesAndBadTemplatesAreInternalFaults) {
   TokenStream v = spanned("x", 1);
-  EXPECT_THROW(quote("fn #missing()", {{"v", &v}}), std::logic_error);
-  EXPECT_THROW(quote("{ (#missing) }"), std::logic_error);
-  EXPECT_THROW(quote("unclosed ("), std::logic_error);
-  EXPECT_THROW(quote("#v", {{"v", nullptr}}), std::logic_error);
+  EXPECT_THROW(quote("fn #missing()", {{"v", &v}}), std::exception);
+  EXPECT_THROW(quote("{ (#missing) }"), std::exception);
+  EXPECT_THROW(quote("unclosed ("), std::exception);
+  EXPECT_THROW(quote("#v", {{"v", nullptr}}), std::exception);
+}
+
+// The fault keeps its message in itself: the boundary reads it after the
+// call's arena is gone.
+TEST(Quote, AFaultCarriesItsMessageOutOfTheArena) {
+  std::string what;
+  try {
+    TokenArena arena;
+    TokenArenaScope scope(arena);
+    quote("fn #missing()");
+  } catch (const std::exception& fault) {
+    what = fault.what();
+  }
+  EXPECT_EQ(what, "quote: no binding for #missing");
+  try {
+    quote(std::string(2000, 'a') + " (");
+  } catch (const std::exception& fault) {
+    what = fault.what();
+  }
+  EXPECT_EQ(what.size(), 1023u);
+  EXPECT_TRUE(what.starts_with("quote: template does not lex (")) << what;
 }
 
 // The lexed-once form gives exactly what lexing on every call gives, spans,
@@ -109,9 +131,9 @@ TEST(Quote, LexedOnceTemplatesReportFaultsOnEveryCall) {
   static constinit QuoteTemplate unclosed("unclosed (");
   TokenStream v = spanned("x", 1);
   for (int call = 0; call < 2; ++call) {
-    EXPECT_THROW(quote(unbound, {{"v", &v}}), std::logic_error);
-    EXPECT_THROW(quote(bound, {{"v", nullptr}}), std::logic_error);
-    EXPECT_THROW(quote(unclosed), std::logic_error);
+    EXPECT_THROW(quote(unbound, {{"v", &v}}), std::exception);
+    EXPECT_THROW(quote(bound, {{"v", nullptr}}), std::exception);
+    EXPECT_THROW(quote(unclosed), std::exception);
   }
 }
 

@@ -1,8 +1,8 @@
 #include "tokens/text.hpp"
 
 #include <cstdint>
+#include <exception>
 #include <new>
-#include <stdexcept>
 #include <utility>
 
 // The permanent arena needs only a lock: the POSIX one where there is one,
@@ -85,6 +85,35 @@ constexpr EveryChar kEveryChar = [] {
 
 void throw_bad_alloc() { throw std::bad_alloc(); }
 
+namespace text_detail {
+
+// A fault of the engine itself, its message in the object (see
+// `throw_internal_fault`).
+class InternalFault : public std::exception {
+ public:
+  explicit InternalFault(
+      std::initializer_list<std::string_view> parts) noexcept {
+    std::size_t size = 0;
+    for (std::string_view part : parts) {
+      std::size_t count = seq::min(part.size(), sizeof message_ - 1 - size);
+      if (count != 0) std::memcpy(message_ + size, part.data(), count);
+      size += count;
+    }
+    message_[size] = '\0';
+  }
+  const char* what() const noexcept override { return message_; }
+
+ private:
+  char message_[1024];
+};
+
+}  // namespace text_detail
+
+void throw_internal_fault(std::string_view first, std::string_view second,
+                          std::string_view third, std::string_view fourth) {
+  throw text_detail::InternalFault({first, second, third, fourth});
+}
+
 Text Text::of_char(char c) noexcept {
   return Text::lasting(std::string_view(
       &text_detail::kEveryChar.chars[static_cast<unsigned char>(c)], 1));
@@ -93,8 +122,7 @@ Text Text::of_char(char c) noexcept {
 std::string_view TokenArena::store(std::string_view bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
-    throw std::length_error(
-        std::string(format_message(MessageId::TokenTextTooLong)));
+    throw_internal_fault(message_text(MessageId::TokenTextTooLong));
   }
   char* copy = static_cast<char*>(allocate(bytes.size(), 1));
   std::memcpy(copy, bytes.data(), bytes.size());
@@ -110,10 +138,12 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
     room = free_ + padding;
     free_ += padding + size;
     free_size_ -= padding + size;
-  } else if (size > next_chunk_size_ / 4) {
-    static_assert(2 * kInlineSize / 4 >= kLargestSharedRoom);
-    // A large request gets a block of its own; the current chunk keeps its
-    // free room for what comes after it. Blocks are aligned for any type.
+  } else if (size > kLargestSharedRoom) {
+    // A large request that does not fit gets a block of its own, of its
+    // exact size, rather than starting a chunk: a call's peak then holds no
+    // fresh chunk begun for one room (the wire indexes and the output, say).
+    // The current chunk keeps its free room for what comes after it. Blocks
+    // are aligned for any type.
     room = allocate_block(size, true);
   } else {
     free_ = allocate_block(next_chunk_size_, false);
@@ -149,11 +179,9 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
   if (size > kLargestSharedRoom) {
     // The most recent first: a growing vector gives back its last room.
     for (std::size_t i = room_blocks_.size(); i-- > 0;) {
-      if (room_blocks_[i].data() == start) {
-        if (i + 1 != room_blocks_.size()) {
-          room_blocks_[i] = std::move(room_blocks_.back());
-        }
-        room_blocks_.pop_back();
+      if (room_blocks_[i].data == start) {
+        free_block(room_blocks_[i]);
+        room_blocks_.remove_at(i);
         return;
       }
     }
@@ -181,36 +209,40 @@ void TokenArena::poison_given_back(const void* room,
 
 // The global allocation functions, so that a program which replaces them
 // (to count or to refuse allocations) sees the arena's blocks too.
-TokenArena::Block::Block(std::size_t size)
-    : data_(static_cast<char*>(::operator new(size))), size_(size) {}
+TokenArena::Block TokenArena::new_block(std::size_t size) {
+  return {static_cast<char*>(::operator new(size)), size};
+}
 
 // A chunk may be poisoned (free room, or spare); it goes back to the heap as
 // the heap handed it out. The sanitizer does not need this (its heap marks
 // the block freed, and clears the marks when it hands the memory out again,
 // small blocks and mapped ones alike), but then no poison of ours ever
 // lies on memory the heap owns.
-TokenArena::Block::~Block() {
-  unpoison_room(data_, size_);
-  ::operator delete(data_);
+void TokenArena::free_block(Block block) noexcept {
+  unpoison_room(block.data, block.size);
+  ::operator delete(block.data);
 }
 
-TokenArena::Block& TokenArena::Block::operator=(Block&& other) noexcept {
-  if (this != &other) {
-    unpoison_room(data_, size_);
-    ::operator delete(data_);
-    data_ = other.data_;
-    size_ = other.size_;
-    other.data_ = nullptr;
-    other.size_ = 0;
-  }
-  return *this;
+void TokenArena::BlockList::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return;
+  if (capacity > SIZE_MAX / sizeof(Block)) throw_bad_alloc();
+  Block* grown = static_cast<Block*>(::operator new(capacity * sizeof(Block)));
+  if (size_ != 0) std::memcpy(grown, blocks_, size_ * sizeof(Block));
+  ::operator delete(blocks_);
+  blocks_ = grown;
+  capacity_ = capacity;
 }
 
 // The list has room for more chunks than the bound lets in, so that an
 // arena's destructor never allocates.
 struct TokenArena::SpareChunks {
   SpareChunks() { chunks.reserve(kMaxSpareBytes / (4 * kInlineSize)); }
-  std::vector<Block> chunks;
+  ~SpareChunks() {
+    for (const Block& block : chunks) free_block(block);
+  }
+  SpareChunks(const SpareChunks&) = delete;
+  SpareChunks& operator=(const SpareChunks&) = delete;
+  BlockList chunks;
   std::size_t bytes = 0;
 };
 
@@ -232,45 +264,39 @@ TokenArena::~TokenArena() {
   // The inline chunk is the arena object's own storage, which its owner may
   // use for something else next.
   unpoison_room(inline_chunk_, kInlineSize);
-  if (!recycles_) return;
-  SpareChunks& spare = spare_chunks();
-  for (Block& block : blocks_) {
-    if (spare.bytes + block.size() > kMaxSpareBytes ||
-        spare.chunks.size() == spare.chunks.capacity()) {
+  for (const Block& block : room_blocks_) free_block(block);
+  SpareChunks* spare = recycles_ ? &spare_chunks() : nullptr;
+  for (const Block& block : blocks_) {
+    if (spare == nullptr || spare->bytes + block.size > kMaxSpareBytes ||
+        spare->chunks.size() == spare->chunks.capacity()) {
+      free_block(block);
       continue;
     }
-    spare.bytes += block.size();
+    spare->bytes += block.size;
     // Spare until a later arena hands it out room by room.
-    poison_room(block.data(), block.size());
-    spare.chunks.push_back(std::move(block));
+    poison_room(block.data, block.size);
+    spare->chunks.push_back(block);
   }
 }
 
 char* TokenArena::allocate_block(std::size_t size, bool dedicated) {
   // A few blocks cover most calls; each list of them is allocated once.
-  std::vector<Block>& list = dedicated ? room_blocks_ : blocks_;
+  BlockList& list = dedicated ? room_blocks_ : blocks_;
   if (list.size() == list.capacity()) {
     list.reserve(seq::max<std::size_t>(8, 2 * list.size()));
   }
-  if (dedicated) {
-    room_blocks_.emplace_back(size);
-    return room_blocks_.back().data();
-  }
-  if (recycles_) {
+  if (!dedicated && recycles_) {
     SpareChunks& spare = spare_chunks();
     for (std::size_t i = spare.chunks.size(); i-- > 0;) {
-      if (spare.chunks[i].size() != size) continue;
-      blocks_.push_back(std::move(spare.chunks[i]));
-      if (i + 1 != spare.chunks.size()) {
-        spare.chunks[i] = std::move(spare.chunks.back());
-      }
-      spare.chunks.pop_back();
+      if (spare.chunks[i].size != size) continue;
+      list.push_back(spare.chunks[i]);
+      spare.chunks.remove_at(i);
       spare.bytes -= size;
-      return blocks_.back().data();
+      return list.back().data;
     }
   }
-  blocks_.emplace_back(size);
-  return blocks_.back().data();
+  list.push_back(new_block(size));
+  return list.back().data;
 }
 
 bool TokenArena::holds(const char* byte) const {
@@ -284,10 +310,10 @@ bool TokenArena::holds(const char* byte) const {
   };
   if (within(inline_chunk_, kInlineSize)) return true;
   for (const Block& block : blocks_) {
-    if (within(block.data(), block.size())) return true;
+    if (within(block.data, block.size)) return true;
   }
   for (const Block& block : room_blocks_) {
-    if (within(block.data(), block.size())) return true;
+    if (within(block.data, block.size)) return true;
   }
   return false;
 }

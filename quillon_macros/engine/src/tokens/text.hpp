@@ -27,9 +27,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "utils/inline.hpp"
 
@@ -147,26 +145,42 @@ class TokenArena {
   struct SpareChunks;
   static SpareChunks& spare_chunks();
 
-  // Heap storage of one block, left uninitialised (a zero-filled vector
-  // would write every byte of it once per call for nothing).
-  // A block is a chunk or holds one large room of its own.
-  class Block {
+  // Heap storage of one block, left uninitialised: a chunk, or one large
+  // room of its own. Its owner frees it (`free_block`).
+  struct Block {
+    char* data;
+    std::size_t size;
+  };
+  static Block new_block(std::size_t size);
+  static void free_block(Block block) noexcept;
+
+  // A growable array of blocks on the heap: the list of an arena's blocks
+  // cannot live in the arena it describes. It frees its own storage, not
+  // the blocks it lists.
+  class BlockList {
    public:
-    explicit Block(std::size_t size);
-    ~Block();
-    Block(Block&& other) noexcept : data_(other.data_), size_(other.size_) {
-      other.data_ = nullptr;
-      other.size_ = 0;
-    }
-    Block& operator=(Block&& other) noexcept;
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    char* data() const { return data_; }
-    std::size_t size() const { return size_; }
+    BlockList() noexcept = default;
+    ~BlockList() { ::operator delete(blocks_); }
+    BlockList(const BlockList&) = delete;
+    BlockList& operator=(const BlockList&) = delete;
+
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    Block& operator[](std::size_t i) noexcept { return blocks_[i]; }
+    Block& back() noexcept { return blocks_[size_ - 1]; }
+    const Block* begin() const noexcept { return blocks_; }
+    const Block* end() const noexcept { return blocks_ + size_; }
+    // Room for `capacity` blocks (never less than there is).
+    void reserve(std::size_t capacity);
+    // There is room (`size() < capacity()`).
+    void push_back(Block block) noexcept { blocks_[size_++] = block; }
+    // Removes block `i`, putting the last one in its place.
+    void remove_at(std::size_t i) noexcept { blocks_[i] = blocks_[--size_]; }
 
    private:
-    char* data_;
-    std::size_t size_;
+    Block* blocks_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
   };
 
   alignas(16) char inline_chunk_[kInlineSize];
@@ -176,10 +190,10 @@ class TokenArena {
   std::size_t next_chunk_size_ = 2 * kInlineSize;
   std::size_t stored_ = 0;
   bool recycles_ = true;
-  std::vector<Block> blocks_;  // the chunks
+  BlockList blocks_;  // the chunks
   // The blocks of one large room each, apart from the chunks so that giving
   // a room back searches only these (a large item has thousands of chunks).
-  std::vector<Block> room_blocks_;
+  BlockList room_blocks_;
 };
 
 // The arena that texts built from arbitrary strings, stored children and
@@ -207,6 +221,16 @@ class TokenArenaScope {
 // Throws std::bad_alloc: the one out-of-line throw of every allocator's
 // size check.
 [[noreturn, gnu::cold]] void throw_bad_alloc();
+
+// Throws a fault of the engine itself (a broken invariant, never a fault of
+// the input), which the C ABI catches as a std::exception and reports as a
+// failed expansion. Its message is the parts joined, kept in the exception
+// object (the call's arena is gone when the boundary reads it) and cut
+// after 1023 bytes.
+[[noreturn, gnu::cold]] void throw_internal_fault(std::string_view first,
+                                                  std::string_view second = {},
+                                                  std::string_view third = {},
+                                                  std::string_view fourth = {});
 
 // An allocator for standard containers that takes storage from the arena
 // current when it allocates and gives back only what the arena can take
@@ -254,10 +278,8 @@ struct ArenaAllocator {
   }
 };
 
-template <class T>
-using ArenaVector = std::vector<T, ArenaAllocator<T>>;
-using ArenaString =
-    std::basic_string<char, std::char_traits<char>, ArenaAllocator<char>>;
+// (`ArenaVector` and `ArenaString`, the standard containers with this
+// allocator, are in tokens/arena_containers.hpp, for tools and tests.)
 
 // Makes the process's permanent arena current on this thread, holding a lock
 // on it for the scope's lifetime (the compiler may expand macros on several
@@ -282,7 +304,14 @@ class Text {
   // Copies `bytes` into the current arena.
   Text(std::string_view bytes)  // NOLINT: implicit, copies
       : Text(current_token_arena().store(bytes), Lasting{}) {}
-  Text(const std::string& bytes)  // NOLINT: implicit, copies
+  // A standard string (or one with another allocator), copied. A template,
+  // so that the engine does not need <string>.
+  template <typename String>
+  requires std::convertible_to<const String&, std::string_view> &&
+      requires(const String& bytes) {
+    { bytes.c_str() } -> std::same_as<const char*>;
+  }
+  Text(const String& bytes)  // NOLINT: implicit, copies
       : Text(std::string_view(bytes)) {}
 
   // A string literal (or a constexpr array of static storage), viewed in
@@ -298,7 +327,11 @@ class Text {
   static Text lasting(std::string_view bytes) noexcept {
     return Text(bytes, Lasting{});
   }
-  static Text lasting(std::string&& bytes) = delete;
+  // Not of a temporary string.
+  template <typename String>
+  requires(!std::is_reference_v<String> && requires(const String& bytes) {
+    { bytes.c_str() } -> std::same_as<const char*>;
+  }) static Text lasting(String&& bytes) = delete;
 
   // The one-character text `c`, in static storage.
   static Text of_char(char c) noexcept;

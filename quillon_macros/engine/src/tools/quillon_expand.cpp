@@ -20,6 +20,7 @@
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
+#include "tokens/arena_containers.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
