@@ -30,10 +30,16 @@ class Reader {
   }
   QUILLON_INLINE bool u32(std::uint32_t& v) {
     if (size_ - pos_ < 4) return false;
-    v = static_cast<std::uint32_t>(data_[pos_]) |
-        static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
-        static_cast<std::uint32_t>(data_[pos_ + 2]) << 16 |
-        static_cast<std::uint32_t>(data_[pos_ + 3]) << 24;
+    const std::uint8_t* p = data_ + pos_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The wire's byte order is the host's: one load.
+    __builtin_memcpy(&v, p, 4);
+#else
+    v = static_cast<std::uint32_t>(p[0]) |
+        static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 |
+        static_cast<std::uint32_t>(p[3]) << 24;
+#endif
     pos_ += 4;
     return true;
   }
