@@ -327,7 +327,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     switch (static_cast<WireTag>(tag)) {
       case WireTag::Ident:
       case WireTag::Literal: {
-        TokenTree& t = pending.emplace_back();
+        pending.push_back(TokenTree{});
+        TokenTree& t = pending.back();
         t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
                      ? TokenKind::Ident
                      : TokenKind::Literal;
@@ -355,7 +356,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Punct: {
-        TokenTree& t = pending.emplace_back();
+        pending.push_back(TokenTree{});
+        TokenTree& t = pending.back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
           return malformed(MessageId::WireTruncatedRecord, at);
