@@ -59,16 +59,23 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool valid_punct(std::uint8_t c) {
-  switch (static_cast<char>(c)) {
-#define QUILLON_OPERATOR_CHAR(character) case character:
-#define QUILLON_LIFETIME_QUOTE(character) case character:
+// Which bytes are punctuation characters, one entry a byte: the decoder
+// asks at every punct, and a lookup is cheaper than the switch at -Og.
+struct PunctBytes {
+  bool valid[256];
+};
+constexpr PunctBytes make_punct_bytes() {
+  PunctBytes bytes{};
+#define QUILLON_OPERATOR_CHAR(character) \
+  bytes.valid[static_cast<unsigned char>(character)] = true;
+#define QUILLON_LIFETIME_QUOTE(character) \
+  bytes.valid[static_cast<unsigned char>(character)] = true;
 #include "tokens/punctuation.def"
-    return true;
-    default:
-      return false;
-  }
+  return bytes;
 }
+constexpr PunctBytes kPunctBytes = make_punct_bytes();
+
+QUILLON_INLINE bool valid_punct(std::uint8_t c) { return kPunctBytes.valid[c]; }
 
 std::uint8_t wire_delimiter(Delimiter delimiter) {
   switch (delimiter) {
