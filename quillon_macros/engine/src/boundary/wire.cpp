@@ -30,10 +30,16 @@ class Reader {
   }
   QUILLON_INLINE bool u32(std::uint32_t& v) {
     if (size_ - pos_ < 4) return false;
-    v = static_cast<std::uint32_t>(data_[pos_]) |
-        static_cast<std::uint32_t>(data_[pos_ + 1]) << 8 |
-        static_cast<std::uint32_t>(data_[pos_ + 2]) << 16 |
-        static_cast<std::uint32_t>(data_[pos_ + 3]) << 24;
+    const std::uint8_t* p = data_ + pos_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The wire's byte order is the host's: one load.
+    __builtin_memcpy(&v, p, 4);
+#else
+    v = static_cast<std::uint32_t>(p[0]) |
+        static_cast<std::uint32_t>(p[1]) << 8 |
+        static_cast<std::uint32_t>(p[2]) << 16 |
+        static_cast<std::uint32_t>(p[3]) << 24;
+#endif
     pos_ += 4;
     return true;
   }
@@ -53,16 +59,23 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-bool valid_punct(std::uint8_t c) {
-  switch (static_cast<char>(c)) {
-#define QUILLON_OPERATOR_CHAR(character) case character:
-#define QUILLON_LIFETIME_QUOTE(character) case character:
+// Which bytes are punctuation characters, one entry a byte: the decoder
+// asks at every punct, and a lookup is cheaper than the switch at -Og.
+struct PunctBytes {
+  bool valid[256];
+};
+constexpr PunctBytes make_punct_bytes() {
+  PunctBytes bytes{};
+#define QUILLON_OPERATOR_CHAR(character) \
+  bytes.valid[static_cast<unsigned char>(character)] = true;
+#define QUILLON_LIFETIME_QUOTE(character) \
+  bytes.valid[static_cast<unsigned char>(character)] = true;
 #include "tokens/punctuation.def"
-    return true;
-    default:
-      return false;
-  }
+  return bytes;
 }
+constexpr PunctBytes kPunctBytes = make_punct_bytes();
+
+QUILLON_INLINE bool valid_punct(std::uint8_t c) { return kPunctBytes.valid[c]; }
 
 std::uint8_t wire_delimiter(Delimiter delimiter) {
   switch (delimiter) {
@@ -321,7 +334,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     switch (static_cast<WireTag>(tag)) {
       case WireTag::Ident:
       case WireTag::Literal: {
-        TokenTree& t = pending.emplace_back();
+        pending.push_back(TokenTree{});
+        TokenTree& t = pending.back();
         t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
                      ? TokenKind::Ident
                      : TokenKind::Literal;
@@ -349,7 +363,8 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Punct: {
-        TokenTree& t = pending.emplace_back();
+        pending.push_back(TokenTree{});
+        TokenTree& t = pending.back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
           return malformed(MessageId::WireTruncatedRecord, at);

@@ -21,9 +21,11 @@ void* grow(void* data, std::size_t size, std::size_t& capacity,
   if (needed > kMost || needed > SIZE_MAX / element_size) {
     throw std::bad_alloc();
   }
-  // Twice the elements held (not the room reserved), at least four.
+  // Twice the elements held (not the room reserved), at least four and at
+  // least 64 bytes: short texts and lists then need no second growth.
   std::size_t doubled = size < kMost / 2 ? 2 * size : kMost;
-  std::size_t grown = needed > doubled ? needed : doubled < 4 ? 4 : doubled;
+  std::size_t least = 64 / element_size < 4 ? 4 : 64 / element_size;
+  std::size_t grown = needed > doubled ? needed : doubled < least ? least : doubled;
   void* room = allocate(grown, element_size, alignment);
   if (size != 0) std::memcpy(room, data, size * element_size);
   if (data) release(data, capacity, element_size);

@@ -213,7 +213,11 @@ class FlatVector {
     size_ += static_cast<std::uint32_t>(count);
   }
   void fill(std::size_t size, const T& value) {
-    for (std::size_t i = size_; i < size; ++i) data_[i] = value;
+    // A walk of raw pointers, with the value in a local: at -Og the indexed
+    // loop reloads both on every element.
+    const T copy = value;
+    T* const last = data_ + size;
+    for (T* slot = data_ + size_; slot < last; ++slot) *slot = copy;
   }
   void grow_to(std::size_t needed) {
     static_assert(std::is_trivially_copyable_v<T>,
