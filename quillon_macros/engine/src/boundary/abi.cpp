@@ -10,8 +10,9 @@
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
 #include "diagnostics/diagnostic.hpp"
-#include "tokens/text.hpp"
+#include "tokens/compile_error.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {

@@ -19,8 +19,8 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
-#include "tokens/text.hpp"
 #include "tools/recognise.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {

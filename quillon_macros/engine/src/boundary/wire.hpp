@@ -32,8 +32,8 @@
 #include <cstdint>
 
 #include "diagnostics/diagnostic.hpp"
-#include "tokens/flat_vector.hpp"
 #include "tokens/token.hpp"
+#include "utils/flat_vector.hpp"
 
 namespace quillon {
 
@@ -47,7 +47,7 @@ enum class WireTag : std::uint8_t {
 // The input tokens the output may refer to: groups by number, for GroupRef,
 // and single tokens by span id, for TokenRef. A span id that more than one
 // input token carries refers to none of them.
-// The indexes are arena storage (tokens/text.hpp), like the tokens they name.
+// The indexes are arena storage (utils/text.hpp), like the tokens they name.
 struct InputGroups {
   FlatVector<const TokenTree*> by_index;
   FlatVector<const TokenTree*> leaves_by_span;
@@ -59,7 +59,7 @@ struct InputGroups {
 
 // Where the texts of decoded tokens live.
 enum class InputText : std::uint8_t {
-  // Copied into the current token arena (tokens/text.hpp).
+  // Copied into the current token arena (utils/text.hpp).
   Copy,
   // In the buffer itself, which the caller keeps alive and unchanged for as
   // long as the tokens are used: the C ABI's input buffers, which the host

@@ -1,7 +1,9 @@
 // The error model of the engine. A Diagnostic is a flat, ordered list of
-// messages, each at its span, rendered as `::core::compile_error!` calls; a
-// DiagnosticCollector gathers the diagnostics of a sequence of steps; a
-// Result holds a value or the diagnostic that stopped it. Nothing throws.
+// messages, each at its span (tokens/compile_error.hpp renders them as
+// `::core::compile_error!` calls); a DiagnosticCollector gathers the
+// diagnostics of a sequence of steps; a Result holds a value or the
+// diagnostic that stopped it. Nothing throws. It sits below the tokens, so
+// every stage from the lexer on reports its errors in this one shape.
 //
 // The option reader makes some messages before it knows where the offending
 // item is: such a message is unplaced (at the call site) until the reader
@@ -11,11 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
-#include "syntax/cursor.hpp"
-#include "tokens/flat_vector.hpp"
-#include "tokens/text.hpp"
-#include "tokens/token.hpp"
+#include "utils/flat_vector.hpp"
+#include "utils/span.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 
@@ -86,12 +88,6 @@ class [[nodiscard]] Diagnostic {
   Diagnostic&& at_location(Text key) &&;
 };
 
-// The diagnostic of a parse error, at its span. Every place that reports a
-// parse error as a compile error goes through this.
-inline Diagnostic diagnostic_of(const ParseError& error) {
-  return Diagnostic::single(error.message, error.span);
-}
-
 // Gathers the diagnostics of a sequence of steps, in order, so that no error
 // is lost; steps that report into it take it by reference. The sequence is
 // always read to its end.
@@ -131,11 +127,5 @@ class [[nodiscard]] Result {
   Error error_{};
   bool ok_ = false;
 };
-
-// One `::core::compile_error! { "text" }` per message, in order: tokens 1 to
-// 7 at the message's start span, the brace group and the literal at its end
-// span.
-TokenStream render_diagnostic(const Diagnostic& diagnostic);
-void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
 
 }  // namespace quillon

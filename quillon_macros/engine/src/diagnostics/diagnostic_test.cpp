@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tokens/compile_error.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tools/recognise.hpp"

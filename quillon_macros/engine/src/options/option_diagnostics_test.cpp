@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
+#include "tokens/compile_error.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
 #include "utils/messages.hpp"
 
@@ -24,6 +25,12 @@ struct ParseError {
   // this one, so hostile input yields a clear message.
   bool too_deep = false;
 };
+
+// The diagnostic of a parse error, at its span. Every place that reports a
+// parse error as a compile error goes through this.
+inline Diagnostic diagnostic_of(const ParseError& error) {
+  return Diagnostic::single(error.message, error.span);
+}
 
 struct ParseContext {
   bool failed = false;

@@ -38,7 +38,7 @@ class SourceMap {
     SourceLocation start, end;
   };
   SpanId first_id_;
-  FlatVector<Range> ranges_;  // arena storage (tokens/text.hpp)
+  FlatVector<Range> ranges_;  // arena storage (utils/text.hpp)
 };
 
 struct LexError {

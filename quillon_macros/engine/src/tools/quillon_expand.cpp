@@ -23,10 +23,10 @@
 #include "tokens/arena_containers.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
-#include "tokens/text.hpp"
 #include "tokens/token.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {

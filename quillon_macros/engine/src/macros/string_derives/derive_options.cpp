@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostic.hpp"
 #include "options/reader.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/compile_error.hpp"
 
 namespace quillon {
 // Named rather than anonymous: the engine is also built as one translation
