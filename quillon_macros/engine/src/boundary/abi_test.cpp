@@ -73,7 +73,7 @@ TokenStream decode(const Output& out) {
   TokenStream tokens;
   DecodeResult result = decode_output_tokens(out.bytes.data(), out.bytes.size(),
                                              out.inputs, tokens);
-  EXPECT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(result.ok()) << result.error().text;
   return tokens;
 }
 

@@ -67,23 +67,15 @@ enum class InputText : std::uint8_t {
   ViewBuffer,
 };
 
-// Why a buffer did not decode: it is malformed (a fault of whoever wrote
-// it, reported to the host as such), or its groups nest deeper than
-// kMaxNesting (a fault of the input, reported as a compile error at `span`,
-// the offending group).
-struct DecodeError {
-  enum class Kind : std::uint8_t { Malformed, TooDeep };
-  Kind kind = Kind::Malformed;
-  Text message;             // in the current arena
-  SpanId span = kCallSite;  // TooDeep only
-
-  bool too_deep() const { return kind == Kind::TooDeep; }
-};
-
 // On success, the number of tokens decoded, groups and their contents
 // included (for an input buffer, the number of span ids the host handed out
 // for it, as count_input_tokens would give).
-using DecodeResult = Result<std::size_t, DecodeError>;
+// Otherwise why the buffer did not decode: a message of kind Malformed (a
+// fault of whoever wrote it, reported to the host as such), or of kind
+// TooDeep when its groups nest deeper than kMaxNesting (a fault of the
+// input, reported as a compile error at the offending group's span). The
+// message text is in the current arena.
+using DecodeResult = Result<std::size_t, DiagnosticMessage>;
 
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
 // number of groups read is added to it.

@@ -39,15 +39,33 @@ class TextList {
   std::uint32_t size_ = 0;
 };
 
+// What kind of failure a message reports. Callers that normally replace a
+// syntax error by a message of their own still report one of input nested
+// too deeply, so hostile input yields a clear message.
+enum class DiagnosticKind : std::uint8_t {
+  // The input is wrong: a syntax error, an option that cannot be read, ...
+  Error,
+  // The input nests deeper than kMaxNesting (groups, types, expressions).
+  TooDeep,
+  // The host's token buffer is not well formed: a fault of the caller, not
+  // of the user's code.
+  Malformed,
+};
+
+// One message. Every stage reports its failures in this shape: the lexer
+// (whose spans map to lines and columns through its SourceMap), the parsers
+// (through their cursor's context) and the wire decoder.
 struct DiagnosticMessage {
   DiagnosticMessage() = default;
-  DiagnosticMessage(Text message, SpanRange at, bool is_placed = true)
-      : text(message), span(at), placed(is_placed) {}
+  DiagnosticMessage(Text message, SpanRange at, bool is_placed = true,
+                    DiagnosticKind message_kind = DiagnosticKind::Error)
+      : text(message), span(at), placed(is_placed), kind(message_kind) {}
 
   Text text;
   // Where the message points: the call site while it is unplaced.
   SpanRange span;
   bool placed = true;
+  DiagnosticKind kind = DiagnosticKind::Error;
   // The keys the message was found under, outermost first; shown only when
   // the message was never placed.
   TextList locations;
@@ -88,6 +106,9 @@ class [[nodiscard]] Diagnostic {
   Diagnostic&& at_location(Text key) &&;
 };
 
+// The diagnostic of one message (a parse or lex error), as it is.
+Diagnostic diagnostic_of(const DiagnosticMessage& message);
+
 // Gathers the diagnostics of a sequence of steps, in order, so that no error
 // is lost; steps that report into it take it by reference. The sequence is
 // always read to its end.
@@ -104,8 +125,8 @@ class DiagnosticCollector {
   Diagnostic gathered_;
 };
 
-// A value, or what stopped it from being made: a diagnostic, unless a
-// stage reports its failures otherwise (the wire decoder's DecodeError).
+// A value, or what stopped it from being made: a diagnostic, or a single
+// message where a stage stops at its first failure (the wire decoder).
 // The value is default-constructed when there is none.
 template <class T, class Error = Diagnostic>
 class [[nodiscard]] Result {

@@ -223,7 +223,7 @@ bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out) {
 }
 
 bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
-                          ParseError* error, SpanId end_span) {
+                          DiagnosticMessage* error, SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_meta_list(cursor, out);

@@ -40,9 +40,9 @@ bool parse_type(Cursor& cursor, Type& out);
 bool parse_type_no_plus(Cursor& cursor, Type& out);
 // Parses `tokens` as exactly one type, reporting "unexpected token" style
 // errors for leftovers. Used for types written inside string literals.
-bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
+bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span = kCallSite);
-bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
+bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
                      SpanId end_span = kCallSite);
 // Bounds after `:` or `impl`/`dyn`: `Trait + 'a + ?Sized + for<'b> Fn(&'b)`.
 // The tokens are consumed; nothing is kept.
@@ -85,7 +85,8 @@ bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out);
 bool parse_meta_item(Cursor& cursor, MetaItem& out);
 bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
-                          ParseError* error, SpanId end_span = kCallSite);
+                          DiagnosticMessage* error,
+                          SpanId end_span = kCallSite);
 
 // --- generics and items (item.cpp) -------------------------------------------
 
@@ -103,8 +104,10 @@ void print_where_clause(const Generics& generics, TokenStream& out);
 bool parse_visibility(Cursor& cursor, TokenSlice& out);
 
 // Exactly one struct (or enum) definition filling the whole stream.
-bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);
-bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
+bool parse_item_struct(TokenSlice tokens, ItemStruct& out,
+                       DiagnosticMessage* error);
+bool parse_item_enum(TokenSlice tokens, ItemEnum& out,
+                     DiagnosticMessage* error);
 
 enum class ItemKind : std::uint8_t { Struct, Enum };
 
@@ -114,10 +117,11 @@ enum class ItemKind : std::uint8_t { Struct, Enum };
 // item with neither keyword fails there, with "expected `struct` or `enum`".
 bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
                           ItemEnum& item_enum, ItemKind& kind,
-                          ParseError* error);
+                          DiagnosticMessage* error);
 
 // A struct, enum or union definition filling the whole stream.
-bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
+bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
+                        DiagnosticMessage* error);
 
 void print_field(const Field& field, TokenStream& out);
 void print_item_struct(const ItemStruct& item, TokenStream& out);

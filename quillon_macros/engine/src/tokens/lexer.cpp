@@ -202,7 +202,7 @@ class Lexer {
   // The source is copied into the current token arena once; the tokens view
   // their texts in that copy.
   Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
-        LexError* error)
+        DiagnosticMessage* error)
       : src_(current_token_arena().store(source)),
         map_(map),
         fixed_span_(fixed_span),
@@ -254,10 +254,12 @@ class Lexer {
     return map_ ? map_->add(start, end) : fixed_span_;
   }
   // Records the message at `at` (when the caller asked for errors) and
-  // returns false.
+  // returns false. With a source map the message's span is a new, empty one
+  // there at `at`; without one it is the fixed span.
   bool fail(MessageWithHoles<0> message, SourceLocation at);
   bool fail(MessageWithHoles<1> message, SourceLocation at,
             std::string_view argument);
+  [[gnu::cold]] void record(MessageId id, Text message, SourceLocation at);
   // The tokens of every open group, innermost last; see Frame.
   TokenStream& current() { return pending_; }
 
@@ -287,25 +289,27 @@ class Lexer {
   std::uint32_t column_ = 1;
   SourceMap* map_;
   SpanId fixed_span_;
-  LexError* error_;
+  DiagnosticMessage* error_;
   FlatVector<Frame> stack_;
   TokenStream pending_;
 };
 
+void Lexer::record(MessageId id, Text message, SourceLocation at) {
+  DiagnosticKind kind = id == MessageId::DelimitersTooDeep
+                            ? DiagnosticKind::TooDeep
+                            : DiagnosticKind::Error;
+  *error_ =
+      DiagnosticMessage(message, SpanRange::of(new_span(at, at)), true, kind);
+}
+
 bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
-  if (error_) {
-    error_->message = format_message(message);
-    error_->at = at;
-  }
+  if (error_) record(message.id, format_message(message), at);
   return false;
 }
 
 bool Lexer::fail(MessageWithHoles<1> message, SourceLocation at,
                  std::string_view argument) {
-  if (error_) {
-    error_->message = format_message(message, argument);
-    error_->at = at;
-  }
+  if (error_) record(message.id, format_message(message, argument), at);
   return false;
 }
 
@@ -874,6 +878,12 @@ void SourceMap::set_end(SpanId id, SourceLocation end) {
   ranges_[id - first_id_].end = end;
 }
 
+SourceLocation SourceMap::start_of(SpanId id) const {
+  SourceLocation start, end;
+  lookup(id, start, end);
+  return start;
+}
+
 bool SourceMap::lookup(SpanId id, SourceLocation& start,
                        SourceLocation& end) const {
   if (id < first_id_ || id >= next_id()) return false;
@@ -884,13 +894,13 @@ bool SourceMap::lookup(SpanId id, SourceLocation& start,
 }
 
 bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
-         LexError* error) {
+         DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, &spans, kCallSite, error);
   return lexer.run(out);
 }
 
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
-                   LexError* error) {
+                   DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, nullptr, span, error);
   return lexer.run(out);
 }

@@ -77,7 +77,8 @@ bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
   return true;
 }
 
-bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
+bool parse_apply_input(TokenSlice args, ApplyInput& out,
+                       DiagnosticMessage& error) {
   ParseContext context;
   Cursor cursor(args, context);
   bool ok = true;
@@ -205,7 +206,7 @@ ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
 
 TokenStream apply(TokenSlice args, TokenSlice item) {
   ApplyInput input;
-  ParseError parse_error;
+  DiagnosticMessage parse_error;
   if (!parse_apply_input(args, input, parse_error)) {
     return render_diagnostic(diagnostic_of(parse_error));
   }

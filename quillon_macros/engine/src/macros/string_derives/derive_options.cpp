@@ -98,7 +98,7 @@ Result<DeriveOptions> DeriveOptions::from_derive_input(
 
 TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
   DeriveInput input;
-  ParseError error;
+  DiagnosticMessage error;
   if (!parse_derive_input(item, input, &error)) {
     return render_diagnostic(diagnostic_of(error));
   }
