@@ -1,9 +1,9 @@
-// Parsers and printers of the syntax facility.
+// Parsers of the syntax facility, and the way back from nodes to tokens.
 //
 // Parsers consume from a cursor and return false after recording the first
 // error in the cursor's context (see cursor.hpp). Every recursive parser
-// holds a DepthGuard. Printers append a node's tokens to `out`; printing a
-// parsed node gives back its input tokens with their spans.
+// holds a DepthGuard. The `*_to_tokens` functions append a node's tokens to
+// `out`; for a parsed node they give back its input tokens with their spans.
 //
 // A parsed node views the tokens it was parsed from (see ast.hpp): keep
 // them alive as long as the node, and store a stream of your own
@@ -48,7 +48,7 @@ bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
 // The tokens are consumed; nothing is kept.
 bool skip_type_bounds(Cursor& cursor, bool allow_plus);
 
-// The printers append a node's tokens to `out`.
+// A node's tokens, appended to `out`.
 void print_type(const Type& type, TokenStream& out);
 void print_path(const Path& path, TokenStream& out);
 TokenStream type_tokens(const Type& type);

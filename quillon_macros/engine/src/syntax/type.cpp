@@ -1,4 +1,4 @@
-// Paths and types: parsing, printing, comparison.
+// Paths and types: parsing, back to tokens, comparison.
 #include <utility>
 
 #include "syntax/parse.hpp"
