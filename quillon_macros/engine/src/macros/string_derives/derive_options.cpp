@@ -140,7 +140,7 @@ TokenStream type_generics_tokens(const Generics& generics) {
 
 namespace derive_options_detail {
 
-// Both splits differ only in how they print the impl's parameters.
+// Both splits differ only in the tokens they give for the impl's parameters.
 template <class Split>
 Split split_of(const Generics& generics) {
   Split split;
