@@ -32,12 +32,6 @@ Diagnostic Diagnostic::single(Text text, SpanRange span) {
   return d;
 }
 
-Diagnostic diagnostic_of(const DiagnosticMessage& message) {
-  Diagnostic d;
-  d.messages.push_back(message);
-  return d;
-}
-
 Diagnostic Diagnostic::unplaced(Text text) {
   Diagnostic d;
   d.messages.push_back({text, SpanRange::of(kCallSite), false});

@@ -107,7 +107,11 @@ class [[nodiscard]] Diagnostic {
 };
 
 // The diagnostic of one message (a parse or lex error), as it is.
-Diagnostic diagnostic_of(const DiagnosticMessage& message);
+inline Diagnostic diagnostic_of(const DiagnosticMessage& message) {
+  Diagnostic d;
+  d.messages.push_back(message);
+  return d;
+}
 
 // Gathers the diagnostics of a sequence of steps, in order, so that no error
 // is lost; steps that report into it take it by reference. The sequence is

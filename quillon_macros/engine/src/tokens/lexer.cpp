@@ -878,12 +878,6 @@ void SourceMap::set_end(SpanId id, SourceLocation end) {
   ranges_[id - first_id_].end = end;
 }
 
-SourceLocation SourceMap::start_of(SpanId id) const {
-  SourceLocation start, end;
-  lookup(id, start, end);
-  return start;
-}
-
 bool SourceMap::lookup(SpanId id, SourceLocation& start,
                        SourceLocation& end) const {
   if (id < first_id_ || id >= next_id()) return false;

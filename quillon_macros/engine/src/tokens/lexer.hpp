@@ -32,7 +32,11 @@ class SourceMap {
   bool lookup(SpanId id, SourceLocation& start, SourceLocation& end) const;
   // Where span `id` starts; line and column 0 for ids this map did not hand
   // out. A lex error's span starts where the error is.
-  SourceLocation start_of(SpanId id) const;
+  SourceLocation start_of(SpanId id) const {
+    SourceLocation start, end;
+    lookup(id, start, end);
+    return start;
+  }
   SpanId next_id() const {
     return first_id_ + static_cast<SpanId>(ranges_.size());
   }
