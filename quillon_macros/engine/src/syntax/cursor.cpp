@@ -81,7 +81,9 @@ SpanRange Cursor::current_span() const {
 
 void Cursor::record(Text message, SpanRange span) const {
   context_->failed = true;
-  context_->error = DiagnosticMessage(message, span);
+  context_->error.text = message;
+  context_->error.span = span;
+  context_->error.kind = DiagnosticKind::Error;
 }
 
 bool Cursor::fail(MessageWithHoles<0> message) const {

@@ -259,7 +259,6 @@ class Lexer {
   bool fail(MessageWithHoles<0> message, SourceLocation at);
   bool fail(MessageWithHoles<1> message, SourceLocation at,
             std::string_view argument);
-  [[gnu::cold]] void record(MessageId id, Text message, SourceLocation at);
   // The tokens of every open group, innermost last; see Frame.
   TokenStream& current() { return pending_; }
 
@@ -294,22 +293,22 @@ class Lexer {
   TokenStream pending_;
 };
 
-void Lexer::record(MessageId id, Text message, SourceLocation at) {
-  DiagnosticKind kind = id == MessageId::DelimitersTooDeep
-                            ? DiagnosticKind::TooDeep
-                            : DiagnosticKind::Error;
-  *error_ =
-      DiagnosticMessage(message, SpanRange::of(new_span(at, at)), true, kind);
-}
-
 bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
-  if (error_) record(message.id, format_message(message), at);
+  if (error_) {
+    error_->text = format_message(message);
+    error_->span = SpanRange::of(new_span(at, at));
+    error_->kind = DiagnosticKind::Error;
+  }
   return false;
 }
 
 bool Lexer::fail(MessageWithHoles<1> message, SourceLocation at,
                  std::string_view argument) {
-  if (error_) record(message.id, format_message(message, argument), at);
+  if (error_) {
+    error_->text = format_message(message, argument);
+    error_->span = SpanRange::of(new_span(at, at));
+    error_->kind = DiagnosticKind::Error;
+  }
   return false;
 }
 
@@ -817,8 +816,10 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
 
 bool Lexer::open_group(char c) {
   if (stack_.size() > static_cast<std::size_t>(kMaxNesting)) {
-    return fail(MessageId::DelimitersTooDeep, here(),
-                decimal_text(static_cast<std::uint64_t>(kMaxNesting)));
+    fail(MessageId::DelimitersTooDeep, here(),
+         decimal_text(static_cast<std::uint64_t>(kMaxNesting)));
+    if (error_) error_->kind = DiagnosticKind::TooDeep;
+    return false;
   }
   Frame frame;
   frame.open = here();
