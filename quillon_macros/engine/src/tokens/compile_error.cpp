@@ -1,22 +1,17 @@
 #include "tokens/compile_error.hpp"
 
-#include <utility>
+#include "tokens/quote.hpp"
 
 namespace quillon {
 
 void append_compile_error(TokenStream& out, const DiagnosticMessage& message) {
   const SpanId start = message.span.start;
   const SpanId end = message.span.end;
-  out.push_back(make_punct(':', Spacing::Joint, start));
-  out.push_back(make_punct(':', Spacing::Alone, start));
-  out.push_back(make_ident("core", start));
-  out.push_back(make_punct(':', Spacing::Joint, start));
-  out.push_back(make_punct(':', Spacing::Alone, start));
-  out.push_back(make_ident("compile_error", start));
-  out.push_back(make_punct('!', Spacing::Alone, start));
-  TokenStream body;
-  body.push_back(make_string_literal(message.rendered_text(), end));
-  out.push_back(make_group(Delimiter::Brace, std::move(body), end));
+  static constinit QuoteTemplate compile_error_path("::core::compile_error!");
+  quote_into(out, compile_error_path, {}, start);
+  out.push_back(make_group(Delimiter::Brace,
+                           {make_string_literal(message.rendered_text(), end)},
+                           end));
 }
 
 TokenStream render_diagnostic(const Diagnostic& diagnostic) {
