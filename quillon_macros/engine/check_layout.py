@@ -3,27 +3,32 @@
 
 The engine is a pipeline; each folder below src/ is one stage:
 
-    utils -> tokens -> syntax -> diagnostics -> options -> walk -> macros -> boundary -> tools
+    utils -> diagnostics -> tokens -> syntax -> options -> walk -> macros -> boundary -> tools
 
 A library source or a fuzz target may include headers of its own stage and of
 earlier stages, never of a later one; a fuzz target may also include the
 tools' readers of an expansion (`tools/recognise.hpp`), which check what the
-unit wrote. `utils/` holds the small generic helpers every stage may use;
-`testing/`, the support of the test suites, comes last. Test suites
+unit wrote. `utils/` is the base every stage stands on: the small generic
+helpers, the arena and its texts and vectors, span ids and the message
+table. `diagnostics/`, the error model, stands on the base alone, so the
+lexer and every stage after it report errors in its one shape. `testing/`,
+the support of the test suites, comes last. Test suites
 (`*_test.cpp`) drive their unit through whatever they need and may include
 any stage. Every folder below src/ must be one of
 the stages, so a new folder has to be placed in the order first.
 
 Exits non-zero and lists the offending includes when the order is broken.
+`--src DIR` checks another tree laid out the same way (the test of this
+check runs it on a small tree that breaks the order).
 """
 import pathlib
 import re
 import sys
 
-STAGES = ["utils", "tokens", "syntax", "diagnostics", "options", "walk",
+STAGES = ["utils", "diagnostics", "tokens", "syntax", "options", "walk",
           "macros", "boundary", "tools", "testing"]
 RANK = {name: i for i, name in enumerate(STAGES)}
-SRC = pathlib.Path(__file__).resolve().parent / "src"
+DEFAULT_SRC = pathlib.Path(__file__).resolve().parent / "src"
 # What fuzz targets may include beyond their stages.
 FUZZ_READERS = {"tools/recognise.hpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -33,12 +38,18 @@ def stage_of(relative: pathlib.PurePath) -> str:
     return relative.parts[0] if len(relative.parts) > 1 else ""
 
 
-def main() -> int:
+def main(arguments: list) -> int:
+    source_root = DEFAULT_SRC
+    if len(arguments) == 2 and arguments[0] == "--src":
+        source_root = pathlib.Path(arguments[1]).resolve()
+    elif arguments:
+        print("usage: check_layout.py [--src DIR]")
+        return 2
     problems = []
-    for path in sorted(SRC.rglob("*")):
+    for path in sorted(source_root.rglob("*")):
         if path.suffix not in (".cpp", ".hpp", ".h", ".inc") or not path.is_file():
             continue
-        relative = path.relative_to(SRC)
+        relative = path.relative_to(source_root)
         stage = stage_of(relative)
         if stage not in RANK:
             problems.append(f"{relative}: `{stage or '.'}` is not a stage of the engine")
@@ -67,4 +78,4 @@ def main() -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -3,7 +3,7 @@
 // arguments must not compile.
 #include <string>
 
-#include "tokens/text.hpp"
+#include "utils/text.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {

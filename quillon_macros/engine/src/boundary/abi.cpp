@@ -10,8 +10,9 @@
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"
 #include "diagnostics/diagnostic.hpp"
-#include "tokens/text.hpp"
+#include "tokens/compile_error.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {
@@ -56,14 +57,14 @@ std::int32_t decode_expand_encode(
                             InputText::ViewBuffer);
     if (decoded.ok()) input_tokens += decoded.value();
   }
-  if (!decoded.ok() && !decoded.error().too_deep()) {
-    return report_fault(sink, context, decoded.error().message);
+  if (!decoded.ok() && decoded.error().kind != DiagnosticKind::TooDeep) {
+    return report_fault(sink, context, decoded.error().text);
   }
   if (decoded.ok()) {
     output = expand_function(static_cast<MacroId>(macro_id), args_tokens,
                              item_tokens);
   } else {
-    output = too_deep_error(decoded.error().span);
+    output = too_deep_error(decoded.error().span.start);
   }
   // The decoders counted the tokens and groups, so both indexes are sized
   // once and filled in one walk of each input.

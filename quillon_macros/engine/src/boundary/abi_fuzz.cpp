@@ -71,8 +71,8 @@ void check_output(const std::vector<std::uint8_t>& bytes,
       quillon::decode_output_tokens(bytes.data(), bytes.size(), inputs, output);
   if (!decoded.ok()) {
     std::fprintf(stderr, "abi_fuzz: %.*s\n",
-                 static_cast<int>(decoded.error().message.size()),
-                 decoded.error().message.data());
+                 static_cast<int>(decoded.error().text.size()),
+                 decoded.error().text.data());
     fault("the host cannot decode the output");
   }
   std::set<std::uint32_t> spans;

@@ -19,8 +19,8 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
-#include "tokens/text.hpp"
 #include "tools/recognise.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {
@@ -73,7 +73,7 @@ TokenStream decode(const Output& out) {
   TokenStream tokens;
   DecodeResult result = decode_output_tokens(out.bytes.data(), out.bytes.size(),
                                              out.inputs, tokens);
-  EXPECT_TRUE(result.ok()) << result.error().message;
+  EXPECT_TRUE(result.ok()) << result.error().text;
   return tokens;
 }
 

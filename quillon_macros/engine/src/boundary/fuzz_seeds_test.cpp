@@ -65,17 +65,16 @@ TEST(FuzzSeeds, SourceSeedsReachTheLimits) {
     ASSERT_NE(newline, std::string::npos);
     SourceMap spans;
     TokenStream args, item;
-    LexError error;
+    DiagnosticMessage error;
     bool lexed =
         lex(std::string_view(text).substr(0, newline), spans, args, &error) &&
         lex(std::string_view(text).substr(newline + 1), spans, item, &error);
     if (!c.lex_error.empty()) {
       EXPECT_FALSE(lexed);
-      EXPECT_NE(error.message.find(c.lex_error), std::string::npos)
-          << error.message;
+      EXPECT_NE(error.text.find(c.lex_error), std::string::npos) << error.text;
       continue;
     }
-    ASSERT_TRUE(lexed) << error.message;
+    ASSERT_TRUE(lexed) << error.text;
     for (std::uint32_t id = 0; id < kMacroCount; ++id) {
       bool expected = static_cast<int>(id) == c.too_deep_macro;
       if (expected || c.too_deep_macro == kNone) {
@@ -158,10 +157,10 @@ TEST(FuzzSeeds, RawStringInsideAStringReachesTheHashGuard) {
   std::string value = string_value_of_literal(tokens, "\"[u8; r#");
   ASSERT_FALSE(value.empty());
   TokenStream lexed;
-  LexError error;
+  DiagnosticMessage error;
   EXPECT_FALSE(lex_with_span(value, kCallSite, lexed, &error));
-  EXPECT_NE(error.message.find("too many `#` symbols"), std::string::npos)
-      << error.message;
+  EXPECT_NE(error.text.find("too many `#` symbols"), std::string::npos)
+      << error.text;
 }
 
 struct Answer {
@@ -206,12 +205,13 @@ TEST(FuzzSeeds, WireSeedsReachTheDecodersDepthLimit) {
     TokenStream args_tokens, item_tokens;
     DecodeResult args_result =
         decode_tokens(args, args_size, groups, args_tokens);
-    EXPECT_EQ(args_result.error().too_deep(), c.args_too_deep);
+    EXPECT_EQ(args_result.error().kind == DiagnosticKind::TooDeep,
+              c.args_too_deep);
     if (args_result.ok()) {
-      EXPECT_EQ(decode_tokens(item, item_size, groups, item_tokens)
-                    .error()
-                    .too_deep(),
-                c.item_too_deep);
+      EXPECT_EQ(
+          decode_tokens(item, item_size, groups, item_tokens).error().kind ==
+              DiagnosticKind::TooDeep,
+          c.item_too_deep);
     }
 
     Answer answer;
@@ -243,7 +243,7 @@ TEST(FuzzSeeds, AnIdentifierRecordThatHoldsNoIdentifierIsAFault) {
   TokenStream tokens;
   DecodeResult decoded = decode_tokens(item, item_size, groups, tokens);
   ASSERT_FALSE(decoded.ok());
-  EXPECT_EQ(decoded.error().message,
+  EXPECT_EQ(decoded.error().text,
             "malformed token buffer: identifier text is not an identifier at "
             "byte 15");
 

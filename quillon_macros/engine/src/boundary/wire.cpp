@@ -128,9 +128,9 @@ Text wire_decimal(std::uint64_t value) {
 
 [[gnu::cold, gnu::noinline]] DecodeResult malformed(MessageWithHoles<1> message,
                                                     std::size_t offset) {
-  DecodeError error;
-  error.message = format_message(message, wire_decimal(offset));
-  return error;
+  return DiagnosticMessage(format_message(message, wire_decimal(offset)),
+                           SpanRange::of(kCallSite), true,
+                           DiagnosticKind::Malformed);
 }
 
 // The encoder writes into arena storage, with the common case inlined.
@@ -389,13 +389,11 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           return malformed(MessageId::WireBadDelimiter, at);
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
-          DecodeError error;
-          error.kind = DecodeError::Kind::TooDeep;
-          error.span = t.span;
-          error.message = format_message(
-              MessageId::WireGroupsTooDeep,
-              wire_decimal(static_cast<std::uint64_t>(kMaxNesting)));
-          return error;
+          return DiagnosticMessage(
+              format_message(
+                  MessageId::WireGroupsTooDeep,
+                  wire_decimal(static_cast<std::uint64_t>(kMaxNesting))),
+              SpanRange::of(t.span), true, DiagnosticKind::TooDeep);
         }
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);

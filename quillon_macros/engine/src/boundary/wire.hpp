@@ -32,8 +32,8 @@
 #include <cstdint>
 
 #include "diagnostics/diagnostic.hpp"
-#include "tokens/flat_vector.hpp"
 #include "tokens/token.hpp"
+#include "utils/flat_vector.hpp"
 
 namespace quillon {
 
@@ -47,7 +47,7 @@ enum class WireTag : std::uint8_t {
 // The input tokens the output may refer to: groups by number, for GroupRef,
 // and single tokens by span id, for TokenRef. A span id that more than one
 // input token carries refers to none of them.
-// The indexes are arena storage (tokens/text.hpp), like the tokens they name.
+// The indexes are arena storage (utils/text.hpp), like the tokens they name.
 struct InputGroups {
   FlatVector<const TokenTree*> by_index;
   FlatVector<const TokenTree*> leaves_by_span;
@@ -59,7 +59,7 @@ struct InputGroups {
 
 // Where the texts of decoded tokens live.
 enum class InputText : std::uint8_t {
-  // Copied into the current token arena (tokens/text.hpp).
+  // Copied into the current token arena (utils/text.hpp).
   Copy,
   // In the buffer itself, which the caller keeps alive and unchanged for as
   // long as the tokens are used: the C ABI's input buffers, which the host
@@ -67,23 +67,15 @@ enum class InputText : std::uint8_t {
   ViewBuffer,
 };
 
-// Why a buffer did not decode: it is malformed (a fault of whoever wrote
-// it, reported to the host as such), or its groups nest deeper than
-// kMaxNesting (a fault of the input, reported as a compile error at `span`,
-// the offending group).
-struct DecodeError {
-  enum class Kind : std::uint8_t { Malformed, TooDeep };
-  Kind kind = Kind::Malformed;
-  Text message;             // in the current arena
-  SpanId span = kCallSite;  // TooDeep only
-
-  bool too_deep() const { return kind == Kind::TooDeep; }
-};
-
 // On success, the number of tokens decoded, groups and their contents
 // included (for an input buffer, the number of span ids the host handed out
 // for it, as count_input_tokens would give).
-using DecodeResult = Result<std::size_t, DecodeError>;
+// Otherwise why the buffer did not decode: a message of kind Malformed (a
+// fault of whoever wrote it, reported to the host as such), or of kind
+// TooDeep when its groups nest deeper than kMaxNesting (a fault of the
+// input, reported as a compile error at the offending group's span). The
+// message text is in the current arena.
+using DecodeResult = Result<std::size_t, DiagnosticMessage>;
 
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
 // number of groups read is added to it.

@@ -65,7 +65,7 @@ TEST(Wire, RoundTripKeepsEverything) {
   Bytes bytes = encoded(tokens);
   TokenStream back;
   DecodeResult r = decode(bytes, back);
-  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(r.ok()) << r.error().text;
   ASSERT_EQ(back.size(), tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_TRUE(tokens_identical(tokens[i], back[i])) << i;
@@ -304,7 +304,7 @@ TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
     std::uint32_t next = 0;
     DecodeResult r =
         decode_tokens(bytes.data(), bytes.size(), next, out, storage);
-    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_TRUE(r.ok()) << r.error().text;
     EXPECT_EQ(r.value(), count_input_tokens(out));
     EXPECT_EQ(r.value(), 11u);
     ASSERT_EQ(out.size(), 3u);
@@ -457,8 +457,8 @@ TEST(Wire, MalformedBuffersAreRejected) {
     TokenStream out;
     DecodeResult r = decode(prefix, out);
     if (!r.ok()) {
-      EXPECT_FALSE(r.error().message.empty());
-      EXPECT_FALSE(r.error().too_deep());
+      EXPECT_FALSE(r.error().text.empty());
+      EXPECT_EQ(r.error().kind, DiagnosticKind::Malformed);
     }
   }
 
@@ -485,8 +485,8 @@ TEST(Wire, MalformedBuffersAreRejected) {
     TokenStream out;
     DecodeResult r = decode(c.bytes, out);
     EXPECT_FALSE(r.ok()) << c.what;
-    EXPECT_NE(r.error().message.find(c.what), std::string::npos)
-        << c.what << ": " << r.error().message;
+    EXPECT_NE(r.error().text.find(c.what), std::string::npos)
+        << c.what << ": " << r.error().text;
   }
 
   TokenStream out;
@@ -625,16 +625,15 @@ TEST(Wire, IdentAndLiteralTextsAreWhatTheHostsTokensHold) {
     TokenStream out;
     DecodeResult r = decode(bytes, out);
     if (!c.error) {
-      ASSERT_TRUE(r.ok()) << r.error().message;
+      ASSERT_TRUE(r.ok()) << r.error().text;
       ASSERT_EQ(out.size(), 2u);
       EXPECT_EQ(out[1].text.view(), c.text);
       EXPECT_EQ(encoded(out), bytes);
       continue;
     }
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message, std::string("malformed token buffer: ") +
-                                     c.error + " at byte " +
-                                     std::to_string(at));
+    EXPECT_EQ(r.error().text, std::string("malformed token buffer: ") +
+                                  c.error + " at byte " + std::to_string(at));
   }
 }
 
@@ -645,7 +644,7 @@ TEST(Wire, DeepNestingFailsWithTheOffendingSpan) {
   for (int i = 0; i < kMaxNesting; ++i) close(ok);
   TokenStream out;
   DecodeResult r = decode(ok, out);
-  EXPECT_TRUE(r.ok()) << r.error().message;
+  EXPECT_TRUE(r.ok()) << r.error().text;
 
   Bytes deep;
   for (int i = 0; i < 100000; ++i) open(deep, 10 + i);
@@ -653,9 +652,10 @@ TEST(Wire, DeepNestingFailsWithTheOffendingSpan) {
   out.clear();
   r = decode(deep, out);
   EXPECT_FALSE(r.ok());
-  EXPECT_TRUE(r.error().too_deep());
-  EXPECT_EQ(r.error().span, static_cast<SpanId>(10 + kMaxNesting));
-  EXPECT_FALSE(r.error().message.empty());
+  EXPECT_EQ(r.error().kind, DiagnosticKind::TooDeep);
+  EXPECT_EQ(r.error().span.start, static_cast<SpanId>(10 + kMaxNesting));
+  EXPECT_EQ(r.error().span.end, static_cast<SpanId>(10 + kMaxNesting));
+  EXPECT_FALSE(r.error().text.empty());
 }
 
 TEST(Wire, RandomBytesNeverCrashTheDecoder) {
@@ -683,7 +683,7 @@ TEST(Wire, RandomBytesNeverCrashTheDecoder) {
     if (r.ok()) {
       EXPECT_EQ(encoded(out), bytes);
     } else {
-      EXPECT_FALSE(r.error().message.empty());
+      EXPECT_FALSE(r.error().text.empty());
     }
   }
 }

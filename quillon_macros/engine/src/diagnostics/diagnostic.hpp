@@ -1,7 +1,9 @@
 // The error model of the engine. A Diagnostic is a flat, ordered list of
-// messages, each at its span, rendered as `::core::compile_error!` calls; a
-// DiagnosticCollector gathers the diagnostics of a sequence of steps; a
-// Result holds a value or the diagnostic that stopped it. Nothing throws.
+// messages, each at its span (tokens/compile_error.hpp renders them as
+// `::core::compile_error!` calls); a DiagnosticCollector gathers the
+// diagnostics of a sequence of steps; a Result holds a value or the
+// diagnostic that stopped it. Nothing throws. It sits below the tokens, so
+// every stage from the lexer on reports its errors in this one shape.
 //
 // The option reader makes some messages before it knows where the offending
 // item is: such a message is unplaced (at the call site) until the reader
@@ -11,11 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
-#include "syntax/cursor.hpp"
-#include "tokens/flat_vector.hpp"
-#include "tokens/text.hpp"
-#include "tokens/token.hpp"
+#include "utils/flat_vector.hpp"
+#include "utils/span.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 
@@ -37,15 +39,33 @@ class TextList {
   std::uint32_t size_ = 0;
 };
 
+// What kind of failure a message reports. Callers that normally replace a
+// syntax error by a message of their own still report one of input nested
+// too deeply, so hostile input yields a clear message.
+enum class DiagnosticKind : std::uint8_t {
+  // The input is wrong: a syntax error, an option that cannot be read, ...
+  Error,
+  // The input nests deeper than kMaxNesting (groups, types, expressions).
+  TooDeep,
+  // The host's token buffer is not well formed: a fault of the caller, not
+  // of the user's code.
+  Malformed,
+};
+
+// One message. Every stage reports its failures in this shape: the lexer
+// (whose spans map to lines and columns through its SourceMap), the parsers
+// (through their cursor's context) and the wire decoder.
 struct DiagnosticMessage {
   DiagnosticMessage() = default;
-  DiagnosticMessage(Text message, SpanRange at, bool is_placed = true)
-      : text(message), span(at), placed(is_placed) {}
+  DiagnosticMessage(Text message, SpanRange at, bool is_placed = true,
+                    DiagnosticKind message_kind = DiagnosticKind::Error)
+      : text(message), span(at), placed(is_placed), kind(message_kind) {}
 
   Text text;
   // Where the message points: the call site while it is unplaced.
   SpanRange span;
   bool placed = true;
+  DiagnosticKind kind = DiagnosticKind::Error;
   // The keys the message was found under, outermost first; shown only when
   // the message was never placed.
   TextList locations;
@@ -86,10 +106,11 @@ class [[nodiscard]] Diagnostic {
   Diagnostic&& at_location(Text key) &&;
 };
 
-// The diagnostic of a parse error, at its span. Every place that reports a
-// parse error as a compile error goes through this.
-inline Diagnostic diagnostic_of(const ParseError& error) {
-  return Diagnostic::single(error.message, error.span);
+// The diagnostic of one message (a parse or lex error), as it is.
+inline Diagnostic diagnostic_of(const DiagnosticMessage& message) {
+  Diagnostic d;
+  d.messages.push_back(message);
+  return d;
 }
 
 // Gathers the diagnostics of a sequence of steps, in order, so that no error
@@ -108,8 +129,8 @@ class DiagnosticCollector {
   Diagnostic gathered_;
 };
 
-// A value, or what stopped it from being made: a diagnostic, unless a
-// stage reports its failures otherwise (the wire decoder's DecodeError).
+// A value, or what stopped it from being made: a diagnostic, or a single
+// message where a stage stops at its first failure (the wire decoder).
 // The value is default-constructed when there is none.
 template <class T, class Error = Diagnostic>
 class [[nodiscard]] Result {
@@ -131,11 +152,5 @@ class [[nodiscard]] Result {
   Error error_{};
   bool ok_ = false;
 };
-
-// One `::core::compile_error! { "text" }` per message, in order: tokens 1 to
-// 7 at the message's start span, the brace group and the literal at its end
-// span.
-TokenStream render_diagnostic(const Diagnostic& diagnostic);
-void append_compile_error(TokenStream& out, const DiagnosticMessage& message);
 
 }  // namespace quillon

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "syntax/parse.hpp"
+#include "tokens/compile_error.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tools/recognise.hpp"
@@ -54,9 +56,9 @@ TEST(Diagnostic, QuotesBackslashesAndControlCharactersSurvive) {
     expect_invocation(out, 0, m);
     // The printed invocation is valid source with the same literal.
     TokenStream again;
-    LexError error;
+    DiagnosticMessage error;
     ASSERT_TRUE(lex_with_span(print_tokens(out), 0, again, &error))
-        << error.message;
+        << error.text;
     ASSERT_EQ(again.size(), 8u);
     EXPECT_EQ(again[7].children[0].text, out[7].children[0].text);
   }
@@ -116,6 +118,45 @@ TEST(Diagnostic, CompileErrorsInPassesOverLookalikes) {
     TokenStream tokens;
     ASSERT_TRUE(lex_with_span(source, 1, tokens, nullptr)) << source;
     EXPECT_TRUE(compile_errors_in(tokens).empty()) << source;
+  }
+}
+
+// The lexer and the parsers report nesting too deep as the same kind of
+// message; it becomes a diagnostic as it is and renders like any other.
+TEST(Diagnostic, TooDeepIsOneKindFromLexerAndParser) {
+  std::string deep_source = std::string(kMaxNesting + 1, '(') + "x" +
+                            std::string(kMaxNesting + 1, ')');
+  SourceMap spans;
+  TokenStream tokens;
+  DiagnosticMessage lex_error;
+  ASSERT_FALSE(lex(deep_source, spans, tokens, &lex_error));
+  EXPECT_EQ(lex_error.kind, DiagnosticKind::TooDeep);
+
+  std::string deep_type =
+      std::string(kMaxNesting, '(') + "u8" + std::string(kMaxNesting, ')');
+  tokens.clear();
+  ASSERT_TRUE(lex(deep_type, spans, tokens));
+  Type type;
+  DiagnosticMessage parse_error;
+  ASSERT_FALSE(parse_type_from(tokens, type, &parse_error));
+  EXPECT_EQ(parse_error.kind, DiagnosticKind::TooDeep);
+  EXPECT_EQ(parse_error.text, message_text(MessageId::TooDeep));
+
+  DiagnosticMessage syntax_error;
+  ASSERT_FALSE(parse_type_from(TokenStream{make_punct(',', Spacing::Alone, 9)},
+                               type, &syntax_error));
+  EXPECT_EQ(syntax_error.kind, DiagnosticKind::Error);
+
+  for (const DiagnosticMessage* error : {&lex_error, &parse_error}) {
+    Diagnostic d = diagnostic_of(*error);
+    ASSERT_EQ(d.messages.size(), 1u);
+    EXPECT_EQ(d.messages[0].kind, DiagnosticKind::TooDeep);
+    EXPECT_EQ(d.messages[0].text, error->text);
+    EXPECT_EQ(d.messages[0].span.start, error->span.start);
+    EXPECT_EQ(d.messages[0].span.end, error->span.end);
+    TokenStream out = render_diagnostic(d);
+    ASSERT_EQ(out.size(), 8u);
+    expect_invocation(out, 0, *error);
   }
 }
 

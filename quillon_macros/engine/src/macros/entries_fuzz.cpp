@@ -67,9 +67,9 @@ void check_output(quillon::TokenSlice output, quillon::SpanId span_limit) {
   check_spans(output, span_limit);
   std::string text(quillon::print_tokens(output));
   quillon::TokenStream relexed;
-  quillon::LexError error;
+  quillon::DiagnosticMessage error;
   if (!quillon::lex_with_span(text, quillon::kCallSite, relexed, &error)) {
-    fault(("output does not lex: " + std::string(error.message)).c_str(), text);
+    fault(("output does not lex: " + std::string(error.text)).c_str(), text);
   }
   quillon::TokenStream flat;
   flatten(output, flat);

@@ -9,6 +9,7 @@
 #include "syntax/field_queries.hpp"
 #include "syntax/parse.hpp"
 #include "syntax/type_ops.hpp"
+#include "tokens/compile_error.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"

@@ -204,7 +204,7 @@ TEST(SerdeAsField, LeavesFieldsWithoutSerdeAsAlone) {
 TEST(SerdeAsField, RespellsOnlyTopLevelAsKeysAndKeepsTheirSpans) {
   SourceMap spans;
   ItemStruct item;
-  ParseError parse_error;
+  DiagnosticMessage parse_error;
   ASSERT_TRUE(parse_item_struct(
       tokens_of(R"(struct S { #[serde_as(as = "as", x(as), r#as = "B")]
                                  #[other(as = "A")] a: u8 })",

@@ -5,6 +5,7 @@
 #include "syntax/cfg_attr.hpp"
 #include "syntax/field_queries.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/compile_error.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
 #include "walk/walker.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testing/test_support.hpp"
+#include "tokens/compile_error.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {
@@ -114,7 +115,7 @@ TEST(OptionDiagnostics, UnexpectedExprTypeIsPlacedAtTheExpression) {
 }
 
 TEST(OptionDiagnostics, ParseErrorBecomesAPlacedMessage) {
-  ParseError parse{"expected `,`", at(4, 5)};
+  DiagnosticMessage parse{"expected `,`", at(4, 5)};
   Diagnostic error = diagnostic_of(parse).placed_at(at(6, 6));
   EXPECT_EQ(rendered(error), std::vector<std::string>{"expected `,` @ 4-5"});
 }

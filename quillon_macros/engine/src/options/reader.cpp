@@ -22,7 +22,7 @@ Diagnostic rejected_form(const MetaItem& item) {
           SpanRange::of(item.literal.span));
     case MetaItem::Kind::List: {
       NodeVector<MetaItem> inner;
-      ParseError error;
+      DiagnosticMessage error;
       if (!parse_meta_list_from(item.list.children, inner, &error,
                                 item.list.span)) {
         return diagnostic_of(error);
@@ -109,7 +109,7 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
 }
 
 template <class Node>
-using StringParser = bool (*)(TokenSlice, Node&, ParseError*, SpanId);
+using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
 // Parses a string literal's contents as a node whose tokens all carry the
 // literal's span. Contents that do not parse name the whole string; only a
@@ -127,10 +127,10 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
   }
   // Stored, as the node views the tokens it is parsed from.
   TokenSlice tokens = store_tokens(lexed);
-  ParseError error;
+  DiagnosticMessage error;
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {
-    if (error.too_deep) {
+    if (error.kind == DiagnosticKind::TooDeep) {
       return diagnostic_of(error);
     }
     return unknown_literal_value(literal);
@@ -155,7 +155,7 @@ bool meta_items_from_tokens(TokenSlice tokens, SpanId end_span,
                             NodeVector<MetaItem>& items,
                             DiagnosticCollector& errors) {
   items.clear();
-  ParseError error;
+  DiagnosticMessage error;
   if (!parse_meta_list_from(tokens, items, &error, end_span)) {
     items.clear();
     errors.add(diagnostic_of(error));
@@ -218,11 +218,11 @@ Diagnostic read_path_value(const MetaItem& item, Path& out) {
   }
   // A path expression that is not a plain path (`<T as X>::q`) is not an
   // accepted form either.
-  ParseError error;
+  DiagnosticMessage error;
   Path path;
   SpanRange at = span_range_of(value.tokens);
   if (!parse_path_from(value.tokens, path, &error, at.end)) {
-    if (error.too_deep) return diagnostic_of(error);
+    if (error.kind == DiagnosticKind::TooDeep) return diagnostic_of(error);
     return unexpected_expr_type(value);
   }
   out = std::move(path);

@@ -33,7 +33,7 @@ class Source {
     Cursor cursor(tokens_, context);
     NodeList<Attribute> attrs;
     EXPECT_TRUE(parse_outer_attributes(cursor, attrs) && cursor.at_end())
-        << context.error.message << " in " << text_;
+        << context.error.text << " in " << text_;
     return NodeVector<Attribute>(attrs.begin(), attrs.end());
   }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "options/option_diagnostics.hpp"
-#include "tokens/flat_vector.hpp"
+#include "utils/flat_vector.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {

@@ -2,14 +2,14 @@
 // attributes, fields, variants, struct and enum definitions.
 //
 // Nodes keep the tokens they were parsed from (with spans and spacing), so
-// printing a node back gives the input tokens. Parts the macros never look
+// a node turned back gives the input tokens. Parts the macros never look
 // into are kept verbatim, as slices that view the tokens the node was parsed
 // from: a node must not outlive those tokens (a group's stored children
 // live as long as the arena; a parser called on a stream of its own should
 // store it first, see `store_tokens`). Group tokens stored in nodes
 // (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
-// the written group; their `children` are left empty and the printer fills
-// them from the node's parts.
+// the written group; their `children` are left empty and are filled from
+// the node's parts when the node is turned back into tokens.
 #pragma once
 
 #include <cstdint>
@@ -207,7 +207,7 @@ struct Path;
 // An operator of two punct tokens (`::`, `->`) kept in the node itself, or
 // none: paths hold many of them. Only what the two puncts are made of is
 // kept (their characters, spans and spacing, 16 bytes in all), and the
-// tokens are rebuilt as written when printed.
+// tokens are rebuilt as written when the node becomes tokens again.
 class TokenPair {
  public:
   bool empty() const { return !written_; }
@@ -331,7 +331,7 @@ struct Type {
   Path path;             // Path
 
   // Every token the type was parsed from, while the type is as parsed: the
-  // printer writes these back instead of rebuilding them from the parts.
+  // type's tokens are these, not ones rebuilt from the parts.
   // Whoever changes a parsed type's parts clears it; built types have none.
   TokenSlice source;
 

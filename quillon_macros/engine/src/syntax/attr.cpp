@@ -96,7 +96,7 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
   out.bracket = cursor.next();
   // A declarative macro that forwards `#[$m]` hands over the contents inside
   // an invisible group; the attribute is read as if written out, and the
-  // group is kept for printing.
+  // group is kept for turning the attribute back into tokens.
   ParseContext& context = cursor.context();
   Cursor inner(out.contents(), context, out.bracket.span);
   return syntax_detail::parse_attribute_contents(inner, out);
@@ -223,7 +223,7 @@ bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out) {
 }
 
 bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
-                          ParseError* error, SpanId end_span) {
+                          DiagnosticMessage* error, SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_meta_list(cursor, out);

@@ -21,7 +21,7 @@ struct AttrsOutcome {
   bool ok = false;
   NodeList<Attribute> attrs;
   std::string rest;
-  ParseError error;
+  DiagnosticMessage error;
 };
 
 AttrsOutcome parse_attrs(TokenSlice tokens) {
@@ -71,7 +71,7 @@ TEST(AttributeTest, ShapesAndPaths) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);
     AttrsOutcome out = parse_attrs(tokens);
-    ASSERT_TRUE(out.ok) << out.error.message;
+    ASSERT_TRUE(out.ok) << out.error.text;
     ASSERT_EQ(out.attrs.size(), 1u);
     const Attribute& attr = out.attrs[0];
     EXPECT_EQ(shape_word(attr.shape), c.shape);
@@ -200,7 +200,7 @@ TEST(AttributeTest, Errors) {
     SCOPED_TRACE(c.source);
     AttrsOutcome out = parse_attrs(tokens_of(c.source));
     EXPECT_FALSE(out.ok);
-    EXPECT_EQ(out.error.message, c.message);
+    EXPECT_EQ(out.error.text, c.message);
   }
 }
 
@@ -258,8 +258,8 @@ TEST(MetaListTest, Items) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);  // the items view them
     NodeVector<MetaItem> items;
-    ParseError error;
-    ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
+    DiagnosticMessage error;
+    ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.text;
     EXPECT_EQ(describe(items), c.items);
   }
 }
@@ -287,8 +287,8 @@ TEST(MetaListTest, ValueInAnInvisibleGroupIsAGroupExpression) {
   tokens.insert(tokens.begin() + 2,
                 make_group(Delimiter::None, tokens_of("\"a\"")));
   NodeVector<MetaItem> items;
-  ParseError error;
-  ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
+  DiagnosticMessage error;
+  ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.text;
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0].kind, MetaItem::Kind::NameValue);
   EXPECT_EQ(items[0].value.kind, ExprKind::Group);
@@ -309,7 +309,7 @@ TEST(MetaListTest, Errors) {
   constexpr SpanId kEnd = 42;
   expect_parse_errors(
       cases,
-      [](TokenSlice tokens, ParseError& error) {
+      [](TokenSlice tokens, DiagnosticMessage& error) {
         NodeVector<MetaItem> items;
         return parse_meta_list_from(tokens, items, &error, kEnd);
       },
@@ -331,7 +331,7 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
                  {make_group(Delimiter::None,
                              testing::tokens_of("serde_as(as = \"X\")"))}));
   AttrsOutcome out = parse_attrs(tokens);
-  ASSERT_TRUE(out.ok) << out.error.message;
+  ASSERT_TRUE(out.ok) << out.error.text;
   ASSERT_EQ(out.attrs.size(), 1u);
   EXPECT_TRUE(out.attrs[0].path_is("serde_as"));
   ASSERT_NE(out.attrs[0].list(), nullptr);
@@ -359,8 +359,8 @@ TEST(MetaListTest, ItemsForwardedInAnInvisibleGroupAreItemsOfTheList) {
   TokenStream rest = testing::tokens_of(", c(d)");
   tokens.insert(tokens.end(), rest.begin(), rest.end());
   NodeVector<MetaItem> items;
-  ParseError error;
-  ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.message;
+  DiagnosticMessage error;
+  ASSERT_TRUE(parse_meta_list_from(tokens, items, &error)) << error.text;
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].name(), "a");
   EXPECT_EQ(items[0].kind, MetaItem::Kind::NameValue);

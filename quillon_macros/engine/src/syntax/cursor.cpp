@@ -81,9 +81,9 @@ SpanRange Cursor::current_span() const {
 
 void Cursor::record(Text message, SpanRange span) const {
   context_->failed = true;
-  context_->error.message = message;
+  context_->error.text = message;
   context_->error.span = span;
-  context_->error.too_deep = false;
+  context_->error.kind = DiagnosticKind::Error;
 }
 
 bool Cursor::fail(MessageWithHoles<0> message) const {
@@ -113,7 +113,7 @@ DepthGuard::DepthGuard(const Cursor& cursor)
     ok_ = false;
     if (!context_->failed) {
       cursor.fail(MessageId::TooDeep);
-      context_->error.too_deep = true;
+      context_->error.kind = DiagnosticKind::TooDeep;
     }
   }
 }

@@ -1,5 +1,5 @@
-// Cursor over a token stream, and the parse error value shared by every
-// parser of the syntax facility.
+// Cursor over a token stream, and the state every parser of the syntax
+// facility shares.
 //
 // Parsers have the shape `bool parse_x(Cursor&, X& out)`: on failure they
 // record the first error in the cursor's shared context and return false.
@@ -11,23 +11,17 @@
 #include <cstddef>
 #include <string_view>
 
+#include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
 #include "utils/messages.hpp"
 
 namespace quillon {
 
-struct ParseError {
-  Text message;
-  SpanRange span;
-  // Set when parsing stopped because the input nests deeper than
-  // `kMaxNesting`. Callers that normally discard syntax errors still report
-  // this one, so hostile input yields a clear message.
-  bool too_deep = false;
-};
-
+// The state a parse shares: its first error (a syntax error, or one of kind
+// TooDeep when the input nests deeper than `kMaxNesting`) and its depth.
 struct ParseContext {
   bool failed = false;
-  ParseError error;
+  DiagnosticMessage error;
   int depth = 0;
 };
 

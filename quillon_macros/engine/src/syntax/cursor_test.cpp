@@ -89,13 +89,13 @@ TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
   Cursor c(tokens, context);
   EXPECT_FALSE(c.fail_expected("`,`"));
   EXPECT_TRUE(context.failed);
-  EXPECT_EQ(context.error.message, "expected `,`");
+  EXPECT_EQ(context.error.text, "expected `,`");
   EXPECT_EQ(context.error.span.start, tokens[0].span);
   EXPECT_EQ(context.error.span.end, tokens[0].span);
 
   // Only the first error of a parse is kept.
   EXPECT_FALSE(c.fail(MessageId::UnexpectedToken));
-  EXPECT_EQ(context.error.message, "expected `,`");
+  EXPECT_EQ(context.error.text, "expected `,`");
 
   ParseContext inner_context;
   Cursor outer(tokens, inner_context);
@@ -105,8 +105,7 @@ TEST(Cursor, ErrorsPointAtTheCurrentTokenOrTheEnd) {
   ASSERT_TRUE(inner.at_end());
   EXPECT_EQ(inner.remaining(), 0u);
   EXPECT_FALSE(inner.fail_expected("`)`"));
-  EXPECT_EQ(inner_context.error.message,
-            "unexpected end of input, expected `)`");
+  EXPECT_EQ(inner_context.error.text, "unexpected end of input, expected `)`");
   EXPECT_EQ(inner_context.error.span.start, tokens[1].span);
 
   ParseContext top;
@@ -144,8 +143,8 @@ TEST(DepthGuard, TooDeepInputGivesTheTooDeepError) {
   Cursor c(deep, context);
   EXPECT_FALSE(parse_nested(c));
   EXPECT_TRUE(context.failed);
-  EXPECT_TRUE(context.error.too_deep);
-  EXPECT_EQ(context.error.message, message_text(MessageId::TooDeep));
+  EXPECT_EQ(context.error.kind, DiagnosticKind::TooDeep);
+  EXPECT_EQ(context.error.text, message_text(MessageId::TooDeep));
   EXPECT_EQ(context.depth, 0);  // guards unwound
 
   // Shallow input passes and leaves the counter balanced.
@@ -165,8 +164,8 @@ TEST(DepthGuard, AnEarlierErrorWins) {
   context.depth = kMaxNesting;
   DepthGuard guard(c);
   EXPECT_FALSE(guard.ok());
-  EXPECT_EQ(context.error.message, "comparison operators cannot be chained");
-  EXPECT_FALSE(context.error.too_deep);
+  EXPECT_EQ(context.error.text, "comparison operators cannot be chained");
+  EXPECT_NE(context.error.kind, DiagnosticKind::TooDeep);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Outcome {
   TokenStream tokens;  // what `expr` views, when `parse` lexed them
   Expr expr;
   std::string rest;  // the tokens left after the expression
-  ParseError error;
+  DiagnosticMessage error;
 };
 
 Outcome parse_tokens(TokenSlice tokens, bool no_struct = false) {
@@ -262,7 +262,7 @@ TEST(ParseExpr, ClassifiesTheOutermostExpression) {
   for (const KindCase& c : kKindCases) {
     SCOPED_TRACE(c.source);
     Outcome out = parse(c.source);
-    ASSERT_TRUE(out.ok) << out.error.message;
+    ASSERT_TRUE(out.ok) << out.error.text;
     EXPECT_EQ(word_of(out), c.word);
     EXPECT_EQ(text_of(out.expr.tokens), normalized(c.source));
     EXPECT_EQ(out.rest, "");
@@ -343,7 +343,7 @@ TEST(ParseExpr, StopsWhereTheExpressionEnds) {
   for (const EndCase& c : kEndCases) {
     SCOPED_TRACE(c.source);
     Outcome out = parse(c.source, c.no_struct);
-    ASSERT_TRUE(out.ok) << out.error.message;
+    ASSERT_TRUE(out.ok) << out.error.text;
     EXPECT_EQ(text_of(out.expr.tokens), normalized(c.expr));
     EXPECT_EQ(out.rest, normalized(c.rest));
   }
@@ -442,17 +442,18 @@ const ParseErrorCase kErrorCases[] = {
 };
 
 TEST(ParseExpr, Errors) {
-  expect_parse_errors(kErrorCases, [](TokenSlice tokens, ParseError& error) {
-    Outcome out = parse_tokens(tokens);
-    error = out.error;
-    return out.ok;
-  });
+  expect_parse_errors(kErrorCases,
+                      [](TokenSlice tokens, DiagnosticMessage& error) {
+                        Outcome out = parse_tokens(tokens);
+                        error = out.error;
+                        return out.ok;
+                      });
 }
 
 void expect_too_deep(const Outcome& out) {
   EXPECT_FALSE(out.ok);
-  EXPECT_TRUE(out.error.too_deep);
-  EXPECT_EQ(out.error.message, message_text(MessageId::TooDeep));
+  EXPECT_EQ(out.error.kind, DiagnosticKind::TooDeep);
+  EXPECT_EQ(out.error.text, message_text(MessageId::TooDeep));
 }
 
 TEST(ParseExpr, HostileNestingIsReportedNotRecursedInto) {
@@ -499,13 +500,13 @@ TEST(ParseExpr, ModerateNestingIsFine) {
   source += "x";
   for (int i = 0; i < 100; ++i) source += ")";
   Outcome out = parse(source);
-  ASSERT_TRUE(out.ok) << out.error.message;
+  ASSERT_TRUE(out.ok) << out.error.text;
   EXPECT_EQ(word_of(out), "paren");
 
   std::string chain = "a";
   for (int i = 0; i < 1000; ++i) chain += " + a.b()[0]";
   out = parse(chain);
-  ASSERT_TRUE(out.ok) << out.error.message;
+  ASSERT_TRUE(out.ok) << out.error.text;
   EXPECT_EQ(word_of(out), "binary");
 }
 

@@ -31,8 +31,8 @@ TEST(IsStdOption, RecognisesTheWrittenFormsOfOption) {
 TEST(IsStdOption, LooksThroughInvisibleGroups) {
   TokenStream grouped{make_group(Delimiter::None, tokens_of("Option<u8>"))};
   Type type;
-  ParseError error;
-  ASSERT_TRUE(parse_type_from(grouped, type, &error)) << error.message;
+  DiagnosticMessage error;
+  ASSERT_TRUE(parse_type_from(grouped, type, &error)) << error.text;
   EXPECT_TRUE(is_std_option(type));
 }
 

@@ -128,7 +128,7 @@ bool is_visibility_restriction(const TokenTree& group) {
     rest = rest[0].children;
   }
   Path path;
-  ParseError ignored;
+  DiagnosticMessage ignored;
   return parse_path_from(rest, path, &ignored, group.span);
 }
 
@@ -244,7 +244,7 @@ bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
 
 // Whether the item parse that returned `parsed` also reached the end of the
 // stream; the first error of the parse goes to `error` when not.
-bool parsed_whole(Cursor& cursor, bool parsed, ParseError* error) {
+bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error) {
   bool ok =
       parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
   if (!ok && error) *error = cursor.context().error;
@@ -285,7 +285,7 @@ bool parse_struct_or_enum_item(Cursor& cursor, AcceptedItems accepted,
 // The whole stream as one accepted definition.
 bool parse_whole_struct_or_enum(TokenSlice tokens, AcceptedItems accepted,
                                 ItemStruct& item_struct, ItemEnum& item_enum,
-                                ItemKind& kind, ParseError* error) {
+                                ItemKind& kind, DiagnosticMessage* error) {
   ParseContext context;
   Cursor cursor(tokens, context);
   bool parsed =
@@ -374,7 +374,8 @@ bool parse_visibility(Cursor& cursor, TokenSlice& out) {
   return true;
 }
 
-bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
+bool parse_item_struct(TokenSlice tokens, ItemStruct& out,
+                       DiagnosticMessage* error) {
   ItemEnum not_filled;
   ItemKind kind;
   return syntax_detail::parse_whole_struct_or_enum(
@@ -382,7 +383,8 @@ bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error) {
       error);
 }
 
-bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
+bool parse_item_enum(TokenSlice tokens, ItemEnum& out,
+                     DiagnosticMessage* error) {
   ItemStruct not_filled;
   ItemKind kind;
   return syntax_detail::parse_whole_struct_or_enum(
@@ -391,14 +393,14 @@ bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error) {
 
 bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
                           ItemEnum& item_enum, ItemKind& kind,
-                          ParseError* error) {
+                          DiagnosticMessage* error) {
   return syntax_detail::parse_whole_struct_or_enum(
       tokens, syntax_detail::AcceptedItems::StructOrEnum, item_struct,
       item_enum, kind, error);
 }
 
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
-                        ParseError* error) {
+                        DiagnosticMessage* error) {
   ParseContext context;
   Cursor cursor(tokens, context);
   bool parsed = syntax_detail::parse_derive(cursor, out);

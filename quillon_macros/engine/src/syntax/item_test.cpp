@@ -21,8 +21,8 @@ using testing::tokens_of;
 
 ItemEnum enum_ok(TokenSlice tokens) {
   ItemEnum item;
-  ParseError error;
-  EXPECT_TRUE(parse_item_enum(tokens, item, &error)) << error.message;
+  DiagnosticMessage error;
+  EXPECT_TRUE(parse_item_enum(tokens, item, &error)) << error.text;
   return item;
 }
 
@@ -278,7 +278,7 @@ TEST(GenericsTest, WhereClauseStopsAtBodyTokens) {
     ParseContext context;
     Cursor cursor(tokens, context);
     Generics generics;
-    ASSERT_TRUE(parse_where_clause(cursor, generics)) << context.error.message;
+    ASSERT_TRUE(parse_where_clause(cursor, generics)) << context.error.text;
     EXPECT_EQ(text_of(cursor.range(cursor.position(), tokens.size())), c.rest);
   }
 }
@@ -415,14 +415,14 @@ TEST(ItemTest, ErrorMessages) {
       {"union U { a: u8 }", "expected `struct`", "1:1"},
       {"struct S; x", "unexpected token", "1:11"},
   };
-  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
+  expect_parse_errors(cases, [](TokenSlice tokens, DiagnosticMessage& error) {
     ItemStruct item;
     return parse_item_struct(tokens, item, &error);
   });
   ItemEnum item;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_FALSE(parse_item_enum(tokens_of("enum E { A B }"), item, &error));
-  EXPECT_EQ(error.message, "expected `,`");
+  EXPECT_EQ(error.text, "expected `,`");
 }
 
 TEST(ItemTest, DeepFieldTypeIsTooDeep) {
@@ -432,9 +432,9 @@ TEST(ItemTest, DeepFieldTypeIsTooDeep) {
   for (int i = 0; i < 1000; ++i) source += ">";
   source += " }";
   ItemStruct item;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_FALSE(parse_item_struct(tokens_of(source), item, &error));
-  EXPECT_TRUE(error.too_deep);
+  EXPECT_EQ(error.kind, DiagnosticKind::TooDeep);
 }
 
 // `count` opening tokens of `open`, `middle`, then `count` of `close`.
@@ -469,10 +469,10 @@ TEST(StructOrEnumTest, TheKeywordDecidesAndTheItemPrintsBackAsWritten) {
     ItemEnum item_enum;
     ItemKind kind =
         c.kind == ItemKind::Struct ? ItemKind::Enum : ItemKind::Struct;
-    ParseError error;
+    DiagnosticMessage error;
     ASSERT_TRUE(
         parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error))
-        << error.message;
+        << error.text;
     ASSERT_EQ(kind, c.kind);
     if (kind == ItemKind::Struct) {
       EXPECT_TRUE(tokens_identical(printed(item_struct), tokens));
@@ -509,22 +509,22 @@ TEST(StructOrEnumTest, FailsAsTheParserOfItsKeywordDoes) {
     ItemStruct item_struct;
     ItemEnum item_enum;
     ItemKind kind;
-    ParseError error;
+    DiagnosticMessage error;
     ASSERT_FALSE(
         parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error));
-    ParseError alone;
+    DiagnosticMessage alone;
     if (source.find("struct") != std::string::npos) {
       ASSERT_FALSE(parse_item_struct(tokens, item_struct, &alone));
     } else {
       ASSERT_FALSE(parse_item_enum(tokens, item_enum, &alone));
     }
-    EXPECT_EQ(error.message, alone.message);
+    EXPECT_EQ(error.text, alone.text);
     EXPECT_EQ(location_of(spans, error.span.start),
               location_of(spans, alone.span.start));
     EXPECT_EQ(location_of(spans, error.span.end),
               location_of(spans, alone.span.end));
-    EXPECT_EQ(error.too_deep, alone.too_deep);
-    EXPECT_EQ(error.too_deep, source.size() > 300);
+    EXPECT_EQ(error.kind, alone.kind);
+    EXPECT_EQ(error.kind == DiagnosticKind::TooDeep, source.size() > 300);
   }
 }
 
@@ -537,7 +537,7 @@ TEST(StructOrEnumTest, AnyOtherItemFailsAtItsKeyword) {
       {"", "unexpected end of input, expected `struct` or `enum`", "call site"},
       {"#!a struct S;", "expected `[`", "1:2"},
   };
-  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
+  expect_parse_errors(cases, [](TokenSlice tokens, DiagnosticMessage& error) {
     ItemStruct item_struct;
     ItemEnum item_enum;
     ItemKind kind;
@@ -598,8 +598,8 @@ TEST(DeriveInputTest, StructEnumUnion) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);  // the input views them
     DeriveInput input;
-    ParseError error;
-    ASSERT_TRUE(parse_derive_input(tokens, input, &error)) << error.message;
+    DiagnosticMessage error;
+    ASSERT_TRUE(parse_derive_input(tokens, input, &error)) << error.text;
     EXPECT_EQ(input.keyword.text, c.keyword);
     EXPECT_EQ(input.generics.params.size(), c.params);
     if (c.predicates == 0) {

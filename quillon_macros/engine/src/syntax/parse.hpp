@@ -1,9 +1,9 @@
-// Parsers and printers of the syntax facility.
+// Parsers of the syntax facility, and the way back from nodes to tokens.
 //
 // Parsers consume from a cursor and return false after recording the first
 // error in the cursor's context (see cursor.hpp). Every recursive parser
-// holds a DepthGuard. Printers append a node's tokens to `out`; printing a
-// parsed node gives back its input tokens with their spans.
+// holds a DepthGuard. The `*_to_tokens` functions append a node's tokens to
+// `out`; for a parsed node they give back its input tokens with their spans.
 //
 // A parsed node views the tokens it was parsed from (see ast.hpp): keep
 // them alive as long as the node, and store a stream of your own
@@ -40,15 +40,15 @@ bool parse_type(Cursor& cursor, Type& out);
 bool parse_type_no_plus(Cursor& cursor, Type& out);
 // Parses `tokens` as exactly one type, reporting "unexpected token" style
 // errors for leftovers. Used for types written inside string literals.
-bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
+bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span = kCallSite);
-bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
+bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
                      SpanId end_span = kCallSite);
 // Bounds after `:` or `impl`/`dyn`: `Trait + 'a + ?Sized + for<'b> Fn(&'b)`.
 // The tokens are consumed; nothing is kept.
 bool skip_type_bounds(Cursor& cursor, bool allow_plus);
 
-// The printers append a node's tokens to `out`.
+// A node's tokens, appended to `out`.
 void print_type(const Type& type, TokenStream& out);
 void print_path(const Path& path, TokenStream& out);
 TokenStream type_tokens(const Type& type);
@@ -85,7 +85,8 @@ bool parse_attribute_from(TokenStream contents, SpanRange span, Attribute& out);
 bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out);
 bool parse_meta_item(Cursor& cursor, MetaItem& out);
 bool parse_meta_list_from(TokenSlice tokens, NodeVector<MetaItem>& out,
-                          ParseError* error, SpanId end_span = kCallSite);
+                          DiagnosticMessage* error,
+                          SpanId end_span = kCallSite);
 
 // --- generics and items (item.cpp) -------------------------------------------
 
@@ -103,8 +104,10 @@ void print_where_clause(const Generics& generics, TokenStream& out);
 bool parse_visibility(Cursor& cursor, TokenSlice& out);
 
 // Exactly one struct (or enum) definition filling the whole stream.
-bool parse_item_struct(TokenSlice tokens, ItemStruct& out, ParseError* error);
-bool parse_item_enum(TokenSlice tokens, ItemEnum& out, ParseError* error);
+bool parse_item_struct(TokenSlice tokens, ItemStruct& out,
+                       DiagnosticMessage* error);
+bool parse_item_enum(TokenSlice tokens, ItemEnum& out,
+                     DiagnosticMessage* error);
 
 enum class ItemKind : std::uint8_t { Struct, Enum };
 
@@ -114,10 +117,11 @@ enum class ItemKind : std::uint8_t { Struct, Enum };
 // item with neither keyword fails there, with "expected `struct` or `enum`".
 bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
                           ItemEnum& item_enum, ItemKind& kind,
-                          ParseError* error);
+                          DiagnosticMessage* error);
 
 // A struct, enum or union definition filling the whole stream.
-bool parse_derive_input(TokenSlice tokens, DeriveInput& out, ParseError* error);
+bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
+                        DiagnosticMessage* error);
 
 void print_field(const Field& field, TokenStream& out);
 void print_item_struct(const ItemStruct& item, TokenStream& out);

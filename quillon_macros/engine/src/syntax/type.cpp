@@ -1,4 +1,4 @@
-// Paths and types: parsing, printing, comparison.
+// Paths and types: parsing, back to tokens, comparison.
 #include <utility>
 
 #include "syntax/parse.hpp"
@@ -96,7 +96,7 @@ bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
   Cursor inner(group.children, trial, group.span);
   Type elem;
   bool is_type = parse_type(inner, elem) && inner.at_end();
-  if (trial.error.too_deep) {
+  if (trial.error.kind == DiagnosticKind::TooDeep) {
     ParseContext& context = cursor.context();
     if (!context.failed) {
       context.failed = true;
@@ -617,8 +617,9 @@ bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus) {
   return cursor.fail_expected("type");
 }
 
-bool parse_path_from_tokens(TokenSlice tokens, Path& out, ParseError* error,
-                            SpanId end_span, PathStyle style) {
+bool parse_path_from_tokens(TokenSlice tokens, Path& out,
+                            DiagnosticMessage* error, SpanId end_span,
+                            PathStyle style) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
   bool ok = parse_path(cursor, out, style) &&
@@ -790,7 +791,7 @@ bool parse_type_no_plus(Cursor& cursor, Type& out) {
   return syntax_detail::parse_type_inner(cursor, out, false);
 }
 
-bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
+bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
@@ -800,7 +801,7 @@ bool parse_type_from(TokenSlice tokens, Type& out, ParseError* error,
   return ok;
 }
 
-bool parse_path_from(TokenSlice tokens, Path& out, ParseError* error,
+bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
                      SpanId end_span) {
   return syntax_detail::parse_path_from_tokens(tokens, out, error, end_span,
                                                syntax_detail::PathStyle::Type);

@@ -164,8 +164,8 @@ TEST(TypeTest, EveryFormRoundTripsWithItsKindAndSpans) {
     SCOPED_TRACE(c.source);
     TokenStream input = tokens_of(c.source);
     Type type;
-    ParseError error;
-    ASSERT_TRUE(parse_type_from(input, type, &error)) << error.message;
+    DiagnosticMessage error;
+    ASSERT_TRUE(parse_type_from(input, type, &error)) << error.text;
     EXPECT_EQ(type.kind, c.kind);
     TokenStream printed = type_tokens(type);
     EXPECT_EQ(text_of(printed), normalized(c.source));
@@ -248,8 +248,8 @@ TEST(TypeTest, ForwardedFragmentsRoundTrip) {
     SCOPED_TRACE(c.source);
     TokenStream input = spliced(c.source, c.fragments);
     Type type;
-    ParseError error;
-    ASSERT_TRUE(parse_type_from(input, type, &error)) << error.message;
+    DiagnosticMessage error;
+    ASSERT_TRUE(parse_type_from(input, type, &error)) << error.text;
     EXPECT_EQ(type.kind, c.kind);
     EXPECT_TRUE(tokens_identical(type_tokens(type), input));
   }
@@ -450,7 +450,7 @@ TEST(PathTest, StylesDifferInArgumentsAndKeywords) {
     bool ok = c.style == 0   ? parse_type_path(cursor, path)
               : c.style == 1 ? parse_expr_path(cursor, path)
                              : parse_mod_style_path(cursor, path);
-    EXPECT_EQ(ok, c.ok) << context.error.message;
+    EXPECT_EQ(ok, c.ok) << context.error.text;
     if (!ok || !c.ok) continue;
     EXPECT_EQ(text_of(cursor.range(cursor.position(), tokens.size())), c.rest);
     TokenSlice consumed = cursor.range(0, cursor.position());
@@ -461,9 +461,8 @@ TEST(PathTest, StylesDifferInArgumentsAndKeywords) {
 TEST(PathTest, NameHelpers) {
   auto path_of = [](std::string_view source) {
     Path path;
-    ParseError error;
-    EXPECT_TRUE(parse_path_from(tokens_of(source), path, &error))
-        << error.message;
+    DiagnosticMessage error;
+    EXPECT_TRUE(parse_path_from(tokens_of(source), path, &error)) << error.text;
     return path;
   };
   EXPECT_TRUE(path_of("serde").is_ident("serde"));
@@ -476,9 +475,9 @@ TEST(PathTest, NameHelpers) {
   EXPECT_EQ(path_of("r#as").to_name(), "r#as");
 
   Path bad;
-  ParseError error;
+  DiagnosticMessage error;
   EXPECT_FALSE(parse_path_from(tokens_of("not a path"), bad, &error));
-  EXPECT_EQ(error.message, "unexpected token");
+  EXPECT_EQ(error.text, "unexpected token");
 }
 
 TEST(TypeTest, Errors) {
@@ -507,7 +506,7 @@ TEST(TypeTest, Errors) {
       {"*const dyn A + Send", "unexpected token", "1:14"},
       {"Vec<u8>::<u16>", "expected identifier", "1:10"},
   };
-  expect_parse_errors(cases, [](TokenSlice tokens, ParseError& error) {
+  expect_parse_errors(cases, [](TokenSlice tokens, DiagnosticMessage& error) {
     Type type;
     return parse_type_from(tokens, type, &error);
   });
@@ -517,7 +516,7 @@ TEST(TypeTest, ErrorAtEndOfGroupPointsAtTheGroup) {
   SourceMap spans;
   TokenStream tokens = tokens_of("Vec<[u8; ]>", &spans);
   Type type;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_FALSE(parse_type_from(tokens, type, &error));
   EXPECT_EQ(location_of(spans, error.span.start), "1:5");
 }
@@ -565,10 +564,10 @@ TEST(TypeTest, HostileNestingFailsAsTooDeep) {
   for (const TokenStream& tokens : cases) {
     SCOPED_TRACE(text_of(TokenStream(tokens.begin(), tokens.begin() + 8)));
     Type type;
-    ParseError error;
+    DiagnosticMessage error;
     ASSERT_FALSE(parse_type_from(tokens, type, &error));
-    EXPECT_TRUE(error.too_deep);
-    EXPECT_EQ(error.message, message_text(MessageId::TooDeep));
+    EXPECT_EQ(error.kind, DiagnosticKind::TooDeep);
+    EXPECT_EQ(error.text, message_text(MessageId::TooDeep));
   }
 
   // Generic arguments forwarded in invisible groups, each inside the last:
@@ -582,9 +581,9 @@ TEST(TypeTest, HostileNestingFailsAsTooDeep) {
     nested = std::move(level);
   }
   Type type;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_FALSE(parse_type_from(nested, type, &error));
-  EXPECT_TRUE(error.too_deep);
+  EXPECT_EQ(error.kind, DiagnosticKind::TooDeep);
 }
 
 TEST(TypeTest, ModerateNestingIsAccepted) {

@@ -13,11 +13,13 @@ namespace quillon::testing {
 
 TokenStream tokens_of(std::string_view source, SourceMap* spans) {
   SourceMap local;
-  LexError error;
+  DiagnosticMessage error;
   TokenStream out;
-  if (!lex(source, spans ? *spans : local, out, &error)) {
-    ADD_FAILURE() << "lex error: " << error.message << " at " << error.at.line
-                  << ":" << error.at.column << " in: " << source;
+  SourceMap& map = spans ? *spans : local;
+  if (!lex(source, map, out, &error)) {
+    SourceLocation at = map.start_of(error.span.start);
+    ADD_FAILURE() << "lex error: " << error.text << " at " << at.line << ":"
+                  << at.column << " in: " << source;
   }
   return out;
 }
@@ -101,9 +103,9 @@ TokenStream spliced(std::string_view source,
 Type type_of(TokenSlice tokens) {
   tokens = store_tokens(tokens);
   Type type;
-  ParseError error;
+  DiagnosticMessage error;
   EXPECT_TRUE(parse_type_from(tokens, type, &error))
-      << text_of(tokens) << ": " << error.message;
+      << text_of(tokens) << ": " << error.text;
   return type;
 }
 
@@ -159,9 +161,9 @@ Type as_built(Type type) {
 ItemStruct struct_of(TokenSlice tokens) {
   tokens = store_tokens(tokens);
   ItemStruct item;
-  ParseError error;
+  DiagnosticMessage error;
   EXPECT_TRUE(parse_item_struct(tokens, item, &error))
-      << text_of(tokens) << ": " << error.message;
+      << text_of(tokens) << ": " << error.text;
   return item;
 }
 
@@ -180,12 +182,12 @@ void expect_parse_errors(std::span<const ParseErrorCase> cases,
   for (const ParseErrorCase& c : cases) {
     SCOPED_TRACE(c.source);
     SourceMap spans;
-    ParseError error;
+    DiagnosticMessage error;
     const bool parsed = parse(tokens_of(c.source, &spans), error);
     EXPECT_FALSE(parsed);
     if (parsed) continue;
-    EXPECT_EQ(error.message, c.message);
-    EXPECT_FALSE(error.too_deep);
+    EXPECT_EQ(error.text, c.message);
+    EXPECT_NE(error.kind, DiagnosticKind::TooDeep);
     if (c.at == "end") {
       EXPECT_EQ(error.span.start, end_span);
     } else {

@@ -18,7 +18,7 @@ namespace quillon {
 // them), so that the token tests need not include the parser.
 struct Attribute;
 struct ItemStruct;
-struct ParseError;
+struct DiagnosticMessage;
 struct Type;
 
 }  // namespace quillon
@@ -80,7 +80,8 @@ struct ParseErrorCase {
 
 // Parses the tokens of `tokens`, filling `error` and returning false when
 // they do not parse.
-using ParseFunction = std::function<bool(TokenSlice tokens, ParseError& error)>;
+using ParseFunction =
+    std::function<bool(TokenSlice tokens, DiagnosticMessage& error)>;
 
 // Runs `parse` on the tokens of each case's source and expects it to fail
 // with the case's message at the case's place, and not for nesting too

@@ -1,13 +1,13 @@
 // The standard containers over the call's arena (`ArenaAllocator`, in
-// tokens/text.hpp), for tools and tests: the engine's library uses
-// `FlatVector` and `TextBuilder` (tokens/flat_vector.hpp) and does not
+// utils/text.hpp), for tools and tests: the engine's library uses
+// `FlatVector` and `TextBuilder` (utils/flat_vector.hpp) and does not
 // include <string> or <vector>.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "tokens/text.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 

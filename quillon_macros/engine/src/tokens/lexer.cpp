@@ -202,7 +202,7 @@ class Lexer {
   // The source is copied into the current token arena once; the tokens view
   // their texts in that copy.
   Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
-        LexError* error)
+        DiagnosticMessage* error)
       : src_(current_token_arena().store(source)),
         map_(map),
         fixed_span_(fixed_span),
@@ -254,7 +254,8 @@ class Lexer {
     return map_ ? map_->add(start, end) : fixed_span_;
   }
   // Records the message at `at` (when the caller asked for errors) and
-  // returns false.
+  // returns false. With a source map the message's span is a new, empty one
+  // there at `at`; without one it is the fixed span.
   bool fail(MessageWithHoles<0> message, SourceLocation at);
   bool fail(MessageWithHoles<1> message, SourceLocation at,
             std::string_view argument);
@@ -287,15 +288,16 @@ class Lexer {
   std::uint32_t column_ = 1;
   SourceMap* map_;
   SpanId fixed_span_;
-  LexError* error_;
+  DiagnosticMessage* error_;
   FlatVector<Frame> stack_;
   TokenStream pending_;
 };
 
 bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
   if (error_) {
-    error_->message = format_message(message);
-    error_->at = at;
+    error_->text = format_message(message);
+    error_->span = SpanRange::of(new_span(at, at));
+    error_->kind = DiagnosticKind::Error;
   }
   return false;
 }
@@ -303,8 +305,9 @@ bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
 bool Lexer::fail(MessageWithHoles<1> message, SourceLocation at,
                  std::string_view argument) {
   if (error_) {
-    error_->message = format_message(message, argument);
-    error_->at = at;
+    error_->text = format_message(message, argument);
+    error_->span = SpanRange::of(new_span(at, at));
+    error_->kind = DiagnosticKind::Error;
   }
   return false;
 }
@@ -813,8 +816,10 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
 
 bool Lexer::open_group(char c) {
   if (stack_.size() > static_cast<std::size_t>(kMaxNesting)) {
-    return fail(MessageId::DelimitersTooDeep, here(),
-                decimal_text(static_cast<std::uint64_t>(kMaxNesting)));
+    fail(MessageId::DelimitersTooDeep, here(),
+         decimal_text(static_cast<std::uint64_t>(kMaxNesting)));
+    if (error_) error_->kind = DiagnosticKind::TooDeep;
+    return false;
   }
   Frame frame;
   frame.open = here();
@@ -884,13 +889,13 @@ bool SourceMap::lookup(SpanId id, SourceLocation& start,
 }
 
 bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
-         LexError* error) {
+         DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, &spans, kCallSite, error);
   return lexer.run(out);
 }
 
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
-                   LexError* error) {
+                   DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, nullptr, span, error);
   return lexer.run(out);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -29,6 +30,13 @@ class SourceMap {
   void set_end(SpanId id, SourceLocation end);
   // False for ids this map did not hand out.
   bool lookup(SpanId id, SourceLocation& start, SourceLocation& end) const;
+  // Where span `id` starts; line and column 0 for ids this map did not hand
+  // out. A lex error's span starts where the error is.
+  SourceLocation start_of(SpanId id) const {
+    SourceLocation start, end;
+    lookup(id, start, end);
+    return start;
+  }
   SpanId next_id() const {
     return first_id_ + static_cast<SpanId>(ranges_.size());
   }
@@ -38,25 +46,23 @@ class SourceMap {
     SourceLocation start, end;
   };
   SpanId first_id_;
-  FlatVector<Range> ranges_;  // arena storage (tokens/text.hpp)
-};
-
-struct LexError {
-  Text message;
-  SourceLocation at;
+  FlatVector<Range> ranges_;  // arena storage (utils/text.hpp)
 };
 
 // Lexes `source`. Each token gets a fresh span id from `spans`; a group's
 // span covers its delimiters. Returns false on malformed input (unterminated
 // literal or comment, unbalanced delimiter, unknown character, nesting deeper
-// than kMaxNesting).
+// than kMaxNesting, the last of kind TooDeep) and, when `error` is given,
+// sets it to the message, at a span of `spans` that starts where the error
+// is (`spans.start_of(error->span.start)`).
 bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
-         LexError* error = nullptr);
+         DiagnosticMessage* error = nullptr);
 
 // Lexes `source` giving every token the span `span` (used for the contents
-// of string literals, whose tokens point at the literal).
+// of string literals, whose tokens point at the literal); an error is at
+// `span` too.
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
-                   LexError* error = nullptr);
+                   DiagnosticMessage* error = nullptr);
 
 // True when `text` is well-formed UTF-8, as every token text must be: the
 // lexer accepts nothing else, and token texts reach the compiler as Rust

@@ -68,9 +68,9 @@ bool same_spacing(quillon::TokenSlice a, quillon::TokenSlice b) {
 quillon::TokenStream relex(const std::string& text, const char* what) {
   quillon::SourceMap spans;
   quillon::TokenStream tokens;
-  quillon::LexError error;
+  quillon::DiagnosticMessage error;
   if (!quillon::lex(text, spans, tokens, &error)) {
-    fault((std::string(what) + " does not lex: " + std::string(error.message))
+    fault((std::string(what) + " does not lex: " + std::string(error.text))
               .c_str(),
           text);
   }
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view source(reinterpret_cast<const char*>(data), size);
   quillon::SourceMap spans;
   quillon::TokenStream tokens;
-  quillon::LexError error;
+  quillon::DiagnosticMessage error;
   if (!quillon::lex(source, spans, tokens, &error)) return 0;
 
   std::string printed(quillon::print_tokens(tokens));

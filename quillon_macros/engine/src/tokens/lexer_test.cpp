@@ -46,9 +46,9 @@ void describe(TokenSlice tokens, std::string& out) {
 std::string describe(std::string_view source) {
   SourceMap spans;
   TokenStream tokens;
-  LexError error;
+  DiagnosticMessage error;
   if (!lex(source, spans, tokens, &error)) {
-    return "error: " + std::string(error.message);
+    return "error: " + std::string(error.text);
   }
   std::string out;
   describe(tokens, out);
@@ -280,17 +280,23 @@ TEST(Lexer, MalformedInputIsReportedWithItsPosition) {
   for (const ErrorCase& c : cases) {
     SourceMap spans;
     TokenStream tokens;
-    LexError error;
+    DiagnosticMessage error;
     bool ok = lex(c.source, spans, tokens, &error);
     if (c.message[0] == '\0') {
-      EXPECT_TRUE(ok) << c.source << ": " << error.message;
+      EXPECT_TRUE(ok) << c.source << ": " << error.text;
       continue;
     }
     ASSERT_FALSE(ok) << c.source;
-    EXPECT_NE(error.message.find(c.message), std::string::npos)
-        << c.source << ": got " << error.message;
-    EXPECT_EQ(error.at.line, c.line) << c.source;
-    EXPECT_EQ(error.at.column, c.column) << c.source;
+    EXPECT_NE(error.text.find(c.message), std::string::npos)
+        << c.source << ": got " << error.text;
+    EXPECT_EQ(error.kind, DiagnosticKind::Error) << c.source;
+    SourceLocation at = spans.start_of(error.span.start);
+    EXPECT_EQ(at.line, c.line) << c.source;
+    EXPECT_EQ(at.column, c.column) << c.source;
+    // Without a source map the error points at the span given for all.
+    ASSERT_FALSE(lex_with_span(c.source, 7, tokens, &error)) << c.source;
+    EXPECT_EQ(error.span.start, 7u) << c.source;
+    EXPECT_EQ(error.span.end, 7u) << c.source;
   }
 }
 
@@ -300,17 +306,19 @@ TEST(Lexer, NestingIsBoundedWithoutRecursion) {
   };
   SourceMap spans;
   TokenStream tokens;
-  LexError error;
-  EXPECT_TRUE(lex(nested(kMaxNesting), spans, tokens, &error)) << error.message;
+  DiagnosticMessage error;
+  EXPECT_TRUE(lex(nested(kMaxNesting), spans, tokens, &error)) << error.text;
 
   tokens.clear();
   ASSERT_FALSE(lex(nested(kMaxNesting + 1), spans, tokens, &error));
-  EXPECT_NE(error.message.find("nest"), std::string::npos) << error.message;
-  EXPECT_EQ(error.at.column, static_cast<std::uint32_t>(kMaxNesting + 1));
+  EXPECT_NE(error.text.find("nest"), std::string::npos) << error.text;
+  EXPECT_EQ(error.kind, DiagnosticKind::TooDeep);
+  EXPECT_EQ(spans.start_of(error.span.start).column,
+            static_cast<std::uint32_t>(kMaxNesting + 1));
 
   // Hostile input: far deeper than any stack would take, and unclosed.
   ASSERT_FALSE(lex(std::string(100000, '('), spans, tokens, &error));
-  EXPECT_NE(error.message.find("nest"), std::string::npos) << error.message;
+  EXPECT_NE(error.text.find("nest"), std::string::npos) << error.text;
   ASSERT_FALSE(lex(std::string(100000, '['), spans, tokens, &error));
   EXPECT_TRUE(tokens.empty());
 }

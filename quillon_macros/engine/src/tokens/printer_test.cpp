@@ -13,9 +13,9 @@ namespace {
 
 TokenStream lexed(std::string_view source) {
   TokenStream out;
-  LexError error;
+  DiagnosticMessage error;
   EXPECT_TRUE(lex_with_span(source, kCallSite, out, &error))
-      << error.message << " in: " << source;
+      << error.text << " in: " << source;
   return out;
 }
 
@@ -71,9 +71,9 @@ TEST(Printer, OutputLexesBackToTheSameTokens) {
       std::string text = std::string(compact ? print_tokens_compact(tokens)
                                              : print_tokens(tokens));
       TokenStream again;
-      LexError error;
+      DiagnosticMessage error;
       ASSERT_TRUE(lex_with_span(text, kCallSite, again, &error))
-          << error.message << "\nsource: " << source << "\nprinted: " << text;
+          << error.text << "\nsource: " << source << "\nprinted: " << text;
       EXPECT_TRUE(same_shape(tokens, again))
           << "source: " << source << "\nprinted: " << text;
       // Printing is a fixed point.
@@ -102,9 +102,9 @@ TEST(Printer, RandomSnippetsThatLexAlsoRoundTrip) {
       std::string printed = std::string(compact ? print_tokens_compact(tokens)
                                                 : print_tokens(tokens));
       TokenStream again;
-      LexError error;
+      DiagnosticMessage error;
       ASSERT_TRUE(lex_with_span(printed, kCallSite, again, &error))
-          << error.message << "\nsource: " << text << "\nprinted: " << printed;
+          << error.text << "\nsource: " << text << "\nprinted: " << printed;
       EXPECT_TRUE(same_shape(tokens, again))
           << "source: " << text << "\nprinted: " << printed;
     }

@@ -123,9 +123,9 @@ void expand_into(TokenSlice tokens, TokenStream& out,
   substitute(tokens, out, bindings, span);
 }
 
-[[noreturn, gnu::cold]] void fail_to_lex(const LexError& error,
+[[noreturn, gnu::cold]] void fail_to_lex(const DiagnosticMessage& error,
                                          std::string_view text) {
-  throw_internal_fault("quote: template does not lex (", error.message,
+  throw_internal_fault("quote: template does not lex (", error.text,
                        "): ", text);
 }
 
@@ -133,7 +133,7 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 
 TokenSlice QuoteTemplate::tokens() const {
   if (quote_detail::load_acquire(lexed_)) return tokens_;
-  LexError error;
+  DiagnosticMessage error;
   bool lexed = false;
   {
     // Serialises the first uses of every template, and stores the tokens
@@ -167,7 +167,7 @@ TokenStream quote(const QuoteTemplate& source,
 void quote_into(TokenStream& out, std::string_view template_text,
                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
   TokenStream tokens;
-  LexError error;
+  DiagnosticMessage error;
   if (!lex_with_span(template_text, kCallSite, tokens, &error)) {
     quote_detail::fail_to_lex(error, template_text);
   }

@@ -1,7 +1,7 @@
 // The engine's model of Rust tokens.
 //
 // A token is a small trivially copyable value: it views its text and, for a
-// group, the group's children, both stored in an arena (see tokens/text.hpp
+// group, the group's children, both stored in an arena (see utils/text.hpp
 // for where they live). A group's children never change once stored: a
 // changed group is a new group. Copying a token, a stream or a whole
 // subtree therefore copies no text and no children. A token stream being
@@ -11,9 +11,7 @@
 // joint/alone spacing, literals kept exactly as written, and delimited groups
 // (including the invisible delimiter that macro expansion produces).
 //
-// Every token carries a span id. Id 0 is the call site; other ids are
-// assigned by whoever produced the tokens (the bridge or the lexer) and are
-// opaque to the rest of the engine.
+// Every token carries a span id (utils/span.hpp).
 #pragma once
 
 #include <cstdint>
@@ -21,26 +19,11 @@
 #include <string_view>
 #include <type_traits>
 
-#include "tokens/flat_vector.hpp"
-#include "tokens/text.hpp"
+#include "utils/flat_vector.hpp"
+#include "utils/span.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
-
-using SpanId = std::uint32_t;
-inline constexpr SpanId kCallSite = 0;
-
-// Deepest nesting of groups, types, paths or expressions the engine accepts.
-// Anything deeper is reported as a compile error instead of recursing on.
-inline constexpr int kMaxNesting = 256;
-
-// A source range from the start of one token to the end of another. The host
-// cannot join spans on stable, so diagnostics carry both ends.
-struct SpanRange {
-  SpanId start = kCallSite;
-  SpanId end = kCallSite;
-
-  static SpanRange of(SpanId span) { return {span, span}; }
-};
 
 enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
 enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
@@ -154,7 +137,7 @@ QUILLON_INLINE TokenSlice TokenSlice::sub(std::size_t from,
 }
 static_assert(sizeof(TokenTree) <= 40);
 
-// Copies `tokens` into the current arena (see tokens/text.hpp) and returns
+// Copies `tokens` into the current arena (see utils/text.hpp) and returns
 // the stored slice, to be a group's children. An empty stream stores
 // nothing.
 TokenSlice store_tokens(TokenSlice tokens);

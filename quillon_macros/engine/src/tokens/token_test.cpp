@@ -84,9 +84,9 @@ TEST(Token, MakeStringLiteralRoundTrips) {
     EXPECT_EQ(back, v);
     // The text is one valid literal for the lexer too.
     TokenStream lexed;
-    LexError error;
+    DiagnosticMessage error;
     ASSERT_TRUE(lex_with_span(t.text, 0, lexed, &error))
-        << t.text << ": " << error.message;
+        << t.text << ": " << error.text;
     ASSERT_EQ(lexed.size(), 1u);
     EXPECT_EQ(lexed[0].text, t.text);
   }

@@ -398,20 +398,22 @@ std::string calls_output(const std::string& text, std::string& problems) {
     CaseSpans where;
     where.args_line = c.line + 1;
     TokenStream args, item;
-    LexError error;
+    DiagnosticMessage error;
     if (!lex(c.args, where.spans, args, &error)) {
       out += "lex error in the arguments at " +
              std::to_string(where.args_line) + ":" +
-             std::to_string(error.at.column) + ": " +
-             std::string(error.message) + "\n";
+             std::to_string(where.spans.start_of(error.span.start).column) +
+             ": " + std::string(error.text) + "\n";
       continue;
     }
     where.item_first = where.spans.next_id();
     if (!lex(c.item, where.spans, item, &error)) {
       out += "lex error in the item at " +
-             std::to_string(where.args_line + error.at.line) + ":" +
-             std::to_string(error.at.column) + ": " +
-             std::string(error.message) + "\n";
+             std::to_string(where.args_line +
+                            where.spans.start_of(error.span.start).line) +
+             ":" +
+             std::to_string(where.spans.start_of(error.span.start).column) +
+             ": " + std::string(error.text) + "\n";
       continue;
     }
     make_invisible_groups(args);

@@ -23,10 +23,10 @@
 #include "tokens/arena_containers.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
-#include "tokens/text.hpp"
 #include "tokens/token.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {
@@ -312,12 +312,13 @@ int run(int argc, char** argv, const quillon_expand_output& output) {
   TokenArenaScope arena_scope(arena);
   SourceMap spans;
   TokenStream tokens;
-  LexError lex_error;
+  DiagnosticMessage lex_error;
   if (!lex(options.source, spans, tokens, &lex_error)) {
     std::fprintf(stderr, "%s:%u:%u: error: %.*s\n", options.file_name.c_str(),
-                 lex_error.at.line, lex_error.at.column,
-                 static_cast<int>(lex_error.message.size()),
-                 lex_error.message.data());
+                 spans.start_of(lex_error.span.start).line,
+                 spans.start_of(lex_error.span.start).column,
+                 static_cast<int>(lex_error.text.size()),
+                 lex_error.text.data());
     return 1;
   }
   Expander expander{spans, options.file_name, {}, {}, {}};

@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "tokens/flat_vector.hpp"
 #include "tokens/token.hpp"
+#include "utils/flat_vector.hpp"
 
 namespace quillon {
 namespace {

@@ -10,8 +10,8 @@
 
 namespace quillon {
 
-// An arena-stored text (tokens/text.hpp), what format_message returns; its
-// definition is in tokens/format_message.cpp, the stage that has arenas.
+// An arena-stored text (utils/text.hpp), what format_message returns; the
+// formatting is in utils/format_message.cpp, beside the arena.
 class Text;
 
 enum class MessageId : std::uint16_t {

@@ -16,8 +16,8 @@ namespace {
 // deeply, which is worth saying at the offending token. The item's keyword
 // decides which parse runs past the attributes and visibility, so `error` is
 // the struct parse's for a `struct` and the enum parse's for an `enum`.
-Diagnostic not_struct_or_enum(const ParseError& error) {
-  if (error.too_deep) return diagnostic_of(error);
+Diagnostic not_struct_or_enum(const DiagnosticMessage& error) {
+  if (error.kind == DiagnosticKind::TooDeep) return diagnostic_of(error);
   return Diagnostic::single(format_message(MessageId::NotStructOrEnum),
                             SpanRange::of(kCallSite));
 }
@@ -103,7 +103,7 @@ Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
   ItemStruct item_struct;
   ItemEnum item_enum;
   ItemKind kind = ItemKind::Struct;
-  ParseError error;
+  DiagnosticMessage error;
   if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
     return not_struct_or_enum(error);
   }

@@ -1,6 +1,6 @@
 // Field walkers: parse the item handed to an attribute macro as a struct or
 // an enum, run a per-field step on every field, collect every failure, and
-// print the changed item back.
+// turn the changed item back into tokens.
 #pragma once
 
 #include "diagnostics/diagnostic.hpp"
@@ -32,7 +32,7 @@ Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
 // `serde_as` options: a `serde_as` attribute on an enum variant, written or
 // held in `cfg_attr`, is an error at that attribute, and the changed item
 // gets `#[derive(<runtime_path>::__private_consume_serde_as_attributes)]`
-// (`runtime_path` printed as it stands).
+// (`runtime_path` as it stands).
 Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(
     TokenSlice item, TokenSlice runtime_path, FieldStep& step);
 

@@ -389,13 +389,13 @@ std::vector<std::string> reported_by_trying_both(TokenSlice item,
                                                  const SourceMap& spans) {
   ItemStruct item_struct;
   ItemEnum item_enum;
-  ParseError struct_error;
-  ParseError enum_error;
+  DiagnosticMessage struct_error;
+  DiagnosticMessage enum_error;
   EXPECT_FALSE(parse_item_struct(item, item_struct, &struct_error));
   EXPECT_FALSE(parse_item_enum(item, item_enum, &enum_error));
-  for (const ParseError* error : {&struct_error, &enum_error}) {
-    if (error->too_deep) {
-      return {std::string(error->message) + " @ " +
+  for (const DiagnosticMessage* error : {&struct_error, &enum_error}) {
+    if (error->kind == DiagnosticKind::TooDeep) {
+      return {std::string(error->text) + " @ " +
               location_of(spans, error->span.start)};
     }
   }

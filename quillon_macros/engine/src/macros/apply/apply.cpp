@@ -10,6 +10,7 @@
 #include "syntax/cfg_attr.hpp"
 #include "syntax/field_queries.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/compile_error.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
 
@@ -76,7 +77,8 @@ bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
   return true;
 }
 
-bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error) {
+bool parse_apply_input(TokenSlice args, ApplyInput& out,
+                       DiagnosticMessage& error) {
   ParseContext context;
   Cursor cursor(args, context);
   bool ok = true;
@@ -204,7 +206,7 @@ ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
 
 TokenStream apply(TokenSlice args, TokenSlice item) {
   ApplyInput input;
-  ParseError parse_error;
+  DiagnosticMessage parse_error;
   if (!parse_apply_input(args, input, parse_error)) {
     return render_diagnostic(diagnostic_of(parse_error));
   }

@@ -28,7 +28,8 @@ struct ApplyInput {
 
 bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out);
 // Succeeds only when the whole argument list is consumed.
-bool parse_apply_input(TokenSlice args, ApplyInput& out, ParseError& error);
+bool parse_apply_input(TokenSlice args, ApplyInput& out,
+                       DiagnosticMessage& error);
 
 // Whether `type` matches `pattern` by written form.
 bool ty_pattern_matches_ty(const Type& pattern, const Type& type);

@@ -48,9 +48,9 @@ class ApplyGrammarTest : public ::testing::TestWithParam<GrammarCase> {};
 TEST_P(ApplyGrammarTest, ParsesOptionsAndRules) {
   const GrammarCase& c = GetParam();
   ApplyInput input;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_TRUE(parse_apply_input(tokens_of(c.args), input, error))
-      << c.args << ": " << error.message;
+      << c.args << ": " << error.text;
   EXPECT_EQ(input.options.size(), c.options) << c.args;
   ASSERT_EQ(input.rules.size(), c.attrs_per_rule.size()) << c.args;
   for (std::size_t i = 0; i < input.rules.size(); ++i) {

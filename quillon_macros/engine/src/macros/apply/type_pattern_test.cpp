@@ -94,9 +94,8 @@ TEST(TypePattern, LooksThroughInvisibleGroups) {
   TokenStream grouped_tokens{
       make_group(Delimiter::None, testing::tokens_of("Option<String>"))};
   Type grouped;
-  ParseError error;
-  ASSERT_TRUE(parse_type_from(grouped_tokens, grouped, &error))
-      << error.message;
+  DiagnosticMessage error;
+  ASSERT_TRUE(parse_type_from(grouped_tokens, grouped, &error)) << error.text;
   ASSERT_EQ(grouped.kind, TypeKind::Group);
   EXPECT_TRUE(ty_pattern_matches_ty(plain, grouped));
   EXPECT_TRUE(ty_pattern_matches_ty(grouped, plain));

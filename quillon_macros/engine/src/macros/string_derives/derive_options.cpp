@@ -5,6 +5,7 @@
 #include "diagnostics/diagnostic.hpp"
 #include "options/reader.hpp"
 #include "syntax/parse.hpp"
+#include "tokens/compile_error.hpp"
 
 namespace quillon {
 // Named rather than anonymous: the engine is also built as one translation
@@ -97,7 +98,7 @@ Result<DeriveOptions> DeriveOptions::from_derive_input(
 
 TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
   DeriveInput input;
-  ParseError error;
+  DiagnosticMessage error;
   if (!parse_derive_input(item, input, &error)) {
     return render_diagnostic(diagnostic_of(error));
   }
@@ -139,7 +140,7 @@ TokenStream type_generics_tokens(const Generics& generics) {
 
 namespace derive_options_detail {
 
-// Both splits differ only in how they print the impl's parameters.
+// Both splits differ only in the tokens they give for the impl's parameters.
 template <class Split>
 Split split_of(const Generics& generics) {
   Split split;

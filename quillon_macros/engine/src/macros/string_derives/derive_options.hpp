@@ -1,6 +1,6 @@
 // What the string-conversion derives share: the `#[quillon(...)]` options of
 // the derived type, the runtime library path that generated code starts
-// with, and the printing of the type's generics for an impl header.
+// with, and the tokens of the type's generics for an impl header.
 #pragma once
 
 #include "diagnostics/diagnostic.hpp"
@@ -45,7 +45,7 @@ struct ImplGenerics {
 };
 
 // As ImplGenerics with a leading lifetime `'de` (no bounds), for a
-// deserialisation impl. Always prints at least `<'de>`.
+// deserialisation impl. Always gives at least `<'de>`.
 struct DeImplGenerics {
   const Generics* generics = nullptr;
   void to_tokens(TokenStream& out) const;

@@ -22,9 +22,9 @@ DeriveInput derive_input_of(const char* source, SourceMap* spans = nullptr) {
   // The input views its tokens: parse a stored copy, which stays.
   TokenSlice tokens = store_tokens(tokens_of(source, spans));
   DeriveInput input;
-  ParseError error;
+  DiagnosticMessage error;
   EXPECT_TRUE(parse_derive_input(tokens, input, &error))
-      << source << ": " << error.message;
+      << source << ": " << error.text;
   return input;
 }
 
@@ -176,8 +176,8 @@ TEST(DeriveOptionsTest, CratePathInInvisibleGroupIsUnwrapped) {
     args[2] = make_group(Delimiter::None, tokens_of(inner));
     testing::replace_children(item, {1, 1}, args);
     DeriveInput input;
-    ParseError error;
-    ASSERT_TRUE(parse_derive_input(item, input, &error)) << error.message;
+    DiagnosticMessage error;
+    ASSERT_TRUE(parse_derive_input(item, input, &error)) << error.text;
     Result<DeriveOptions> result = DeriveOptions::from_derive_input(input);
     ASSERT_TRUE(result.ok()) << inner << ": " << errors_text(result);
     std::string expected = inner[0] == '"' ? "::other::quillon" : inner;

@@ -185,7 +185,7 @@ TEST(StringDerivesTest, GeneratedTokensCarryTheCallSiteSpan) {
 
 TEST(StringDerivesTest, GeneratorsTakeTheGivenPath) {
   DeriveInput input;
-  ParseError error;
+  DiagnosticMessage error;
   ASSERT_TRUE(parse_derive_input(tokens_of("struct S;"), input, &error));
   Path path;
   ASSERT_TRUE(parse_path_from(tokens_of("crate::q"), path, &error));

@@ -1,7 +1,7 @@
 // Token text: a view into bytes that live at least as long as the tokens,
 // and the arena that holds those bytes, the groups' children and the token
 // streams and syntax nodes of a call (`ArenaAllocator`, and `FlatVector` in
-// tokens/flat_vector.hpp).
+// utils/flat_vector.hpp).
 //
 // A token does not own its text. `Text` is a pointer and a length into one
 // of three kinds of storage:

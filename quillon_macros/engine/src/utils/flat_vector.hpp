@@ -18,8 +18,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "tokens/text.hpp"
 #include "utils/inline.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace flat_vector_detail {

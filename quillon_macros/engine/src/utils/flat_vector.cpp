@@ -1,4 +1,4 @@
-#include "tokens/flat_vector.hpp"
+#include "utils/flat_vector.hpp"
 
 namespace quillon::flat_vector_detail {
 
@@ -25,7 +25,9 @@ void* grow(void* data, std::size_t size, std::size_t& capacity,
   // least 64 bytes: short texts and lists then need no second growth.
   std::size_t doubled = size < kMost / 2 ? 2 * size : kMost;
   std::size_t least = 64 / element_size < 4 ? 4 : 64 / element_size;
-  std::size_t grown = needed > doubled ? needed : doubled < least ? least : doubled;
+  std::size_t grown = needed > doubled  ? needed
+                      : doubled < least ? least
+                                        : doubled;
   void* room = allocate(grown, element_size, alignment);
   if (size != 0) std::memcpy(room, data, size * element_size);
   if (data) release(data, capacity, element_size);

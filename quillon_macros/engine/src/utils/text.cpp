@@ -1,4 +1,4 @@
-#include "tokens/text.hpp"
+#include "utils/text.hpp"
 
 #include <cstdint>
 #include <exception>

@@ -2,8 +2,8 @@
 // the current arena.
 #include <cstring>
 
-#include "tokens/text.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon::messages_detail {
 

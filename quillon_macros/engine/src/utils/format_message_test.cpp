@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "tokens/text.hpp"
 #include "utils/messages.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {

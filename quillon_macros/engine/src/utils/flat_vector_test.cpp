@@ -1,4 +1,4 @@
-#include "tokens/flat_vector.hpp"
+#include "utils/flat_vector.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "syntax/ast.hpp"
-#include "tokens/text.hpp"
 #include "tokens/token.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {

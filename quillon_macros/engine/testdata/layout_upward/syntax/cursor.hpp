@@ -1,0 +1,4 @@
+#pragma once
+
+#include "syntax/cursor.hpp"
+#include "tokens/token.hpp"

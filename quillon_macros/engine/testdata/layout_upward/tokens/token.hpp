@@ -1,0 +1,4 @@
+#pragma once
+
+#include "diagnostics/diagnostic.hpp"
+#include "utils/span.hpp"

@@ -1,0 +1,2 @@
+#include "syntax/cursor.hpp"
+#include "tokens/token.hpp"
