@@ -48,7 +48,8 @@ pub struct Engine<'a> {
     /// generation costs differ from GCC's.
     pub clang_opt_level: &'a str,
     /// Flags after the level where the compiler is GCC (passes to leave out
-    /// or add at that level).
+    /// or add at that level); none where the environment's flags set a
+    /// level of their own.
     pub gcc_flags: &'a [&'a str],
     /// Most unity files; fewer when Cargo's job count is lower.
     pub max_units: usize,
@@ -429,7 +430,10 @@ mod driver {
             _ => engine.opt_level,
         };
         let mut level_flags = format!("-O{level}");
-        if family.as_deref() == Some("gcc") {
+        // The passes are chosen for the engine's level: a level given in the
+        // environment's flags (which come later and win) drops them too.
+        let level_from_env = toolchain.flags.iter().any(|flag| flag.starts_with("-O"));
+        if family.as_deref() == Some("gcc") && !level_from_env {
             for flag in engine.gcc_flags {
                 level_flags.push(' ');
                 level_flags.push_str(flag);
