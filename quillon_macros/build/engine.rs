@@ -47,6 +47,10 @@ pub struct Engine<'a> {
     /// The level where the compiler is Clang (or based on it), whose code
     /// generation costs differ from GCC's.
     pub clang_opt_level: &'a str,
+    /// Flags after the level where the compiler is GCC (passes to leave out
+    /// or add at that level); none where the environment's flags set a
+    /// level of their own.
+    pub gcc_flags: &'a [&'a str],
     /// Most unity files; fewer when Cargo's job count is lower.
     pub max_units: usize,
     /// Sources compiled as translation units of their own, after the engine.
@@ -420,13 +424,24 @@ mod driver {
                 .map(|value| value.trim().to_string())
         };
         let stdlib = probed_value("quillon_cxx_stdlib ").unwrap_or_else(|| "stdc++".to_string());
-        let level = match probed_value("quillon_cxx_family ").as_deref() {
+        let family = probed_value("quillon_cxx_family ");
+        let level = match family.as_deref() {
             Some("clang") => engine.clang_opt_level,
             _ => engine.opt_level,
         };
-        flags.insert(1, format!("-O{level}"));
+        let mut level_flags = format!("-O{level}");
+        // The passes are chosen for the engine's level: a level given in the
+        // environment's flags (which come later and win) drops them too.
+        let level_from_env = toolchain.flags.iter().any(|flag| flag.starts_with("-O"));
+        if family.as_deref() == Some("gcc") && !level_from_env {
+            for flag in engine.gcc_flags {
+                level_flags.push(' ');
+                level_flags.push_str(flag);
+            }
+        }
+        flags.splice(1..1, level_flags.split(' ').map(str::to_string));
         if verbose() {
-            eprintln!("quillon build: {stdlib}, -O{level}");
+            eprintln!("quillon build: {stdlib}, {level_flags}");
         }
 
         let mut commands = Vec::new();
@@ -484,6 +499,8 @@ mod driver {
         "#endif\n",
         "#if defined(__clang__)\n",
         "quillon_cxx_family clang\n",
+        "#elif defined(__GNUC__) && !defined(__INTEL_COMPILER)\n",
+        "quillon_cxx_family gcc\n",
         "#endif\n",
     );
 

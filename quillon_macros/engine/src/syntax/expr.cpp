@@ -13,6 +13,7 @@
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/parse_support.hpp"
 
 namespace quillon {
 
@@ -48,6 +49,54 @@ bool fail_expected_expr(const Cursor& c) {
   return c.fail_expected("expression");
 }
 
+// The spellings of the binary operators, and the joint puncts that start
+// with one of their characters but are no operator here (`=>`, `->`). For
+// each first character the longer spellings come first: the first one
+// written at the cursor is the operator.
+struct BinOpSpelling {
+  char text[4];
+  BinOp::Shape shape;
+  std::uint8_t prec;  // 0: not an operator
+  bool inclusive;
+};
+
+constexpr BinOpSpelling kBinOpSpellings[] = {
+    {"==", BinOp::Shape::Compare, kCompare, false},
+    {"=>", BinOp::Shape::Plain, 0, false},
+    {"=", BinOp::Shape::Assign, kAssign, false},
+    {"<<=", BinOp::Shape::Assign, kAssign, false},
+    {"<=", BinOp::Shape::Compare, kCompare, false},
+    {"<<", BinOp::Shape::Plain, kShift, false},
+    {"<", BinOp::Shape::Compare, kCompare, false},
+    {">>=", BinOp::Shape::Assign, kAssign, false},
+    {">=", BinOp::Shape::Compare, kCompare, false},
+    {">>", BinOp::Shape::Plain, kShift, false},
+    {">", BinOp::Shape::Compare, kCompare, false},
+    {"!=", BinOp::Shape::Compare, kCompare, false},
+    {"&&", BinOp::Shape::Plain, kAnd, false},
+    {"&=", BinOp::Shape::Assign, kAssign, false},
+    {"&", BinOp::Shape::Plain, kBitAnd, false},
+    {"||", BinOp::Shape::Plain, kOr, false},
+    {"|=", BinOp::Shape::Assign, kAssign, false},
+    {"|", BinOp::Shape::Plain, kBitOr, false},
+    {"^=", BinOp::Shape::Assign, kAssign, false},
+    {"^", BinOp::Shape::Plain, kBitXor, false},
+    {"->", BinOp::Shape::Plain, 0, false},
+    {"-=", BinOp::Shape::Assign, kAssign, false},
+    {"-", BinOp::Shape::Plain, kSum, false},
+    {"+=", BinOp::Shape::Assign, kAssign, false},
+    {"+", BinOp::Shape::Plain, kSum, false},
+    {"*=", BinOp::Shape::Assign, kAssign, false},
+    {"*", BinOp::Shape::Plain, kProduct, false},
+    {"/=", BinOp::Shape::Assign, kAssign, false},
+    {"/", BinOp::Shape::Plain, kProduct, false},
+    {"%=", BinOp::Shape::Assign, kAssign, false},
+    {"%", BinOp::Shape::Plain, kProduct, false},
+    {"..=", BinOp::Shape::Range, kRange, true},
+    {"...", BinOp::Shape::Range, kRange, true},
+    {"..", BinOp::Shape::Range, kRange, false},
+};
+
 // The binary operator at the cursor, if any.
 bool peek_binop(const Cursor& c, BinOp& op) {
   const TokenTree* t = c.peek();
@@ -57,62 +106,18 @@ bool peek_binop(const Cursor& c, BinOp& op) {
     return true;
   }
   if (!t->is_punct()) return false;
-  auto set = [&op](BinOp::Shape shape, int prec, int width) {
-    op = {shape, prec, width, false};
+  char first = t->punct_char();
+  for (const BinOpSpelling& spelling : kBinOpSpellings) {
+    if (spelling.text[0] != first) continue;
+    std::size_t width = std::char_traits<char>::length(spelling.text);
+    // The first punct is the one at the cursor.
+    if (width > 1 && !c.peek_op({spelling.text, width})) continue;
+    if (spelling.prec == 0) return false;
+    op = {spelling.shape, spelling.prec, static_cast<int>(width),
+          spelling.inclusive};
     return true;
-  };
-  char ch = t->punct_char();
-  switch (ch) {
-    case '=':
-      if (c.peek_op("==")) return set(BinOp::Shape::Compare, kCompare, 2);
-      if (c.peek_op("=>")) return false;
-      return set(BinOp::Shape::Assign, kAssign, 1);
-    case '<':
-    case '>': {
-      const char pair[3] = {ch, ch, '\0'};
-      const char triple[4] = {ch, ch, '=', '\0'};
-      const char cmp_eq[3] = {ch, '=', '\0'};
-      if (c.peek_op(triple)) return set(BinOp::Shape::Assign, kAssign, 3);
-      if (c.peek_op(cmp_eq)) return set(BinOp::Shape::Compare, kCompare, 2);
-      if (c.peek_op(pair)) return set(BinOp::Shape::Plain, kShift, 2);
-      return set(BinOp::Shape::Compare, kCompare, 1);
-    }
-    case '!':
-      if (c.peek_op("!=")) return set(BinOp::Shape::Compare, kCompare, 2);
-      return false;
-    case '&':
-      if (c.peek_op("&&")) return set(BinOp::Shape::Plain, kAnd, 2);
-      if (c.peek_op("&=")) return set(BinOp::Shape::Assign, kAssign, 2);
-      return set(BinOp::Shape::Plain, kBitAnd, 1);
-    case '|':
-      if (c.peek_op("||")) return set(BinOp::Shape::Plain, kOr, 2);
-      if (c.peek_op("|=")) return set(BinOp::Shape::Assign, kAssign, 2);
-      return set(BinOp::Shape::Plain, kBitOr, 1);
-    case '^':
-      if (c.peek_op("^=")) return set(BinOp::Shape::Assign, kAssign, 2);
-      return set(BinOp::Shape::Plain, kBitXor, 1);
-    case '-':
-      if (c.peek_op("->")) return false;
-      [[fallthrough]];
-    case '+':
-    case '*':
-    case '/':
-    case '%': {
-      const char compound[3] = {ch, '=', '\0'};
-      if (c.peek_op(compound)) return set(BinOp::Shape::Assign, kAssign, 2);
-      return set(BinOp::Shape::Plain,
-                 (ch == '+' || ch == '-') ? kSum : kProduct, 1);
-    }
-    case '.':
-      if (c.peek_op("..=") || c.peek_op("...")) {
-        op = {BinOp::Shape::Range, kRange, 3, true};
-        return true;
-      }
-      if (c.peek_op("..")) return set(BinOp::Shape::Range, kRange, 2);
-      return false;
-    default:
-      return false;
   }
+  return false;
 }
 
 // Keywords that may start an expression, or be a path segment.
@@ -302,21 +307,18 @@ bool finish_path(Cursor& c, bool allow_struct, bool macro_allowed,
 // `<T>::f` and `<T as Trait>::f`, then as finish_path.
 bool parse_qualified_path(Cursor& c, bool allow_struct, ExprKind& kind) {
   c.next();  // <
-  Type self_ty;
-  if (!parse_type(c, self_ty)) return false;
+  if (!syntax_detail::skip_type(c)) return false;
   if (c.eat_ident("as")) {
     // A forwarded `$p:path` is kept as its invisible group.
-    Path trait_path;
     if (c.peek_group(Delimiter::None)) {
       c.next();
-    } else if (!parse_type_path(c, trait_path)) {
+    } else if (!syntax_detail::skip_type_path(c)) {
       return false;
     }
   }
   if (!c.eat_punct('>')) return c.fail_expected("`>`");
   if (!c.peek_op("::")) return c.fail_expected("`::`");
-  Path rest;
-  if (!parse_expr_path(c, rest)) return false;
+  if (!syntax_detail::skip_expr_path(c)) return false;
   return finish_path(c, allow_struct, false, kind);
 }
 
@@ -348,8 +350,7 @@ bool parse_closure(Cursor& c, bool allow_struct, ExprKind& kind) {
   if (c.peek_op("->")) {
     c.next();
     c.next();
-    Type output;
-    if (!parse_type_no_plus(c, output)) return false;
+    if (!syntax_detail::skip_type_no_plus(c)) return false;
     return expect_block(c);
   }
   ExprKind body;
@@ -629,8 +630,7 @@ bool parse_atom(Cursor& c, bool allow_struct, ExprKind& kind, bool& postfix) {
         return false;
       }
       if (handled) return true;
-      Path path;
-      if (!parse_expr_path(c, path)) return false;
+      if (!syntax_detail::skip_expr_path(c)) return false;
       return finish_path(c, allow_struct, true, kind);
     }
     case TokenKind::Punct:
@@ -646,8 +646,7 @@ bool parse_atom(Cursor& c, bool allow_struct, ExprKind& kind, bool& postfix) {
     return true;
   }
   if (c.peek_op("::")) {
-    Path path;
-    if (!parse_expr_path(c, path)) return false;
+    if (!syntax_detail::skip_expr_path(c)) return false;
     return finish_path(c, allow_struct, true, kind);
   }
   if (c.peek_punct('<')) return parse_qualified_path(c, allow_struct, kind);
@@ -784,8 +783,7 @@ bool parse_binary(Cursor& c, int min_prec, bool allow_struct, ExprKind& kind) {
     ExprKind rhs;
     switch (op.shape) {
       case BinOp::Shape::Cast: {
-        Type type;
-        if (!parse_type_no_plus(c, type)) return false;
+        if (!syntax_detail::skip_type_no_plus(c)) return false;
         kind = ExprKind::Cast;
         continue;
       }

@@ -54,8 +54,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
     std::size_t bounds = cursor.position();
     if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
-    Type ty;
-    if (!parse_type(cursor, ty)) return false;
+    if (!skip_type(cursor)) return false;
     out.bounds = cursor.range(bounds, cursor.position());
     if (peek_eq(cursor)) {
       std::size_t value = cursor.position();
@@ -63,9 +62,8 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
       // A forwarded fragment as the default is kept as written.
       if (peek_const_arg(cursor) || cursor.peek_group(Delimiter::None)) {
         skip_const_arg(cursor);
-      } else {
-        Path path;
-        if (!parse_expr_path(cursor, path)) return false;
+      } else if (!skip_expr_path(cursor)) {
+        return false;
       }
       out.default_value = cursor.range(value, cursor.position());
     }
@@ -84,8 +82,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   if (peek_eq(cursor)) {
     std::size_t value = cursor.position();
     cursor.next();
-    Type ty;
-    if (!parse_type(cursor, ty)) return false;
+    if (!skip_type(cursor)) return false;
     out.default_value = cursor.range(value, cursor.position());
   }
   return true;
@@ -104,8 +101,7 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
     skip_lifetime_bounds(cursor);
   } else {
     if (cursor.eat_ident("for") && !skip_bound_lifetimes(cursor)) return false;
-    Type bounded;
-    if (!parse_type(cursor, bounded)) return false;
+    if (!skip_type(cursor)) return false;
     if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
     cursor.next();
     if (!skip_optional_bounds(cursor)) return false;

@@ -28,6 +28,14 @@ bool is_path_segment_ident(std::string_view text);
 bool peek_const_arg(const Cursor& cursor);
 void skip_const_arg(Cursor& cursor);
 
+// Parse what is next and keep nothing of it but the cursor's move (and the
+// error when it fails): a type, a type without `+` bounds, a type path, an
+// expression path. One function each holds the node that is thrown away.
+bool skip_type(Cursor& cursor);
+bool skip_type_no_plus(Cursor& cursor);
+bool skip_type_path(Cursor& cursor);
+bool skip_expr_path(Cursor& cursor);
+
 // The lifetime list of a higher-ranked binder, `<'a, 'b: 'a>`, starting at
 // `<`.
 bool skip_bound_lifetimes(Cursor& cursor);

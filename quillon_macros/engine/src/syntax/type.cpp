@@ -153,8 +153,7 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
       skip_const_arg(cursor);
       out.kind = GenericArgument::Kind::AssocConst;
     } else {
-      Type value;
-      if (!parse_type(cursor, value)) return false;
+      if (!skip_type(cursor)) return false;
       out.kind = GenericArgument::Kind::AssocType;
     }
     out.tokens = cursor.range(start, cursor.position());
@@ -321,8 +320,7 @@ bool parse_bound(Cursor& cursor) {
   bool path_start = cursor.peek_op("::") ||
                     (t && t->is_ident() && is_path_segment_ident(t->text));
   if (!path_start) return cursor.fail_expected("trait bound");
-  Path path;
-  return parse_path(cursor, path, PathStyle::Type);
+  return skip_type_path(cursor);
 }
 
 // `for<'a> unsafe extern "C" fn(A, ...) -> R`.
@@ -349,16 +347,12 @@ bool parse_bare_fn(Cursor& cursor, Type& out) {
     if (inner.peek_op("...")) {
       inner.eat_op("...");
     } else {
-      Type arg;
-      if (!parse_type(inner, arg)) return false;
+      if (!skip_type(inner)) return false;
     }
     if (inner.at_end()) break;
     if (!inner.eat_punct(',')) return inner.fail_expected("`,`");
   }
-  if (cursor.eat_op("->")) {
-    Type output;
-    if (!parse_type_inner(cursor, output, false)) return false;
-  }
+  if (cursor.eat_op("->") && !skip_type_no_plus(cursor)) return false;
   out.kind = TypeKind::BareFn;
   out.tokens = cursor.range(start, cursor.position());
   return true;
@@ -790,6 +784,30 @@ bool parse_type(Cursor& cursor, Type& out) {
 bool parse_type_no_plus(Cursor& cursor, Type& out) {
   return syntax_detail::parse_type_inner(cursor, out, false);
 }
+
+namespace syntax_detail {
+
+bool skip_type(Cursor& cursor) {
+  Type discarded;
+  return parse_type_inner(cursor, discarded, true);
+}
+
+bool skip_type_no_plus(Cursor& cursor) {
+  Type discarded;
+  return parse_type_inner(cursor, discarded, false);
+}
+
+bool skip_type_path(Cursor& cursor) {
+  Path discarded;
+  return parse_path(cursor, discarded, PathStyle::Type);
+}
+
+bool skip_expr_path(Cursor& cursor) {
+  Path discarded;
+  return parse_path(cursor, discarded, PathStyle::Expr);
+}
+
+}  // namespace syntax_detail
 
 bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span) {
