@@ -27,8 +27,9 @@ void* grow(void* data, std::size_t size, std::size_t& capacity,
   std::size_t grown = needed > doubled ? needed : doubled < least ? least : doubled;
   // Storage that is the last room of the arena's current chunk grows where
   // it is, while the chunk has room: nothing is copied or left behind.
-  if (data != nullptr && current_token_arena().grow_in_place(
-                       data, capacity * element_size, grown * element_size)) {
+  if (data != nullptr &&
+      current_token_arena().grow_in_place(data, capacity * element_size,
+                                          grown * element_size)) {
     capacity = grown;
     return data;
   }
