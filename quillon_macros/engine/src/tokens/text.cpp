@@ -241,14 +241,14 @@ void TokenArena::free_block(Block block) noexcept {
   ::operator delete(block.data);
 }
 
-template <std::size_t InlineBlocks>
-void TokenArena::BlockList<InlineBlocks>::reserve(std::size_t capacity) {
+void TokenArena::BlockList::reserve(std::size_t capacity) {
   if (capacity <= capacity_) return;
   if (capacity > SIZE_MAX / sizeof(Block)) throw_bad_alloc();
   Block* grown = static_cast<Block*>(::operator new(capacity * sizeof(Block)));
   if (size_ != 0) std::memcpy(grown, blocks_, size_ * sizeof(Block));
-  if (blocks_ != inline_blocks_) ::operator delete(blocks_);
+  if (on_heap_) ::operator delete(blocks_);
   blocks_ = grown;
+  on_heap_ = true;
   capacity_ = capacity;
 }
 
@@ -262,7 +262,8 @@ struct TokenArena::SpareChunks {
   }
   SpareChunks(const SpareChunks&) = delete;
   SpareChunks& operator=(const SpareChunks&) = delete;
-  SpareChunkList chunks;
+  Block storage[kMaxSpareBytes / kChunkSize];
+  BlockList chunks{storage, kMaxSpareBytes / kChunkSize};
   std::size_t bytes = 0;
 };
 
@@ -301,7 +302,7 @@ TokenArena::~TokenArena() {
 
 char* TokenArena::allocate_block(std::size_t size, bool dedicated) {
   // A few blocks cover most calls; each list of them is allocated once.
-  ChunkList& list = dedicated ? room_blocks_ : blocks_;
+  BlockList& list = dedicated ? room_blocks_ : blocks_;
   if (list.size() == list.capacity()) {
     list.reserve(seq::max<std::size_t>(8, 2 * list.size()));
   }

@@ -197,12 +197,14 @@ class TokenArena {
   // on the heap: the list of an arena's blocks cannot live in the arena it
   // describes, and most calls need no more than the first few. It frees
   // its own storage, not the blocks it lists.
-  template <std::size_t InlineBlocks>
   class BlockList {
    public:
     BlockList() noexcept = default;
+    // A list in `storage`, room for `capacity` blocks, which never grows.
+    BlockList(Block* storage, std::size_t capacity) noexcept
+        : blocks_(storage), capacity_(capacity) {}
     ~BlockList() {
-      if (blocks_ != inline_blocks_) ::operator delete(blocks_);
+      if (on_heap_) ::operator delete(blocks_);
     }
     BlockList(const BlockList&) = delete;
     BlockList& operator=(const BlockList&) = delete;
@@ -221,16 +223,13 @@ class TokenArena {
     void remove_at(std::size_t i) noexcept { blocks_[i] = blocks_[--size_]; }
 
    private:
-    Block inline_blocks_[InlineBlocks];
+    static constexpr std::size_t kInlineBlocks = 8;
+    Block inline_blocks_[kInlineBlocks];
     Block* blocks_ = inline_blocks_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = InlineBlocks;
+    std::size_t capacity_ = kInlineBlocks;
+    bool on_heap_ = false;
   };
-  // An arena's lists, and the thread's spare chunks (more than the bound on
-  // their bytes lets in, so the list is never full before the bound is
-  // reached).
-  using ChunkList = BlockList<8>;
-  using SpareChunkList = BlockList<kMaxSpareBytes / kChunkSize>;
 
   alignas(16) char inline_chunk_[kInlineSize];
   char* chunk_start_ = inline_chunk_;
@@ -240,10 +239,10 @@ class TokenArena {
   std::size_t chunk_bytes_ = 0;  // of the heap chunks
   std::size_t stored_ = 0;
   bool recycles_ = true;
-  ChunkList blocks_;  // the chunks
+  BlockList blocks_;  // the chunks
   // The blocks of one large room each, apart from the chunks so that giving
   // a room back searches only these (a large item has thousands of chunks).
-  ChunkList room_blocks_;
+  BlockList room_blocks_;
 };
 
 // The arena that texts built from arbitrary strings, stored children and
