@@ -192,20 +192,12 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
 }
 
 void TokenArena::give_back(void* room, std::size_t size) noexcept {
+  // Small room stays where it is (poisoned where rooms are): most of it is
+  // not the chunk's last room, and checking costs more than the rest ever
+  // saves.
   TokenArena* installed = text_detail::installed_arena;
-  if (installed != nullptr) {
-    // Small room stays where it is, in builds that do not poison it: most
-    // of it is not the chunk's last room, and checking costs more than the
-    // rest ever saves.
-    if (kPoisonsArenaRooms || size > kLargestSharedRoom) {
-      installed->release(room, size);
-    }
-    // Room of the thread's default arena, given back inside a scope.
-    if constexpr (kPoisonsArenaRooms) {
-      if (!installed->holds(static_cast<const char*>(room))) {
-        poison_given_back(room, size);
-      }
-    }
+  if (size > kLargestSharedRoom && installed != nullptr) {
+    installed->release(room, size);
   } else if constexpr (kPoisonsArenaRooms) {
     poison_given_back(room, size);
   }

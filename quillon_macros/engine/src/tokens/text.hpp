@@ -139,11 +139,12 @@ class TokenArena {
     stored_ += more;
     return true;
   }
-  // Gives back `room` of `size` bytes that a container of the installed
-  // arena took (`release`, where nothing is installed only the poison of
-  // `poison_given_back`): the one way `ArenaAllocator` and `FlatVector`
-  // give room back. The thread's default arena takes nothing back, since
-  // it may be gone already when a static container is destroyed at exit.
+  // Gives back `room` of `size` bytes that a container took: the one way
+  // `ArenaAllocator` and `FlatVector` give room back. A room of more than
+  // kLargestSharedRoom bytes goes to the installed arena's `release`; any
+  // other room stays where it is (with the poison of `poison_given_back`).
+  // The thread's default arena takes nothing back, since it may be gone
+  // already when a static container is destroyed at exit.
   static void give_back(void* room, std::size_t size) noexcept;
 
   // Whether `byte` lies in storage of this arena.
