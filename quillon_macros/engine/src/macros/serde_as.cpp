@@ -199,9 +199,10 @@ void flatten_serde_as_text(TokenSlice in, TokenStream& out, int depth) {
   }
 }
 
-// The text of a path or type for a serde attribute string.
-Text serde_as_attribute_text(TokenSlice tokens) {
-  TokenStream flat;
+// The text of a path or type for a serde attribute string; `flat` is
+// scratch room.
+Text serde_as_attribute_text(TokenSlice tokens, TokenStream& flat) {
+  flat.clear();
   flat.reserve(tokens.size());
   flatten_serde_as_text(tokens, flat, 0);
   join_serde_as_puncts(flat, 0);
@@ -220,14 +221,17 @@ Attribute serde_word_attribute(std::string_view word) {
 }
 
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
-// `conversion` with `_` replaced by `same`. `function` is empty or names the
-// function of `As` to call (`deserialize`, `serialize`).
+// `conversion` with `_` replaced by `parts.same`, built in the scratch room
+// of `parts`. `function` is empty or names the function of `As` to call
+// (`deserialize`, `serialize`).
 void append_serde_with_attribute(NodeVector<Attribute>& out,
-                                 std::string_view key,
-                                 TokenSlice adapter_prefix, Type conversion,
-                                 const Type& same, std::string_view function) {
+                                 std::string_view key, SerdeAsItemParts& parts,
+                                 Type conversion, std::string_view function) {
+  const Type& same = *parts.same;
+  TokenSlice adapter_prefix = *parts.adapter_prefix;
   replace_infer_type_in_place(conversion, same);
-  TokenStream target;
+  TokenStream& target = parts.adapter_path;
+  target.clear();
   target.reserve(adapter_prefix.size() + 24);
   target.insert(target.end(), adapter_prefix.begin(), adapter_prefix.end());
   print_type(std::move(conversion), target);
@@ -240,7 +244,8 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(serde_as_attribute_text(target)));
+  inner.push_back(make_string_literal(
+      serde_as_attribute_text(target, parts.flat_adapter_path)));
   out.push_back(make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, std::move(inner))));
@@ -273,8 +278,6 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   if (!parts.adapter_prefix) {
     parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
   }
-  const Type& same = *parts.same;
-  TokenSlice prefix = *parts.adapter_prefix;
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
@@ -282,21 +285,21 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
                             field_type, generated);
-    append_serde_with_attribute(generated, "with", prefix,
-                                std::move(*serde_as_options.as), same, {});
+    append_serde_with_attribute(generated, "with", parts,
+                                std::move(*serde_as_options.as), {});
   }
   if (serde_as_options.deserialize_as) {
     const Type& conversion = *serde_as_options.deserialize_as;
     emit_borrow_annotation(serde_options, conversion, generated);
     emit_default_annotation(serde_as_options, serde_options, conversion,
                             field_type, generated);
-    append_serde_with_attribute(generated, "deserialize_with", prefix,
+    append_serde_with_attribute(generated, "deserialize_with", parts,
                                 std::move(*serde_as_options.deserialize_as),
-                                same, "deserialize");
+                                "deserialize");
   }
   if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(generated, "serialize_with", prefix,
-                                std::move(*serde_as_options.serialize_as), same,
+    append_serde_with_attribute(generated, "serialize_with", parts,
+                                std::move(*serde_as_options.serialize_as),
                                 "serialize");
   }
   return {};
@@ -403,7 +406,8 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
 
   if (!has_cfg_attr(field.attrs)) {
     // One unconditional record, read from the field's own attributes.
-    NodeVector<Attribute> generated;
+    NodeVector<Attribute>& generated = parts.generated;
+    generated.clear();
     if (Diagnostic error =
             rewrite_serde_as_record(field.attrs, field.attrs, field.ty,
                                     runtime_path, parts, generated)) {

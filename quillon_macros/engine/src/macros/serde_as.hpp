@@ -99,6 +99,13 @@ struct SerdeAsItemParts {
   Maybe<Type> same;  // `<runtime path>::Same`, standing in for `_`
   // `<runtime path>::As::<`, the start of every adapter path.
   Maybe<TokenStream> adapter_prefix;
+  // Scratch room, used again by every field rather than taken afresh and
+  // left behind: the attributes a field's record generates, before they
+  // join the field's, and each adapter path and its flattened form on the
+  // way to the attribute's string.
+  NodeVector<Attribute> generated;
+  TokenStream adapter_path;
+  TokenStream flat_adapter_path;
 };
 // The same, for one field of an item whose fields share `parts`.
 Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,

@@ -143,8 +143,10 @@ TokenSlice QuoteTemplate::tokens() const {
     TokenStream stream;
     lexed = lex_with_span(text_, kCallSite, stream, &error);
     if (lexed) {
-      std::size_t size = stream.size();
-      tokens_ = TokenSlice(stream.release_storage(), size);
+      // A copy of the exact size: the stream's room held every token of
+      // the open groups while it lexed, far more than the few top-level
+      // tokens left, and goes back now rather than stay for the process.
+      tokens_ = store_tokens(stream);
       quote_detail::store_release(lexed_, true);
     }
   }

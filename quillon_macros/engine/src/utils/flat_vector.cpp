@@ -9,8 +9,7 @@ void* allocate(std::size_t capacity, std::size_t element_size,
 
 void release(void* data, std::size_t capacity,
              std::size_t element_size) noexcept {
-  ArenaAllocator<unsigned char>().deallocate(static_cast<unsigned char*>(data),
-                                             capacity * element_size);
+  TokenArena::give_back(data, capacity * element_size);
 }
 
 void* grow(void* data, std::size_t size, std::size_t& capacity,
@@ -28,6 +27,14 @@ void* grow(void* data, std::size_t size, std::size_t& capacity,
   std::size_t grown = needed > doubled  ? needed
                       : doubled < least ? least
                                         : doubled;
+  // Storage that is the last room of the arena's current chunk grows where
+  // it is, while the chunk has room: nothing is copied or left behind.
+  if (data != nullptr &&
+      current_token_arena().grow_in_place(data, capacity * element_size,
+                                          grown * element_size)) {
+    capacity = grown;
+    return data;
+  }
   void* room = allocate(grown, element_size, alignment);
   if (size != 0) std::memcpy(room, data, size * element_size);
   if (data) release(data, capacity, element_size);

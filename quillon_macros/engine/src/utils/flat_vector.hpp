@@ -31,9 +31,10 @@ void* allocate(std::size_t capacity, std::size_t element_size,
 // Gives back storage that `allocate` returned, as ArenaAllocator does.
 void release(void* data, std::size_t capacity,
              std::size_t element_size) noexcept;
-// New storage for at least `needed` elements (more than `capacity`), and
-// for twice `size` when that is more, holding the `size` elements of
-// `data`, which is given back. Sets `capacity` to the new storage's.
+// Storage for at least `needed` elements (more than `capacity`), and for
+// twice `size` when that is more, holding the `size` elements of `data`:
+// `data` itself grown in place where it can be, else new storage, and
+// `data` is given back. Sets `capacity` to the storage's.
 void* grow(void* data, std::size_t size, std::size_t& capacity,
            std::size_t needed, std::size_t element_size, std::size_t alignment);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "syntax/ast.hpp"
@@ -79,6 +80,28 @@ TEST(FlatVector, GrowsAsTheStandardVectorAndGivesLargeRoomsBack) {
     EXPECT_EQ(arena.heap_blocks(), blocks + 1);
   }
   EXPECT_EQ(arena.heap_blocks(), blocks);
+}
+
+// A vector that is the last room of the arena's chunk grows where it is and
+// keeps its elements; once something else takes room it moves, and the
+// elements move with it.
+TEST(FlatVector, GrowsInPlaceWhileItIsTheLastRoom) {
+  TokenArena arena;
+  TokenArenaScope scope(arena);
+  FlatVector<int> v;
+  v.push_back(0);
+  const int* first_storage = v.data();
+  for (int i = 1; i < 100; ++i) v.push_back(i);
+  EXPECT_EQ(v.data(), first_storage);
+  EXPECT_GE(v.capacity(), 100u);
+  Text stored(std::string_view("taken"));  // the vector is no longer last
+  while (v.size() < v.capacity()) v.push_back(static_cast<int>(v.size()));
+  v.push_back(static_cast<int>(v.size()));
+  EXPECT_NE(v.data(), first_storage);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    ASSERT_EQ(v[i], static_cast<int>(i));
+  }
+  EXPECT_EQ(stored, "taken");
 }
 
 TEST(FlatVector, ReleasedStorageStaysForTheListThatKeepsIt) {

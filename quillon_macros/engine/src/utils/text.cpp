@@ -149,7 +149,10 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
     free_ = allocate_block(next_chunk_size_, false);
     chunk_start_ = free_;
     free_size_ = next_chunk_size_;
-    next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
+    chunk_bytes_ += free_size_;
+    if (chunk_bytes_ >= kEvenChunkBytes) {
+      next_chunk_size_ = seq::min(2 * next_chunk_size_, kMaxChunkSize);
+    }
     // A fresh chunk is free room all through (a spare one already is).
     poison_room(free_, free_size_);
     room = free_;
@@ -163,14 +166,9 @@ void* TokenArena::allocate(std::size_t size, std::size_t alignment) {
 
 void TokenArena::release(void* room, std::size_t size) noexcept {
   char* start = static_cast<char*>(room);
-  // Pointers into different objects are compared as addresses: room that
-  // ends where the current chunk's free room begins, and starts inside the
-  // chunk, is this arena's.
-  auto address = [](const char* p) {
-    return reinterpret_cast<std::uintptr_t>(p);
-  };
-  if (address(start) >= address(chunk_start_) &&
-      address(start) + size == address(free_)) {
+  // Room that ends where the current chunk's free room begins, and starts
+  // inside the chunk, is this arena's.
+  if (is_last_room(start, size)) {
     free_ = start;
     free_size_ += size;
     poison_room(start, size);
@@ -190,6 +188,18 @@ void TokenArena::release(void* room, std::size_t size) noexcept {
   // more.
   if constexpr (kPoisonsArenaRooms) {
     if (holds(start)) poison_room(start, size);
+  }
+}
+
+void TokenArena::give_back(void* room, std::size_t size) noexcept {
+  // Small room stays where it is (poisoned where rooms are): most of it is
+  // not the chunk's last room, and checking costs more than the rest ever
+  // saves.
+  TokenArena* installed = text_detail::installed_arena;
+  if (size > kLargestSharedRoom && installed != nullptr) {
+    installed->release(room, size);
+  } else if constexpr (kPoisonsArenaRooms) {
+    poison_given_back(room, size);
   }
 }
 
@@ -228,21 +238,24 @@ void TokenArena::BlockList::reserve(std::size_t capacity) {
   if (capacity > SIZE_MAX / sizeof(Block)) throw_bad_alloc();
   Block* grown = static_cast<Block*>(::operator new(capacity * sizeof(Block)));
   if (size_ != 0) std::memcpy(grown, blocks_, size_ * sizeof(Block));
-  ::operator delete(blocks_);
+  if (on_heap_) ::operator delete(blocks_);
   blocks_ = grown;
+  on_heap_ = true;
   capacity_ = capacity;
 }
 
-// The list has room for more chunks than the bound lets in, so that an
-// arena's destructor never allocates.
+// The list has room for more chunks than the bound lets in, and all of it
+// in the thread's own storage, so that an arena's destructor never
+// allocates and a call allocates nothing for it.
 struct TokenArena::SpareChunks {
-  SpareChunks() { chunks.reserve(kMaxSpareBytes / (4 * kInlineSize)); }
+  SpareChunks() noexcept = default;
   ~SpareChunks() {
     for (const Block& block : chunks) free_block(block);
   }
   SpareChunks(const SpareChunks&) = delete;
   SpareChunks& operator=(const SpareChunks&) = delete;
-  BlockList chunks;
+  Block storage[kMaxSpareBytes / kChunkSize];
+  BlockList chunks{storage, kMaxSpareBytes / kChunkSize};
   std::size_t bytes = 0;
 };
 

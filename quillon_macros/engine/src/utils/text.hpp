@@ -104,6 +104,15 @@ class TokenArena {
   void* allocate(std::size_t size, std::size_t alignment);
   // Rooms of at most this many bytes always share a chunk.
   static constexpr std::size_t kLargestSharedRoom = 1024;
+  // The heap chunks after the inline one: this size each until they hold
+  // kEvenChunkBytes, then each twice the one before, up to kMaxChunkSize.
+  // A call's peak holds at most one chunk it has barely begun: even chunks
+  // keep that waste small for the typical call, which stores a few dozen
+  // KB, and the doubling keeps the blocks of a large item few
+  // (bench/README.md has the measurements).
+  static constexpr std::size_t kChunkSize = 8 * 1024;
+  static constexpr std::size_t kEvenChunkBytes = 128 * 1024;
+  static constexpr std::size_t kMaxChunkSize = 64 * 1024;
   // Gives back a room of more than kLargestSharedRoom bytes that `allocate`
   // returned, where that is cheap: a room that got a block of its own (such
   // as the old storage of a growing stream), or the last room taken from
@@ -111,6 +120,32 @@ class TokenArena {
   // poisoned where rooms are, see `poison_room`). Room of another arena is
   // left alone.
   void release(void* room, std::size_t size) noexcept;
+  // Makes `room` of `size` bytes `new_size` bytes long where it is (more
+  // than `size`, which is not 0), if it is the last room taken from the
+  // current chunk and the chunk has the bytes it needs: a vector that grows
+  // while nothing else takes room then neither copies its elements nor
+  // leaves its old storage behind. Returns false, changing nothing, for any
+  // other room (of an earlier chunk, a block of its own or another arena).
+  bool grow_in_place(void* room, std::size_t size,
+                     std::size_t new_size) noexcept {
+    std::size_t more = new_size - size;
+    if (!is_last_room(static_cast<const char*>(room), size) ||
+        more > free_size_) {
+      return false;
+    }
+    unpoison_room(free_, more);
+    free_ += more;
+    free_size_ -= more;
+    stored_ += more;
+    return true;
+  }
+  // Gives back `room` of `size` bytes that a container took: the one way
+  // `ArenaAllocator` and `FlatVector` give room back. A room of more than
+  // kLargestSharedRoom bytes goes to the installed arena's `release`; any
+  // other room stays where it is (with the poison of `poison_given_back`).
+  // The thread's default arena takes nothing back, since it may be gone
+  // already when a static container is destroyed at exit.
+  static void give_back(void* room, std::size_t size) noexcept;
 
   // Whether `byte` lies in storage of this arena.
   bool holds(const char* byte) const;
@@ -133,13 +168,18 @@ class TokenArena {
 
  private:
   static constexpr std::size_t kInlineSize = 2048;
-  // Chunks double up to this size. A call's peak holds at most one chunk
-  // it has barely begun, so a smaller bound keeps the peak of a typical
-  // item closer to what it stores; a larger one takes fewer blocks for a
-  // large item (bench/README.md has the measurements).
-  static constexpr std::size_t kMaxChunkSize = 32 * 1024;
 
   char* allocate_block(std::size_t size, bool dedicated);
+  // Whether `start` of `size` bytes lies in the current chunk and ends
+  // where its free room begins. Pointers into different objects are
+  // compared as addresses.
+  bool is_last_room(const char* start, std::size_t size) const noexcept {
+    auto address = [](const char* p) {
+      return reinterpret_cast<std::uintptr_t>(p);
+    };
+    return address(start) >= address(chunk_start_) &&
+           address(start) + size == address(free_);
+  }
 
   static constexpr std::size_t kMaxSpareBytes = 1024 * 1024;
   struct SpareChunks;
@@ -154,13 +194,19 @@ class TokenArena {
   static Block new_block(std::size_t size);
   static void free_block(Block block) noexcept;
 
-  // A growable array of blocks on the heap: the list of an arena's blocks
-  // cannot live in the arena it describes. It frees its own storage, not
-  // the blocks it lists.
+  // A growable array of blocks, its first few in the list itself and more
+  // on the heap: the list of an arena's blocks cannot live in the arena it
+  // describes, and most calls need no more than the first few. It frees
+  // its own storage, not the blocks it lists.
   class BlockList {
    public:
     BlockList() noexcept = default;
-    ~BlockList() { ::operator delete(blocks_); }
+    // A list in `storage`, room for `capacity` blocks, which never grows.
+    BlockList(Block* storage, std::size_t capacity) noexcept
+        : blocks_(storage), capacity_(capacity) {}
+    ~BlockList() {
+      if (on_heap_) ::operator delete(blocks_);
+    }
     BlockList(const BlockList&) = delete;
     BlockList& operator=(const BlockList&) = delete;
 
@@ -178,16 +224,20 @@ class TokenArena {
     void remove_at(std::size_t i) noexcept { blocks_[i] = blocks_[--size_]; }
 
    private:
-    Block* blocks_ = nullptr;
+    static constexpr std::size_t kInlineBlocks = 8;
+    Block inline_blocks_[kInlineBlocks];
+    Block* blocks_ = inline_blocks_;
     std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
+    std::size_t capacity_ = kInlineBlocks;
+    bool on_heap_ = false;
   };
 
   alignas(16) char inline_chunk_[kInlineSize];
   char* chunk_start_ = inline_chunk_;
   char* free_ = inline_chunk_;
   std::size_t free_size_ = kInlineSize;
-  std::size_t next_chunk_size_ = 2 * kInlineSize;
+  std::size_t next_chunk_size_ = kChunkSize;
+  std::size_t chunk_bytes_ = 0;  // of the heap chunks
   std::size_t stored_ = 0;
   bool recycles_ = true;
   BlockList blocks_;  // the chunks
@@ -255,22 +305,9 @@ struct ArenaAllocator {
     return static_cast<T*>(
         current_token_arena().allocate(count * sizeof(T), alignof(T)));
   }
-  // Small rooms are left to the arena's end (poisoned where rooms are, see
-  // `poison_room`). Only an installed arena takes room back: the thread's
-  // default arena may be gone already when a static container is destroyed
-  // at exit.
+  // See `TokenArena::give_back`.
   void deallocate(T* room, std::size_t count) noexcept {
-    if (count * sizeof(T) <= TokenArena::kLargestSharedRoom) {
-      if constexpr (kPoisonsArenaRooms) {
-        TokenArena::poison_given_back(room, count * sizeof(T));
-      }
-      return;
-    }
-    if (TokenArena* arena = installed_token_arena()) {
-      arena->release(room, count * sizeof(T));
-    } else if constexpr (kPoisonsArenaRooms) {
-      TokenArena::poison_given_back(room, count * sizeof(T));
-    }
+    TokenArena::give_back(room, count * sizeof(T));
   }
 
   friend bool operator==(ArenaAllocator, ArenaAllocator) noexcept {

@@ -94,9 +94,9 @@ TEST(TokenArena, StoredTextsNeverMoveAndShareFewBlocks) {
     ASSERT_TRUE(arena.holds(view.data()));
   }
   EXPECT_EQ(arena.stored_bytes(), total);
-  // About 45 KB of small texts: the inline chunk, chunks of 4, 8, 16 and
-  // 32 KB, and the large text's block.
-  EXPECT_LE(arena.heap_blocks(), 6u);
+  // About 45 KB of small texts: the inline chunk, even chunks, and the
+  // large text's block.
+  EXPECT_LE(arena.heap_blocks(), 45 * 1024 / TokenArena::kChunkSize + 2);
   EXPECT_EQ(arena.store(""), std::string_view());
 }
 
@@ -118,6 +118,26 @@ TEST(TokenArena, LargeRoomsAndTheLastRoomGoBack) {
   arena.release(last, 64);
   EXPECT_EQ(arena.allocate(64, 8), last);
   EXPECT_NE(arena.allocate(64, 8), first);
+}
+
+// Only the last room of the current chunk grows in place, and only within
+// the chunk's free room; any other room is left as it is.
+TEST(TokenArena, TheLastRoomGrowsInPlace) {
+  TokenArena arena;
+  TokenArena other;
+  char* first = static_cast<char*>(arena.allocate(100, 8));
+  EXPECT_TRUE(arena.grow_in_place(first, 100, 400));
+  EXPECT_EQ(arena.stored_bytes(), 400u);
+  char* second = static_cast<char*>(arena.allocate(16, 8));
+  EXPECT_EQ(second, first + 400);  // the grown room is taken
+  EXPECT_FALSE(arena.grow_in_place(first, 400, 800));  // no longer last
+  EXPECT_FALSE(other.grow_in_place(second, 16, 32));   // another arena's
+  // More than the chunk's free room: nothing changes.
+  EXPECT_FALSE(arena.grow_in_place(second, 16, 1 << 20));
+  EXPECT_EQ(arena.allocate(8, 8), second + 16);
+  // A block of its own never grows.
+  void* large = arena.allocate(3000, 16);
+  EXPECT_FALSE(arena.grow_in_place(large, 3000, 3001));
 }
 
 TEST(TokenArena, ChunksGoToTheThreadsNextArena) {
@@ -149,7 +169,8 @@ TEST(TokenArena, ChunksGoToTheThreadsNextArena) {
     spare.push_back(TokenArena::spare_bytes());
   }).join();
   EXPECT_TRUE(reused);
-  EXPECT_EQ(spare, (std::vector<std::size_t>{0, 4096, 0, 4096, 4096}));
+  constexpr std::size_t kChunk = TokenArena::kChunkSize;
+  EXPECT_EQ(spare, (std::vector<std::size_t>{0, kChunk, 0, kChunk, kChunk}));
 }
 
 TEST(TokenArena, ContainersTakeTheirStorageFromTheCurrentArena) {
@@ -273,7 +294,8 @@ TEST(TokenArenaPoison, RoomGivenBackIsPoisoned) {
 
 // A stream's storage once the stream is gone or has grown: small rooms stay
 // in their chunk; large ones get a block of their own, which an installed
-// arena gives back to the heap and the thread's default arena keeps.
+// arena gives back to the heap and the thread's default arena keeps. (A
+// text stored after each push keeps the stream from growing in place.)
 TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
   SKIP_UNLESS_ROOMS_ARE_POISONED();
   auto check = [](TokenArena& holder, bool installed) {
@@ -292,6 +314,8 @@ TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
       const TokenTree* old = tokens.data();
       std::size_t old_bytes = tokens.capacity() * sizeof(TokenTree);
       tokens.push_back(make_punct(','));
+      Text after(std::string_view(i % 2 == 0 ? "a" : "b"));
+      ASSERT_TRUE(holder.holds(after.data()));
       if (old == nullptr || old == tokens.data()) continue;
       ASSERT_TRUE(all_poisoned(old, old_bytes)) << old_bytes << " bytes";
       if (!holder.holds(reinterpret_cast<const char*>(old))) {
@@ -315,6 +339,18 @@ TEST(TokenArenaPoison, StreamsLeaveTheirOldStoragePoisoned) {
   std::thread([&] { check(current_token_arena(), false); }).join();
 }
 
+TEST(TokenArenaPoison, RoomGrownInPlaceIsReadableExactlyForItsSize) {
+  SKIP_UNLESS_ROOMS_ARE_POISONED();
+  TokenArena arena;
+  char* room = static_cast<char*>(arena.allocate(100, 8));
+  ASSERT_TRUE(arena.grow_in_place(room, 100, 700));
+  EXPECT_TRUE(readable(room, 700));
+  EXPECT_TRUE(poisoned(room + 700));
+  // Given back, it is poisoned again, all of it.
+  arena.release(room, 700);
+  EXPECT_TRUE(all_poisoned(room, 700));
+}
+
 TEST(TokenArenaPoison, SpareChunksArePoisonedUntilHandedOut) {
   SKIP_UNLESS_ROOMS_ARE_POISONED();
   // A thread of its own, so that no other test's chunks are spare.
@@ -325,16 +361,16 @@ TEST(TokenArenaPoison, SpareChunksArePoisonedUntilHandedOut) {
       first.allocate(2000, 8);                             // the inline chunk
       chunk = static_cast<char*>(first.allocate(500, 8));  // a heap chunk
       EXPECT_TRUE(readable(chunk, 500));
-      EXPECT_TRUE(all_poisoned(chunk + 500, 4096 - 500));
+      EXPECT_TRUE(all_poisoned(chunk + 500, TokenArena::kChunkSize - 500));
     }
-    ASSERT_EQ(TokenArena::spare_bytes(), 4096u);
-    EXPECT_TRUE(all_poisoned(chunk, 4096));
+    ASSERT_EQ(TokenArena::spare_bytes(), TokenArena::kChunkSize);
+    EXPECT_TRUE(all_poisoned(chunk, TokenArena::kChunkSize));
     TokenArena second;
     second.allocate(2000, 8);
     char* room = static_cast<char*>(second.allocate(100, 8));
     ASSERT_EQ(room, chunk);
     EXPECT_TRUE(readable(room, 100));
-    EXPECT_TRUE(all_poisoned(room + 100, 4096 - 100));
+    EXPECT_TRUE(all_poisoned(room + 100, TokenArena::kChunkSize - 100));
   }).join();
 }
 
