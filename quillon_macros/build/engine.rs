@@ -442,7 +442,7 @@ mod driver {
         // The probe first, alone (it takes milliseconds): it names the
         // compiler family, which picks the level, and its standard library.
         let probe_command = toolchain.compiler_command(&flags, &["-E", "-P"], &probe);
-        let probed = run_all(vec![probe_command], 1, &out_dir.join("quillon_probe"));
+        let probed = run_all(&mut [probe_command], 1, &out_dir.join("quillon_probe"));
         let probed = String::from_utf8_lossy(&probed[0]);
         let probed_value = |key: &str| probed_line_value(&probed, key);
         let stdlib = probed_value("quillon_cxx_stdlib ").unwrap_or_else(|| "stdc++".to_string());
@@ -461,7 +461,11 @@ mod driver {
             command.arg("-o").arg(object);
             commands.push(command);
         }
-        run_all(commands, slots.count(), &out_dir.join("quillon_compile"));
+        run_all(
+            &mut commands,
+            slots.count(),
+            &out_dir.join("quillon_compile"),
+        );
         // The rest is quick and runs one command at a time.
         drop(slots);
 
@@ -478,7 +482,7 @@ mod driver {
         for object in &objects {
             command.arg(object);
         }
-        run_all(vec![command], 1, &out_dir.join("quillon_archive"));
+        run_all(&mut [command], 1, &out_dir.join("quillon_archive"));
 
         println!("cargo:rustc-link-search=native={}", out_dir.display());
         println!("cargo:rustc-link-lib=static={}", engine.library);
@@ -618,25 +622,21 @@ mod driver {
     /// no slot when they are queued longest first. Their output goes to
     /// files named after `logs` (`<logs><index>.out` and `.err`), so that none
     /// waits on a full pipe meanwhile.
-    fn run_all(commands: Vec<Command>, jobs: usize, logs: &Path) -> Vec<Vec<u8>> {
+    fn run_all(commands: &mut [Command], jobs: usize, logs: &Path) -> Vec<Vec<u8>> {
         let jobs = jobs.max(1);
         let log_stem = match logs.file_name() {
             Some(name) => name.to_string_lossy().into_owned(),
             None => String::new(),
         };
         let mut index = 0;
-        let mut pending = commands.into_iter();
         // In start order; the first is waited for next.
         let mut running: Vec<Running> = Vec::new();
         let mut stdouts = Vec::new();
         let mut failures = String::new();
         loop {
-            while failures.is_empty() && running.len() < jobs {
-                let Some(command) = pending.next() else {
-                    break;
-                };
+            while failures.is_empty() && running.len() < jobs && index < commands.len() {
                 let log = logs.with_file_name(format!("{log_stem}{index}"));
-                match Running::start(command, &log) {
+                match Running::start(&mut commands[index], &log) {
                     Ok(job) => {
                         running.push(job);
                         if verbose() {
@@ -688,8 +688,8 @@ mod driver {
     }
 
     impl Running {
-        fn start(mut command: Command, log: &Path) -> Result<Running, String> {
-            let line = command_line(&command);
+        fn start(command: &mut Command, log: &Path) -> Result<Running, String> {
+            let line = command_line(command);
             let stdout = log.with_extension("out");
             let stderr = log.with_extension("err");
             command.stdout(create_log(&stdout)?);
@@ -885,8 +885,15 @@ fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf
     }
     // Largest first; of the same size, the later source first.
     sort_indices(&mut by_size, &|a, b| (sizes[a], a) > (sizes[b], b));
-    let mut load = vec![0u64; count];
-    let mut unit_of = vec![0usize; sources.len()];
+    let mut load = Vec::with_capacity(count);
+    for _ in 0..count {
+        load.push(0u64);
+    }
+    // The unit of each source.
+    let mut unit_of = Vec::with_capacity(sources.len());
+    for _ in sources {
+        unit_of.push(0);
+    }
     for &index in &by_size {
         // The least loaded unit; of those, the first.
         let mut unit = 0;
