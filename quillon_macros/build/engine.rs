@@ -407,7 +407,7 @@ mod driver {
 /// GCC, Clang and compilers that take their command line.
 #[cfg(not(target_env = "msvc"))]
 mod driver {
-    use super::{fail, has_whitespace, job_slots::Slots, verbose, words, write_if_changed, Engine};
+    use super::{fail, job_slots::Slots, verbose, words, write_if_changed, Engine};
     use std::env;
     use std::ffi::OsString;
     use std::fs::{self, File};
@@ -745,6 +745,16 @@ mod driver {
         line
     }
 
+    /// Whether `text` contains white space.
+    fn has_whitespace(text: &str) -> bool {
+        for c in text.chars() {
+            if c.is_whitespace() {
+                return true;
+            }
+        }
+        false
+    }
+
     /// `word`, in single quotes when it is empty or contains white space.
     fn push_word(line: &mut String, word: &str) {
         if word.is_empty() || has_whitespace(word) {
@@ -1006,16 +1016,6 @@ fn words(text: &str) -> Vec<&str> {
         found.push(&text[from..]);
     }
     found
-}
-
-/// Whether `text` contains white space.
-fn has_whitespace(text: &str) -> bool {
-    for c in text.chars() {
-        if c.is_whitespace() {
-            return true;
-        }
-    }
-    false
 }
 
 /// `text` without `prefix`, when it starts with it.
