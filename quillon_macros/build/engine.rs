@@ -782,7 +782,7 @@ fn fail(message: &str) -> ! {
 
 /// Library sources below `src` in path order: every `.cpp` file that the
 /// rules of `library_sources.txt`, next to `src`, do not exclude.
-fn collect_sources(src: &Path) -> Vec<PathBuf> {
+pub(crate) fn collect_sources(src: &Path) -> Vec<PathBuf> {
     let rules_path = src.parent().unwrap_or(src).join("library_sources.txt");
     println!("cargo:rerun-if-changed={}", rules_path.display());
     let rules = match fs::read_to_string(&rules_path) {
@@ -825,14 +825,14 @@ fn collect_sources(src: &Path) -> Vec<PathBuf> {
 /// The lines of `library_sources.txt`: `<folder>/` excludes a folder directly
 /// below `src`, `*<suffix>` every file whose name ends in `<suffix>`; `#`
 /// starts a comment line.
-struct SourceExclusions {
-    folders: Vec<String>,
-    suffixes: Vec<String>,
+pub(crate) struct SourceExclusions {
+    pub(crate) folders: Vec<String>,
+    pub(crate) suffixes: Vec<String>,
 }
 
 impl SourceExclusions {
     /// The rules of `text`, or the first line that is none.
-    fn parse(text: &str) -> Result<SourceExclusions, &str> {
+    pub(crate) fn parse(text: &str) -> Result<SourceExclusions, &str> {
         let mut exclusions = SourceExclusions {
             folders: Vec::new(),
             suffixes: Vec::new(),
@@ -882,27 +882,27 @@ fn is_listed(names: &[String], name: &str) -> bool {
 /// Splits `sources` into at most `count` unity files of similar size (largest
 /// source first into the smallest unit), each including its sources in path
 /// order, and returns their paths, largest first.
-fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf> {
+pub(crate) fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf> {
     let count = count.min(sources.len());
     let mut sizes = Vec::with_capacity(sources.len());
     let mut by_size = Vec::with_capacity(sources.len());
+    // The unit of each source, set below.
+    let mut unit_of = Vec::with_capacity(sources.len());
     for (index, path) in sources.iter().enumerate() {
         sizes.push(match fs::metadata(path) {
             Ok(metadata) => metadata.len(),
             Err(_) => 0,
         });
         by_size.push(index);
+        unit_of.push(0);
     }
     // Largest first; of the same size, the later source first.
     sort_indices(&mut by_size, &|a, b| (sizes[a], a) > (sizes[b], b));
     let mut load = Vec::with_capacity(count);
-    for _ in 0..count {
+    let mut order = Vec::with_capacity(count);
+    for unit in 0..count {
         load.push(0u64);
-    }
-    // The unit of each source.
-    let mut unit_of = Vec::with_capacity(sources.len());
-    for _ in sources {
-        unit_of.push(0);
+        order.push(unit);
     }
     for &index in &by_size {
         // The least loaded unit; of those, the first.
@@ -916,10 +916,6 @@ fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf
         unit_of[index] = unit;
     }
     // Most loaded first; of the same load, the first unit first.
-    let mut order = Vec::with_capacity(count);
-    for unit in 0..count {
-        order.push(unit);
-    }
     sort_indices(&mut order, &|a, b| (load[a], b) > (load[b], a));
     let mut paths = Vec::with_capacity(count);
     for unit in order {
@@ -999,7 +995,7 @@ fn write_if_changed(path: &Path, text: &str) {
 
 /// The words of `text` between runs of white space, as Make and Cargo's C
 /// conventions split a variable.
-fn words(text: &str) -> Vec<&str> {
+pub(crate) fn words(text: &str) -> Vec<&str> {
     let mut found = Vec::new();
     let mut start = None;
     for (at, c) in text.char_indices() {
@@ -1019,7 +1015,7 @@ fn words(text: &str) -> Vec<&str> {
 }
 
 /// `text` without `prefix`, when it starts with it.
-fn after_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
+pub(crate) fn after_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
     if text.len() >= prefix.len() && text.as_bytes()[..prefix.len()] == *prefix.as_bytes() {
         // Equal bytes: the prefix ends where one of `text`'s characters does.
         Some(&text[prefix.len()..])
@@ -1029,7 +1025,7 @@ fn after_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
 }
 
 /// `text` without `suffix`, when it ends with it.
-fn before_suffix<'a>(text: &'a str, suffix: &str) -> Option<&'a str> {
+pub(crate) fn before_suffix<'a>(text: &'a str, suffix: &str) -> Option<&'a str> {
     let bytes = text.as_bytes();
     if bytes.len() >= suffix.len() && bytes[bytes.len() - suffix.len()..] == *suffix.as_bytes() {
         // Equal bytes: the suffix starts where one of `text`'s characters does.
@@ -1051,7 +1047,7 @@ fn has_byte(text: &str, byte: u8) -> bool {
 
 /// A count written in decimal with an optional `+`, as `usize`'s `FromStr`
 /// reads it; `None` for anything else or what does not fit.
-fn parse_decimal(text: &str) -> Option<usize> {
+pub(crate) fn parse_decimal(text: &str) -> Option<usize> {
     let digits = after_prefix(text, "+").unwrap_or(text);
     if digits.is_empty() {
         return None;
