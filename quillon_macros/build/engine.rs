@@ -32,9 +32,14 @@
 //!
 //! A failed compile prints the command line and the compiler's output, and
 //! nothing else. Where the host compiler is MSVC, the `cc` crate drives it.
+//!
+//! This file is compiled in every cold build, unoptimised, before anything
+//! of the engine can start, so it is written in plain loops over a few
+//! types: each closure handed to an iterator adapter, each `Vec` of another
+//! element type and each generic helper of the standard library (sorting,
+//! number parsing, string patterns, joining) is code the compiler generates
+//! anew here. The helpers at the end of the file do that work once.
 
-use std::cmp::Reverse;
-use std::fmt::Write as _;
 use std::path::{Path, PathBuf};
 use std::{env, fs};
 
@@ -76,11 +81,10 @@ pub fn build(engine: &Engine) {
         ));
     }
     let out_dir = PathBuf::from(env::var_os("OUT_DIR").expect("OUT_DIR is set by Cargo"));
-    let jobs = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|jobs| jobs.parse::<usize>().ok())
-        .unwrap_or(1)
-        .max(1);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(text) => parse_decimal(&text).unwrap_or(1).max(1),
+        Err(_) => 1,
+    };
     let wanted = jobs.min(engine.max_units).max(1);
     let flags = env::var("CARGO_MAKEFLAGS").unwrap_or_default();
     let slots = job_slots::Slots::take(
@@ -96,7 +100,9 @@ pub fn build(engine: &Engine) {
         );
     }
     let mut units = write_units(&sources, slots.count(), &out_dir);
-    units.extend(engine.extra_sources.iter().cloned());
+    for source in engine.extra_sources {
+        units.push(source.clone());
+    }
     driver::compile(engine, &units, slots, &out_dir);
 }
 
@@ -106,7 +112,10 @@ const UNMANAGED_SLOTS: usize = 2;
 
 /// Whether `QUILLON_BUILD_VERBOSE` asks for the slots and compiler runs.
 fn verbose() -> bool {
-    env::var_os("QUILLON_BUILD_VERBOSE").map_or(false, |value| !value.is_empty() && value != "0")
+    match env::var_os("QUILLON_BUILD_VERBOSE") {
+        Some(value) => !value.is_empty() && value != "0",
+        None => false,
+    }
 }
 
 /// Cargo's job slots for the compilers: the one the build script runs in,
@@ -119,6 +128,7 @@ fn verbose() -> bool {
 /// descriptor Cargo shares with every other job keeps its mode. A `Slots`
 /// writes its bytes back when dropped, and `fail` unwinds so that it is.
 pub mod job_slots {
+    use super::{after_prefix, parse_decimal, words};
     use std::fs::File;
     use std::io::{self, Read, Write};
     use std::time::{Duration, Instant};
@@ -138,14 +148,16 @@ pub mod job_slots {
         /// Make reads them. `None` when there is none, or one that is not
         /// understood.
         pub fn parse(flags: &'a str) -> Option<Server<'a>> {
-            let value = flags
-                .split_whitespace()
-                .filter_map(|word| {
-                    word.strip_prefix("--jobserver-auth=")
-                        .or_else(|| word.strip_prefix("--jobserver-fds="))
-                })
-                .next_back()?;
-            if let Some(path) = value.strip_prefix("fifo:") {
+            let mut last = None;
+            for word in words(flags) {
+                if let Some(value) = after_prefix(word, "--jobserver-auth=") {
+                    last = Some(value);
+                } else if let Some(value) = after_prefix(word, "--jobserver-fds=") {
+                    last = Some(value);
+                }
+            }
+            let value = last?;
+            if let Some(path) = after_prefix(value, "fifo:") {
                 return if path.is_empty() {
                     None
                 } else {
@@ -153,10 +165,20 @@ pub mod job_slots {
                 };
             }
             let (read, write) = value.split_once(',')?;
-            let read = read.parse::<i32>().ok().filter(|fd| *fd >= 0)?;
-            let write = write.parse::<i32>().ok().filter(|fd| *fd >= 0)?;
-            Some(Server::Pipe { read, write })
+            Some(Server::Pipe {
+                read: descriptor(read)?,
+                write: descriptor(write)?,
+            })
         }
+    }
+
+    /// A file descriptor written in decimal.
+    fn descriptor(text: &str) -> Option<i32> {
+        let value = parse_decimal(text)?;
+        if value > i32::MAX as usize {
+            return None;
+        }
+        Some(value as i32)
     }
 
     /// The slots held: the implicit one and the tokens taken.
@@ -176,26 +198,18 @@ pub mod job_slots {
         /// `wanted`).
         pub fn take(server: Option<Server>, wanted: usize, unmanaged: usize) -> Slots {
             let wanted = wanted.max(1);
-            let unmanaged = |note: String| Slots {
-                count: unmanaged.clamp(1, wanted),
-                tokens: Vec::new(),
-                give_back: None,
-                note,
-            };
             let Some(server) = server else {
-                return unmanaged("no jobserver".to_string());
+                return Slots::unmanaged(unmanaged, wanted, "no jobserver".to_string());
             };
             if wanted == 1 {
-                return Slots {
-                    count: 1,
-                    tokens: Vec::new(),
-                    give_back: None,
-                    note: "one wanted".to_string(),
-                };
+                return Slots::unmanaged(1, 1, "one wanted".to_string());
             }
             let (mut read, write) = match open(&server) {
                 Ok(ends) => ends,
-                Err(e) => return unmanaged(format!("jobserver {server:?} not usable: {e}")),
+                Err(e) => {
+                    let note = format!("jobserver {server:?} not usable: {e}");
+                    return Slots::unmanaged(unmanaged, wanted, note);
+                }
             };
             let mut tokens = Vec::new();
             let mut byte = [0u8; 1];
@@ -218,6 +232,17 @@ pub mod job_slots {
                 note: format!("{} taken from jobserver {server:?}, {why}", tokens.len()),
                 tokens,
                 give_back: Some(write),
+            }
+        }
+
+        /// `count` slots (at least one, at most `wanted`) held without a
+        /// jobserver.
+        fn unmanaged(count: usize, wanted: usize, note: String) -> Slots {
+            Slots {
+                count: count.clamp(1, wanted),
+                tokens: Vec::new(),
+                give_back: None,
+                note,
             }
         }
 
@@ -304,43 +329,53 @@ pub mod job_slots {
 
     /// The jobserver's two ends, opened anew and non-blocking.
     #[cfg(unix)]
-    fn open(server: &Server) -> io::Result<(File, File)> {
-        use std::fs::OpenOptions;
-        use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
-        let unsupported = |what: &str| io::Error::new(io::ErrorKind::Other, what.to_string());
-        let non_blocking = NON_BLOCKING.ok_or_else(|| unsupported("no non-blocking open known"))?;
-        let open_pipe = |path: &str, write: bool| -> io::Result<File> {
-            if !std::fs::metadata(path)?.file_type().is_fifo() {
-                return Err(unsupported("not a pipe"));
-            }
-            OpenOptions::new()
-                .read(!write)
-                .write(write)
-                .custom_flags(non_blocking)
-                .open(path)
+    fn open(server: &Server) -> Result<(File, File), String> {
+        let Some(non_blocking) = NON_BLOCKING else {
+            return Err("no non-blocking open known".to_string());
         };
         match server {
             // The read end first: a FIFO opened non-blocking for writing
             // needs a reader.
-            Server::Fifo(path) => Ok((open_pipe(path, false)?, open_pipe(path, true)?)),
+            Server::Fifo(path) => Ok((
+                open_pipe(path, false, non_blocking)?,
+                open_pipe(path, true, non_blocking)?,
+            )),
             // Linux opens an inherited pipe anew through /proc, with a mode
             // of its own; elsewhere that path would share the descriptor's.
             Server::Pipe { read, write } if cfg!(target_os = "linux") => Ok((
-                open_pipe(&format!("/proc/self/fd/{read}"), false)?,
-                open_pipe(&format!("/proc/self/fd/{write}"), true)?,
+                open_pipe(&format!("/proc/self/fd/{read}"), false, non_blocking)?,
+                open_pipe(&format!("/proc/self/fd/{write}"), true, non_blocking)?,
             )),
-            Server::Pipe { .. } => Err(unsupported(
-                "an inherited pipe cannot be opened anew on this host",
-            )),
+            Server::Pipe { .. } => {
+                Err("an inherited pipe cannot be opened anew on this host".to_string())
+            }
+        }
+    }
+
+    /// The FIFO at `path`, opened for reading or writing with `flags`.
+    #[cfg(unix)]
+    fn open_pipe(path: &str, write: bool, flags: i32) -> Result<File, String> {
+        use std::fs::OpenOptions;
+        use std::os::unix::fs::{FileTypeExt, OpenOptionsExt};
+        match std::fs::metadata(path) {
+            Ok(metadata) if metadata.file_type().is_fifo() => {}
+            Ok(_) => return Err("not a pipe".to_string()),
+            Err(e) => return Err(e.to_string()),
+        }
+        match OpenOptions::new()
+            .read(!write)
+            .write(write)
+            .custom_flags(flags)
+            .open(path)
+        {
+            Ok(file) => Ok(file),
+            Err(e) => Err(e.to_string()),
         }
     }
 
     #[cfg(not(unix))]
-    fn open(_server: &Server) -> io::Result<(File, File)> {
-        Err(io::Error::new(
-            io::ErrorKind::Other,
-            "no jobserver client on this host",
-        ))
+    fn open(_server: &Server) -> Result<(File, File), String> {
+        Err("no jobserver client on this host".to_string())
     }
 }
 
@@ -376,11 +411,9 @@ mod driver {
 /// GCC, Clang and compilers that take their command line.
 #[cfg(not(target_env = "msvc"))]
 mod driver {
-    use super::{fail, job_slots::Slots, verbose, write_if_changed, Engine};
-    use std::collections::VecDeque;
+    use super::{fail, job_slots::Slots, verbose, words, write_if_changed, Engine};
     use std::env;
     use std::ffi::OsString;
-    use std::fmt::Write as _;
     use std::fs::{self, File};
     use std::path::{Path, PathBuf};
     use std::process::{Child, Command};
@@ -402,27 +435,20 @@ mod driver {
         flags.extend(engine.defines.iter().map(|define| format!("-D{define}")));
         flags.extend(toolchain.flags.iter().cloned());
 
-        let objects: Vec<PathBuf> = units
-            .iter()
-            .map(|unit| {
-                let stem = unit.file_stem().expect("source file name");
-                out_dir.join(stem).with_extension("o")
-            })
-            .collect();
+        let mut objects = Vec::new();
+        for unit in units {
+            let stem = unit.file_stem().expect("source file name");
+            objects.push(out_dir.join(stem).with_extension("o"));
+        }
         let probe = out_dir.join("quillon_stdlib_probe.cpp");
         write_if_changed(&probe, STDLIB_PROBE);
 
         // The probe first, alone (it takes milliseconds): it names the
         // compiler family, which picks the level, and its standard library.
         let probe_command = toolchain.compiler_command(&flags, &["-E", "-P"], &probe);
-        let probed = run_all(vec![probe_command], 1, &out_dir.join("quillon_probe"));
+        let probed = run_all(&mut [probe_command], 1, &out_dir.join("quillon_probe"));
         let probed = String::from_utf8_lossy(&probed[0]);
-        let probed_value = |key: &str| {
-            probed
-                .lines()
-                .find_map(|line| line.trim().strip_prefix(key))
-                .map(|value| value.trim().to_string())
-        };
+        let probed_value = |key: &str| probed_line_value(&probed, key);
         let stdlib = probed_value("quillon_cxx_stdlib ").unwrap_or_else(|| "stdc++".to_string());
         let family = probed_value("quillon_cxx_family ");
         let level = match family.as_deref() {
@@ -450,7 +476,11 @@ mod driver {
             command.arg("-o").arg(object);
             commands.push(command);
         }
-        run_all(commands, slots.count(), &out_dir.join("quillon_compile"));
+        run_all(
+            &mut commands,
+            slots.count(),
+            &out_dir.join("quillon_compile"),
+        );
         // The rest is quick and runs one command at a time.
         drop(slots);
 
@@ -458,12 +488,16 @@ mod driver {
         // `ar` adds to an existing archive; a stale member from a build with
         // more units would then be linked twice.
         if archive.exists() {
-            fs::remove_file(&archive)
-                .unwrap_or_else(|e| fail(&format!("cannot remove {}: {e}", archive.display())));
+            if let Err(e) = fs::remove_file(&archive) {
+                fail(&format!("cannot remove {}: {e}", archive.display()));
+            }
         }
         let mut command = Command::new(&toolchain.archiver);
-        command.arg("crs").arg(&archive).args(&objects);
-        run_all(vec![command], 1, &out_dir.join("quillon_archive"));
+        command.arg("crs").arg(&archive);
+        for object in &objects {
+            command.arg(object);
+        }
+        run_all(&mut [command], 1, &out_dir.join("quillon_archive"));
 
         println!("cargo:rustc-link-search=native={}", out_dir.display());
         println!("cargo:rustc-link-lib=static={}", engine.library);
@@ -488,6 +522,17 @@ mod driver {
         println!("cargo:rustc-link-lib=dylib={stdlib}");
     }
 
+    /// The text after `key` on the first line of the probe's output that
+    /// starts with it (after white space), trimmed.
+    fn probed_line_value(probed: &str, key: &str) -> Option<String> {
+        for line in probed.lines() {
+            if let Some(value) = super::after_prefix(line.trim(), key) {
+                return Some(value.trim().to_string());
+            }
+        }
+        None
+    }
+
     /// Preprocessed, names the C++ standard library the compiler uses, and
     /// Clang (Apple's and other compilers built on it define `__clang__`).
     const STDLIB_PROBE: &str = concat!(
@@ -508,7 +553,7 @@ mod driver {
     struct Toolchain {
         /// The compiler, possibly after a wrapper, and the arguments written
         /// with it in the variable.
-        compiler: Vec<OsString>,
+        compiler: Vec<String>,
         /// Extra compiler flags from the environment.
         flags: Vec<String>,
         archiver: OsString,
@@ -516,21 +561,25 @@ mod driver {
 
     impl Toolchain {
         fn from_env() -> Toolchain {
-            let compiler = host_var("CXX")
-                .map(|value| {
-                    split_words(&value.to_string_lossy())
-                        .into_iter()
-                        .map(OsString::from)
-                        .collect::<Vec<_>>()
-                })
-                .filter(|words| !words.is_empty())
-                .unwrap_or_else(|| vec![OsString::from("c++")]);
-            let flags = host_var("CXXFLAGS")
-                .map(|value| split_words(&value.to_string_lossy()))
-                .unwrap_or_default();
-            let archiver = host_var("AR")
-                .filter(|value| !value.is_empty())
-                .unwrap_or_else(|| OsString::from("ar"));
+            let mut compiler = Vec::new();
+            if let Some(value) = host_var("CXX") {
+                for word in words(&value.to_string_lossy()) {
+                    compiler.push(word.to_string());
+                }
+            }
+            if compiler.is_empty() {
+                compiler.push("c++".to_string());
+            }
+            let mut flags = Vec::new();
+            if let Some(value) = host_var("CXXFLAGS") {
+                for word in words(&value.to_string_lossy()) {
+                    flags.push(word.to_string());
+                }
+            }
+            let archiver = match host_var("AR") {
+                Some(value) if !value.is_empty() => value,
+                _ => OsString::from("ar"),
+            };
             Toolchain {
                 compiler,
                 flags,
@@ -541,7 +590,15 @@ mod driver {
         /// `<compiler> <flags> <mode> <input>`; no input when `input` is empty.
         fn compiler_command(&self, flags: &[String], mode: &[&str], input: &Path) -> Command {
             let mut command = Command::new(&self.compiler[0]);
-            command.args(&self.compiler[1..]).args(flags).args(mode);
+            for word in &self.compiler[1..] {
+                command.arg(word);
+            }
+            for flag in flags {
+                command.arg(flag);
+            }
+            for word in mode {
+                command.arg(word);
+            }
             if !input.as_os_str().is_empty() {
                 command.arg(input);
             }
@@ -553,9 +610,13 @@ mod driver {
     /// `<NAME>` that is set; each is watched for changes.
     fn host_var(name: &str) -> Option<OsString> {
         let host = env::var("HOST").unwrap_or_default();
+        let mut host_underscored = String::with_capacity(host.len());
+        for c in host.chars() {
+            host_underscored.push(if c == '-' { '_' } else { c });
+        }
         let names = [
             format!("{name}_{host}"),
-            format!("{name}_{}", host.replace('-', "_")),
+            format!("{name}_{host_underscored}"),
             format!("HOST_{name}"),
             name.to_string(),
         ];
@@ -569,11 +630,6 @@ mod driver {
         found
     }
 
-    /// Splits at white space, as Make and Cargo's C conventions do.
-    fn split_words(text: &str) -> Vec<String> {
-        text.split_whitespace().map(str::to_string).collect()
-    }
-
     /// Runs `commands` with at most `jobs` at once, in order of the list, and
     /// returns what each wrote to its standard output, in the same order.
     /// After a failure nothing new starts, and the build stops with the
@@ -583,38 +639,38 @@ mod driver {
     /// no slot when they are queued longest first. Their output goes to
     /// files named after `logs` (`<logs><index>.out` and `.err`), so that none
     /// waits on a full pipe meanwhile.
-    fn run_all(commands: Vec<Command>, jobs: usize, logs: &Path) -> Vec<Vec<u8>> {
-        let mut pending = commands.into_iter().enumerate();
-        let mut running = VecDeque::new();
+    fn run_all(commands: &mut [Command], jobs: usize, logs: &Path) -> Vec<Vec<u8>> {
+        let jobs = jobs.max(1);
+        let log_stem = match logs.file_name() {
+            Some(name) => name.to_string_lossy().into_owned(),
+            None => String::new(),
+        };
+        let mut index = 0;
+        // In start order; the first is waited for next.
+        let mut running: Vec<Running> = Vec::new();
         let mut stdouts = Vec::new();
-        let mut failures = Vec::new();
+        let mut failures = String::new();
         loop {
-            while failures.is_empty() && running.len() < jobs.max(1) {
-                let Some((index, command)) = pending.next() else {
-                    break;
-                };
-                let log = logs.with_file_name(format!(
-                    "{}{index}",
-                    logs.file_name().unwrap().to_string_lossy()
-                ));
-                match Running::start(command, &log) {
+            while failures.is_empty() && running.len() < jobs && index < commands.len() {
+                let log = logs.with_file_name(format!("{log_stem}{index}"));
+                match Running::start(&mut commands[index], &log) {
                     Ok(job) => {
-                        running.push_back(job);
+                        running.push(job);
                         if verbose() {
                             eprintln!(
-                                "quillon build: started command {index}, {} of at most {} running",
+                                "quillon build: started command {index}, {} of at most {jobs} running",
                                 running.len(),
-                                jobs.max(1)
                             );
                         }
                     }
-                    Err(failure) => failures.push(failure),
+                    Err(failure) => add_failure(&mut failures, &failure),
                 }
+                index += 1;
             }
-            let Some(job) = running.pop_front() else {
+            if running.is_empty() {
                 break;
-            };
-            let finished = job.finish();
+            }
+            let finished = running.remove(0).finish();
             if verbose() {
                 eprintln!(
                     "quillon build: a command finished, {} running",
@@ -623,13 +679,21 @@ mod driver {
             }
             match finished {
                 Ok(stdout) => stdouts.push(stdout),
-                Err(failure) => failures.push(failure),
+                Err(failure) => add_failure(&mut failures, &failure),
             }
         }
         if !failures.is_empty() {
-            fail(&failures.join("\n"));
+            fail(&failures);
         }
         stdouts
+    }
+
+    /// Appends `failure` to the failures reported so far, one a line.
+    fn add_failure(failures: &mut String, failure: &str) {
+        if !failures.is_empty() {
+            failures.push('\n');
+        }
+        failures.push_str(failure);
     }
 
     /// A started command whose output goes to two files.
@@ -641,32 +705,30 @@ mod driver {
     }
 
     impl Running {
-        fn start(mut command: Command, log: &Path) -> Result<Running, String> {
-            let line = command_line(&command);
+        fn start(command: &mut Command, log: &Path) -> Result<Running, String> {
+            let line = command_line(command);
             let stdout = log.with_extension("out");
             let stderr = log.with_extension("err");
-            let create = |path: &Path| {
-                File::create(path).map_err(|e| format!("cannot write {}: {e}", path.display()))
-            };
-            command.stdout(create(&stdout)?).stderr(create(&stderr)?);
-            let child = command
-                .spawn()
-                .map_err(|e| format!("cannot run `{line}`: {e}"))?;
-            Ok(Running {
-                child,
-                line,
-                stdout,
-                stderr,
-            })
+            command.stdout(create_log(&stdout)?);
+            command.stderr(create_log(&stderr)?);
+            match command.spawn() {
+                Ok(child) => Ok(Running {
+                    child,
+                    line,
+                    stdout,
+                    stderr,
+                }),
+                Err(e) => Err(format!("cannot run `{line}`: {e}")),
+            }
         }
 
         /// Waits for the command; returns its standard output, or on failure
         /// its command line and output.
         fn finish(mut self) -> Result<Vec<u8>, String> {
-            let status = self
-                .child
-                .wait()
-                .map_err(|e| format!("cannot wait for `{}`: {e}", self.line))?;
+            let status = match self.child.wait() {
+                Ok(status) => status,
+                Err(e) => return Err(format!("cannot wait for `{}`: {e}", self.line)),
+            };
             let stdout = fs::read(&self.stdout).unwrap_or_default();
             if status.success() {
                 return Ok(stdout);
@@ -681,22 +743,44 @@ mod driver {
         }
     }
 
+    /// A new file for a command's output.
+    fn create_log(path: &Path) -> Result<File, String> {
+        match File::create(path) {
+            Ok(file) => Ok(file),
+            Err(e) => Err(format!("cannot write {}: {e}", path.display())),
+        }
+    }
+
     /// The program and arguments of `command`, quoted where they contain spaces.
     fn command_line(command: &Command) -> String {
         let mut line = String::new();
-        let words = std::iter::once(command.get_program()).chain(command.get_args());
-        for (index, word) in words.enumerate() {
-            if index > 0 {
-                line.push(' ');
-            }
-            let word = word.to_string_lossy();
-            if word.is_empty() || word.contains(char::is_whitespace) {
-                write!(line, "'{word}'").unwrap();
-            } else {
-                line.push_str(&word);
-            }
+        push_word(&mut line, &command.get_program().to_string_lossy());
+        for word in command.get_args() {
+            line.push(' ');
+            push_word(&mut line, &word.to_string_lossy());
         }
         line
+    }
+
+    /// Whether `text` contains white space.
+    fn has_whitespace(text: &str) -> bool {
+        for c in text.chars() {
+            if c.is_whitespace() {
+                return true;
+            }
+        }
+        false
+    }
+
+    /// `word`, in single quotes when it is empty or contains white space.
+    fn push_word(line: &mut String, word: &str) {
+        if word.is_empty() || has_whitespace(word) {
+            line.push('\'');
+            line.push_str(word);
+            line.push('\'');
+        } else {
+            line.push_str(word);
+        }
     }
 }
 
@@ -715,151 +799,284 @@ fn fail(message: &str) -> ! {
 
 /// Library sources below `src` in path order: every `.cpp` file that the
 /// rules of `library_sources.txt`, next to `src`, do not exclude.
-fn collect_sources(src: &Path) -> Vec<PathBuf> {
+pub(crate) fn collect_sources(src: &Path) -> Vec<PathBuf> {
     let rules_path = src.parent().unwrap_or(src).join("library_sources.txt");
     println!("cargo:rerun-if-changed={}", rules_path.display());
-    let rules = fs::read_to_string(&rules_path)
-        .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", rules_path.display())));
-    let exclusions = SourceExclusions::parse(&rules).unwrap_or_else(|line| {
-        fail(&format!(
+    let rules = match fs::read_to_string(&rules_path) {
+        Ok(rules) => rules,
+        Err(e) => fail(&format!("cannot read {}: {e}", rules_path.display())),
+    };
+    let exclusions = match SourceExclusions::parse(&rules) {
+        Ok(exclusions) => exclusions,
+        Err(line) => fail(&format!(
             "{}: cannot read the line `{line}`",
             rules_path.display()
-        ))
-    });
+        )),
+    };
     let mut sources = Vec::new();
     let mut pending = vec![src.to_path_buf()];
     while let Some(dir) = pending.pop() {
-        let entries = fs::read_dir(&dir)
-            .unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", dir.display())));
+        let entries = match fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(e) => fail(&format!("cannot read {}: {e}", dir.display())),
+        };
         for entry in entries {
             let path = entry.expect("directory entry").path();
-            let name = path.file_name().and_then(|n| n.to_str()).unwrap_or("");
+            let name = match path.file_name() {
+                Some(name) => name.to_str().unwrap_or(""),
+                None => "",
+            };
             if path.is_dir() {
-                if !(dir == src && exclusions.folders.iter().any(|folder| folder == name)) {
+                if !(dir == src && is_listed(&exclusions.folders, name)) {
                     pending.push(path);
                 }
-            } else if name.ends_with(".cpp")
-                && !exclusions
-                    .suffixes
-                    .iter()
-                    .any(|suffix| name.ends_with(suffix.as_str()))
-            {
+            } else if before_suffix(name, ".cpp").is_some() && !exclusions.excludes_file(name) {
                 sources.push(path);
             }
         }
     }
-    sort_short(&mut sources);
+    sort_paths(&mut sources);
     sources
 }
 
 /// The lines of `library_sources.txt`: `<folder>/` excludes a folder directly
 /// below `src`, `*<suffix>` every file whose name ends in `<suffix>`; `#`
 /// starts a comment line.
-struct SourceExclusions {
-    folders: Vec<String>,
-    suffixes: Vec<String>,
+pub(crate) struct SourceExclusions {
+    pub(crate) folders: Vec<String>,
+    pub(crate) suffixes: Vec<String>,
 }
 
 impl SourceExclusions {
     /// The rules of `text`, or the first line that is none.
-    fn parse(text: &str) -> Result<SourceExclusions, &str> {
+    pub(crate) fn parse(text: &str) -> Result<SourceExclusions, &str> {
         let mut exclusions = SourceExclusions {
             folders: Vec::new(),
             suffixes: Vec::new(),
         };
-        for line in text.lines().map(str::trim) {
-            if line.is_empty() || line.starts_with('#') {
+        for line in text.lines() {
+            let line = line.trim();
+            if line.is_empty() || line.as_bytes()[0] == b'#' {
                 continue;
             }
-            if let Some(suffix) = line.strip_prefix('*').filter(|s| !s.is_empty()) {
-                exclusions.suffixes.push(suffix.to_string());
-            } else if let Some(folder) = line
-                .strip_suffix('/')
-                .filter(|f| !f.is_empty() && !f.contains('/'))
-            {
-                exclusions.folders.push(folder.to_string());
-            } else {
-                return Err(line);
+            if let Some(suffix) = after_prefix(line, "*") {
+                if !suffix.is_empty() {
+                    exclusions.suffixes.push(suffix.to_string());
+                    continue;
+                }
+            }
+            match before_suffix(line, "/") {
+                Some(folder) if !folder.is_empty() && !has_byte(folder, b'/') => {
+                    exclusions.folders.push(folder.to_string());
+                }
+                _ => return Err(line),
             }
         }
         Ok(exclusions)
     }
+
+    /// Whether a file named `name` is excluded by its suffix.
+    fn excludes_file(&self, name: &str) -> bool {
+        for suffix in &self.suffixes {
+            if before_suffix(name, suffix).is_some() {
+                return true;
+            }
+        }
+        false
+    }
+}
+
+/// Whether `names` holds `name`.
+fn is_listed(names: &[String], name: &str) -> bool {
+    for listed in names {
+        if listed == name {
+            return true;
+        }
+    }
+    false
 }
 
 /// Splits `sources` into at most `count` unity files of similar size (largest
 /// source first into the smallest unit), each including its sources in path
 /// order, and returns their paths, largest first.
-fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf> {
+pub(crate) fn write_units(sources: &[PathBuf], count: usize, out_dir: &Path) -> Vec<PathBuf> {
     let count = count.min(sources.len());
-    let mut by_size: Vec<(Reverse<u64>, Reverse<usize>)> = sources
-        .iter()
-        .enumerate()
-        .map(|(index, path)| {
-            let size = fs::metadata(path).map(|m| m.len()).unwrap_or(0);
-            (Reverse(size), Reverse(index))
-        })
-        .collect();
-    sort_short(&mut by_size);
-    let mut load = vec![0u64; count];
-    let mut members: Vec<Vec<usize>> = vec![Vec::new(); count];
-    for (Reverse(size), Reverse(index)) in by_size {
-        let unit = (0..count)
-            .min_by_key(|&unit| (load[unit], unit))
-            .expect("at least one unit");
-        load[unit] += size;
-        members[unit].push(index);
+    let mut sizes = Vec::with_capacity(sources.len());
+    let mut by_size = Vec::with_capacity(sources.len());
+    // The unit of each source, set below.
+    let mut unit_of = Vec::with_capacity(sources.len());
+    for (index, path) in sources.iter().enumerate() {
+        sizes.push(match fs::metadata(path) {
+            Ok(metadata) => metadata.len(),
+            Err(_) => 0,
+        });
+        by_size.push(index);
+        unit_of.push(0);
     }
-    let mut order: Vec<(Reverse<u64>, usize)> =
-        (0..count).map(|unit| (Reverse(load[unit]), unit)).collect();
-    sort_short(&mut order);
-    order
-        .into_iter()
-        .map(|(_, unit)| {
-            let indices = &mut members[unit];
-            sort_short(indices);
-            let mut text = String::from(
-                "// Generated by build.rs: a share of the engine sources in one translation unit.\n",
-            );
-            for &index in indices.iter() {
-                writeln!(text, "#include \"{}\"", escape_include(&sources[index])).unwrap();
+    // Largest first; of the same size, the later source first.
+    sort_indices(&mut by_size, &|a, b| (sizes[a], a) > (sizes[b], b));
+    let mut load = Vec::with_capacity(count);
+    let mut order = Vec::with_capacity(count);
+    for unit in 0..count {
+        load.push(0u64);
+        order.push(unit);
+    }
+    for &index in &by_size {
+        // The least loaded unit; of those, the first.
+        let mut unit = 0;
+        for candidate in 1..count {
+            if load[candidate] < load[unit] {
+                unit = candidate;
             }
-            let path = out_dir.join(format!("quillon_engine_unit{unit}.cpp"));
-            write_if_changed(&path, &text);
-            path
-        })
-        .collect()
+        }
+        load[unit] += sizes[index];
+        unit_of[index] = unit;
+    }
+    // Most loaded first; of the same load, the first unit first.
+    sort_indices(&mut order, &|a, b| (load[a], b) > (load[b], a));
+    let mut paths = Vec::with_capacity(count);
+    for unit in order {
+        let mut text = String::from(
+            "// Generated by build.rs: a share of the engine sources in one translation unit.\n",
+        );
+        // The unit's sources in path order, the order of `sources`.
+        for (index, source) in sources.iter().enumerate() {
+            if unit_of[index] == unit {
+                text.push_str("#include \"");
+                push_escaped_include(&mut text, source);
+                text.push_str("\"\n");
+            }
+        }
+        let path = out_dir.join(format!("quillon_engine_unit{unit}.cpp"));
+        write_if_changed(&path, &text);
+        paths.push(path);
+    }
+    paths
 }
 
-/// Sorts a short list in place, by insertion. The standard library's sorts
-/// are generic code compiled anew for every element type: for the few lists
-/// of a few dozen entries here they were a quarter of this build script's
-/// own compile, which comes before everything else on the build's critical
-/// path.
-fn sort_short<T: Ord>(items: &mut [T]) {
-    for sorted in 1..items.len() {
+/// Sorts `paths` in place, by insertion. The standard library's sorts are
+/// generic code compiled anew for every element type and comparison: for
+/// the few lists of a few dozen entries here they were a quarter of this
+/// build script's own compile, which comes before everything else on the
+/// build's critical path.
+fn sort_paths(paths: &mut [PathBuf]) {
+    for sorted in 1..paths.len() {
         let mut at = sorted;
-        while at > 0 && items[at] < items[at - 1] {
-            items.swap(at, at - 1);
+        while at > 0 && paths[at] < paths[at - 1] {
+            paths.swap(at, at - 1);
             at -= 1;
         }
     }
 }
 
-/// A path as the body of a C string literal.
-fn escape_include(path: &Path) -> String {
-    let text = path.to_str().unwrap_or_else(|| {
+/// Sorts `indices` in place, by insertion, so that `before(a, b)` holds for
+/// every `a` placed before `b`. The comparison is a trait object so that
+/// every sort shares this one function.
+fn sort_indices(indices: &mut [usize], before: &dyn Fn(usize, usize) -> bool) {
+    for sorted in 1..indices.len() {
+        let mut at = sorted;
+        while at > 0 && before(indices[at], indices[at - 1]) {
+            indices.swap(at, at - 1);
+            at -= 1;
+        }
+    }
+}
+
+/// Appends `path` as the body of a C string literal.
+fn push_escaped_include(text: &mut String, path: &Path) {
+    let Some(path_text) = path.to_str() else {
         fail(&format!(
             "engine source path is not UTF-8: {}",
             path.display()
-        ))
-    });
-    text.replace('\\', "\\\\").replace('"', "\\\"")
+        ));
+    };
+    for c in path_text.chars() {
+        if c == '\\' || c == '"' {
+            text.push('\\');
+        }
+        text.push(c);
+    }
 }
 
 /// Rewrites `path` only when its contents change.
 fn write_if_changed(path: &Path, text: &str) {
-    if fs::read_to_string(path).ok().as_deref() != Some(text) {
-        fs::write(path, text)
-            .unwrap_or_else(|e| fail(&format!("cannot write {}: {e}", path.display())));
+    if let Ok(old) = fs::read_to_string(path) {
+        if old == text {
+            return;
+        }
     }
+    if let Err(e) = fs::write(path, text) {
+        fail(&format!("cannot write {}: {e}", path.display()));
+    }
+}
+
+/// The words of `text` between runs of white space, as Make and Cargo's C
+/// conventions split a variable.
+pub(crate) fn words(text: &str) -> Vec<&str> {
+    let mut found = Vec::new();
+    let mut start = None;
+    for (at, c) in text.char_indices() {
+        if c.is_whitespace() {
+            if let Some(from) = start {
+                found.push(&text[from..at]);
+                start = None;
+            }
+        } else if start.is_none() {
+            start = Some(at);
+        }
+    }
+    if let Some(from) = start {
+        found.push(&text[from..]);
+    }
+    found
+}
+
+/// `text` without `prefix`, when it starts with it.
+pub(crate) fn after_prefix<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
+    if text.len() >= prefix.len() && text.as_bytes()[..prefix.len()] == *prefix.as_bytes() {
+        // Equal bytes: the prefix ends where one of `text`'s characters does.
+        Some(&text[prefix.len()..])
+    } else {
+        None
+    }
+}
+
+/// `text` without `suffix`, when it ends with it.
+pub(crate) fn before_suffix<'a>(text: &'a str, suffix: &str) -> Option<&'a str> {
+    let bytes = text.as_bytes();
+    if bytes.len() >= suffix.len() && bytes[bytes.len() - suffix.len()..] == *suffix.as_bytes() {
+        // Equal bytes: the suffix starts where one of `text`'s characters does.
+        Some(&text[..text.len() - suffix.len()])
+    } else {
+        None
+    }
+}
+
+/// Whether `text` contains `byte`.
+fn has_byte(text: &str, byte: u8) -> bool {
+    for &each in text.as_bytes() {
+        if each == byte {
+            return true;
+        }
+    }
+    false
+}
+
+/// A count written in decimal with an optional `+`, as `usize`'s `FromStr`
+/// reads it; `None` for anything else or what does not fit.
+pub(crate) fn parse_decimal(text: &str) -> Option<usize> {
+    let digits = after_prefix(text, "+").unwrap_or(text);
+    if digits.is_empty() {
+        return None;
+    }
+    let mut value: usize = 0;
+    for &byte in digits.as_bytes() {
+        if !byte.is_ascii_digit() {
+            return None;
+        }
+        value = value
+            .checked_mul(10)?
+            .checked_add(usize::from(byte - b'0'))?;
+    }
+    Some(value)
 }

@@ -1,0 +1,198 @@
+//! The build script's own small helpers (`build/engine.rs`) against the
+//! standard library functions they stand in for, and its split of the
+//! sources into unity files against the same split written with the
+//! standard library's sorts.
+
+#[path = "../build/engine.rs"]
+#[allow(dead_code)]
+mod engine;
+
+use std::fs;
+use std::path::{Path, PathBuf};
+
+use engine::SourceExclusions;
+
+#[test]
+fn text_helpers_agree_with_the_standard_library() {
+    let texts = [
+        "",
+        " ",
+        "a",
+        "  -j  --jobserver-auth=3,4\t-k\n",
+        "ccache\u{a0}g++ -O2\u{2003}-g",
+        "é é",
+        "+",
+        "+12",
+        "-3",
+        "007",
+        "18446744073709551615",
+        "18446744073709551616",
+        "1_000",
+        " 4",
+        "４",
+    ];
+    for text in texts {
+        assert_eq!(
+            engine::words(text),
+            text.split_whitespace().collect::<Vec<_>>(),
+            "words of {text:?}"
+        );
+        assert_eq!(
+            engine::parse_decimal(text),
+            text.parse::<usize>().ok(),
+            "count {text:?}"
+        );
+        for affix in ["", "+", "-", "é", "ccache", " "] {
+            assert_eq!(
+                engine::after_prefix(text, affix),
+                text.strip_prefix(affix),
+                "{text:?} after {affix:?}"
+            );
+            assert_eq!(
+                engine::before_suffix(text, affix),
+                text.strip_suffix(affix),
+                "{text:?} before {affix:?}"
+            );
+        }
+    }
+}
+
+#[test]
+fn source_rules_take_folders_and_suffixes_and_refuse_anything_else() {
+    let rules = "# tests and tools\n\n  testing/  \n*_test.cpp\n\t*_fuzz.cpp\ntools/\r\n";
+    let exclusions = SourceExclusions::parse(rules).unwrap();
+    assert_eq!(exclusions.folders, ["testing", "tools"]);
+    assert_eq!(exclusions.suffixes, ["_test.cpp", "_fuzz.cpp"]);
+    for (line, refused) in [
+        ("*", "*"),
+        ("/", "/"),
+        ("a/b/", "a/b/"),
+        ("file.cpp", "file.cpp"),
+        ("  é  ", "é"),
+        ("*é/x", ""),
+    ] {
+        let result = SourceExclusions::parse(line);
+        if refused.is_empty() {
+            assert!(result.is_ok(), "{line:?} is a suffix rule");
+        } else {
+            assert_eq!(result.err(), Some(refused), "{line:?}");
+        }
+    }
+}
+
+/// The split the build script makes, written with the standard library:
+/// largest source first (the later of two the same size) into the least
+/// loaded unit (the first of those), the units ordered by load (the first
+/// of two the same), each listing its sources in path order.
+fn expected_units(sizes: &[u64], count: usize) -> Vec<(usize, Vec<usize>)> {
+    let count = count.min(sizes.len());
+    let mut by_size: Vec<usize> = (0..sizes.len()).collect();
+    by_size.sort_by_key(|&index| std::cmp::Reverse((sizes[index], index)));
+    let mut load = vec![0u64; count];
+    let mut members = vec![Vec::new(); count];
+    for index in by_size {
+        let unit = (0..count).min_by_key(|&unit| (load[unit], unit)).unwrap();
+        load[unit] += sizes[index];
+        members[unit].push(index);
+    }
+    let mut order: Vec<usize> = (0..count).collect();
+    order.sort_by_key(|&unit| (std::cmp::Reverse(load[unit]), unit));
+    order
+        .into_iter()
+        .map(|unit| {
+            let mut sources = members[unit].clone();
+            sources.sort();
+            (unit, sources)
+        })
+        .collect()
+}
+
+#[test]
+fn units_split_the_sources_by_size_and_list_them_in_path_order() {
+    let root = PathBuf::from(env!("CARGO_TARGET_TMPDIR")).join("build-helpers-units");
+    let cases: &[&[u64]] = &[
+        &[10],
+        &[5, 5, 5, 5],
+        &[1, 90, 3, 40, 40, 7, 0, 12, 90, 5, 66],
+        &[300, 1, 1, 1, 1, 1, 1, 1],
+    ];
+    for (case, sizes) in cases.iter().enumerate() {
+        let dir = root.join(case.to_string());
+        let _ = fs::remove_dir_all(&dir);
+        fs::create_dir_all(&dir).unwrap();
+        let sources: Vec<PathBuf> = sizes
+            .iter()
+            .enumerate()
+            .map(|(index, &size)| {
+                let path = dir.join(format!("source \"{index:02}\".cpp"));
+                fs::write(&path, vec![b'x'; size as usize]).unwrap();
+                path
+            })
+            .collect();
+        for count in 1..=5 {
+            let units = engine::write_units(&sources, count, &dir);
+            let expected = expected_units(sizes, count);
+            assert_eq!(units.len(), expected.len(), "case {case}, {count} units");
+            for (path, (unit, members)) in units.iter().zip(&expected) {
+                assert_eq!(
+                    path,
+                    &dir.join(format!("quillon_engine_unit{unit}.cpp")),
+                    "case {case}, {count} units"
+                );
+                let mut text = String::from(
+                    "// Generated by build.rs: a share of the engine sources in one translation unit.\n",
+                );
+                for &index in members {
+                    let escaped = sources[index].to_str().unwrap().replace('"', "\\\"");
+                    text.push_str(&format!("#include \"{escaped}\"\n"));
+                }
+                assert_eq!(
+                    fs::read_to_string(path).unwrap(),
+                    text,
+                    "case {case}, {count} units"
+                );
+            }
+        }
+    }
+}
+
+/// Every `.cpp` below `dir`, walked with the standard library.
+fn all_sources(dir: &Path, found: &mut Vec<PathBuf>) {
+    for entry in fs::read_dir(dir).unwrap() {
+        let path = entry.unwrap().path();
+        if path.is_dir() {
+            all_sources(&path, found);
+        } else if path.extension().map_or(false, |e| e == "cpp") {
+            found.push(path);
+        }
+    }
+}
+
+#[test]
+fn the_engine_sources_are_the_library_ones_in_path_order() {
+    let src = Path::new(env!("CARGO_MANIFEST_DIR"))
+        .join("engine")
+        .join("src");
+    let rules = fs::read_to_string(src.parent().unwrap().join("library_sources.txt")).unwrap();
+    let exclusions = SourceExclusions::parse(&rules).unwrap();
+    let mut expected = Vec::new();
+    all_sources(&src, &mut expected);
+    expected.retain(|path| {
+        let name = path.file_name().unwrap().to_str().unwrap();
+        let top = path
+            .strip_prefix(&src)
+            .unwrap()
+            .components()
+            .next()
+            .unwrap();
+        let in_folder = path.parent() != Some(src.as_path())
+            && exclusions
+                .folders
+                .iter()
+                .any(|folder| top.as_os_str() == folder.as_str());
+        !in_folder && !exclusions.suffixes.iter().any(|s| name.ends_with(s))
+    });
+    expected.sort();
+    assert!(!expected.is_empty());
+    assert_eq!(engine::collect_sources(&src), expected);
+}
