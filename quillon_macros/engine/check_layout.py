@@ -7,8 +7,9 @@ The engine is a pipeline; each folder below src/ is one stage:
 
 A library source or a fuzz target may include headers of its own stage and of
 earlier stages, never of a later one; a fuzz target may also include the
-tools' readers of an expansion (`tools/recognise.hpp`), which check what the
-unit wrote. `utils/` holds the small generic helpers every stage may use;
+tools' readers of an expansion (`tools/recognise.hpp`, and
+`tools/expansion.hpp`, which applies an expansion's splices), which check what
+the unit wrote. `utils/` holds the small generic helpers every stage may use;
 `testing/`, the support of the test suites, comes last. Test suites
 (`*_test.cpp`) drive their unit through whatever they need and may include
 any stage. Every folder below src/ must be one of
@@ -25,7 +26,7 @@ STAGES = ["utils", "tokens", "syntax", "diagnostics", "options", "walk",
 RANK = {name: i for i, name in enumerate(STAGES)}
 SRC = pathlib.Path(__file__).resolve().parent / "src"
 # What fuzz targets may include beyond their stages.
-FUZZ_READERS = {"tools/recognise.hpp"}
+FUZZ_READERS = {"tools/recognise.hpp", "tools/expansion.hpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

@@ -25,6 +25,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/text.hpp"
 #include "tokens/token.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 
