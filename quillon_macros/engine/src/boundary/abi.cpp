@@ -47,11 +47,11 @@ std::int32_t decode_expand_encode(
   std::uint32_t next_group = 0;
   TokenStream args_tokens;
   TokenStream item_tokens;
-  // The decoders record every input token by span id as they read it. The
-  // host numbers the tokens from 1, and every record of a token takes at
-  // least six bytes, so the buffers' sizes bound the ids worth indexing.
+  // The decoders record every input token by span id as they read it, up
+  // to the largest id the host can have given buffers of these sizes.
   InputIndex index;
-  index.max_span = ((args ? args_size : 0) + (item ? item_size : 0)) / 6 + 1;
+  index.max_span =
+      input_span_bound((args ? args_size : 0) + (item ? item_size : 0));
   ItemSpans item_spans = ItemSpans::Shared;
   DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
                                        InputText::ViewBuffer, &index);

@@ -103,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Indexed as the host's own table would name them: every token by the
   // span id the buffer gives it.
   quillon::InputIndex inputs;
+  inputs.max_span = quillon::input_span_bound(args.size() + item.size());
   bool decodes =
       quillon::decode_tokens(args.data(), args.size(), groups, args_tokens,
                              quillon::InputText::Copy, &inputs)

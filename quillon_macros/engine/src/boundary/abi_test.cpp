@@ -60,6 +60,7 @@ Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
   out.status = quillon_expand(id, args.data(), args.size(), item.data(),
                               item.size(), collect, &out);
   std::uint32_t next_group = 0;
+  out.inputs.max_span = input_span_bound(args.size() + item.size());
   if (decode_tokens(args.data(), args.size(), next_group, out.args,
                     InputText::Copy, &out.inputs)
           .ok()) {

@@ -62,9 +62,15 @@ struct InputIndex {
   // Tokens with a larger span id are not indexed (they go back in full).
   // The host numbers the input tokens of a call from 1, so their count
   // bounds the ids, and the buffers' sizes bound the count, whatever ids a
-  // buffer holds.
+  // buffer holds (set it with input_span_bound for buffers from outside).
   std::size_t max_span = SIZE_MAX;
 };
+
+// The largest span id the host gives a token of input buffers of
+// `buffer_bytes` bytes together: every token's record takes at least six.
+inline std::size_t input_span_bound(std::size_t buffer_bytes) {
+  return buffer_bytes / 6 + 1;
+}
 
 // Where the texts of decoded tokens live.
 enum class InputText : std::uint8_t {
