@@ -52,6 +52,8 @@ std::int32_t decode_expand_encode(
   InputIndex index;
   index.max_span =
       input_span_bound((args ? args_size : 0) + (item ? item_size : 0));
+  // Sized once: the decoders then only fill it.
+  index.by_span.resize(index.max_span + 1, nullptr);
   ItemSpans item_spans = ItemSpans::Shared;
   DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
                                        InputText::ViewBuffer, &index);

@@ -393,6 +393,23 @@ void encode_spliced(TokenSlice tokens, const InputIndex& index,
   }
 }
 
+// The span ids a decoder has read: the largest, and whether each was larger
+// than the one before it (the largest id possible counts as not rising: it
+// leaves no end for a group that closes after it).
+struct RisingSpans {
+  SpanId last = kCallSite;
+  bool rise = true;
+
+  QUILLON_INLINE void saw(SpanId span) {
+    if (span > last && span != UINT32_MAX) {
+      last = span;
+    } else {
+      rise = false;
+      last = seq::max(last, span);
+    }
+  }
+};
+
 // Decodes a buffer. With `inputs`, GroupRef and TokenRef records (output
 // only) are resolved to copies of the input tokens they name.
 DecodeResult decode(const std::uint8_t* data, std::size_t size,
@@ -414,13 +431,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   std::size_t token_count = 0;
   // The largest span id read so far, and whether every id was larger than
   // the one before it.
-  SpanId last_span = kCallSite;
-  bool spans_rise = true;
-  auto saw_span = [&](SpanId span) {
-    // The largest id would leave no end for a group that closes after it.
-    spans_rise = spans_rise && span > last_span && span != UINT32_MAX;
-    last_span = seq::max(last_span, span);
-  };
+  RisingSpans spans_read;
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
@@ -455,7 +466,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
-        saw_span(t.span);
+        spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -473,7 +484,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
-        saw_span(t.span);
+        spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -498,11 +509,16 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
         open.push_back({t, pending.size()});
-        saw_span(t.span);
-        if (index &&
-            index->groups.size() <= static_cast<std::size_t>(t.origin)) {
-          index->groups.resize(static_cast<std::size_t>(t.origin) + 1, nullptr);
-          index->group_ends.resize(index->groups.size(), kCallSite);
+        spans_read.saw(t.span);
+        if (index) {
+          std::size_t number = static_cast<std::size_t>(t.origin);
+          if (index->groups.size() == number) {
+            index->groups.push_back(nullptr);
+            index->group_ends.push_back(kCallSite);
+          } else if (index->groups.size() < number) {
+            index->groups.resize(number + 1, nullptr);
+            index->group_ends.resize(number + 1, kCallSite);
+          }
         }
         ++token_count;
         continue;
@@ -516,7 +532,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (index) {
           index_run(pending.back().children, *index, IndexedTokens::All);
           index->group_ends[static_cast<std::size_t>(group.origin)] =
-              last_span + 1;
+              spans_read.last + 1;
         }
         continue;
       }
@@ -579,7 +595,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
   out = std::move(pending);
   if (index) index_run(out, *index, IndexedTokens::All);
-  if (spans) *spans = spans_rise ? ItemSpans::Unique : ItemSpans::Shared;
+  if (spans) {
+    *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;
+  }
   return token_count;
 }
 
