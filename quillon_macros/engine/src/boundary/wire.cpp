@@ -161,29 +161,35 @@ void grow_index(FlatVector<const TokenTree*>& index, std::size_t slot,
 // Stands in the index for a span id that more than one input token carries.
 const TokenTree kSharedSpan;
 
+// Makes `number` a group number of the index.
+void add_group_slot(InputIndex& index, std::size_t number) {
+  if (index.groups.size() <= number) index.groups.resize(number + 1);
+}
+
+// A slot of the span-id index, grown to hold `span` when it does not
+// (slots 0 to max_span at most: the largest limit stands for none).
+[[gnu::noinline]] void grow_span_slots(InputIndex& index, SpanId span) {
+  std::size_t most = index.max_span == SIZE_MAX ? SIZE_MAX : index.max_span + 1;
+  grow_index(index.by_span, span, most);
+}
+
 void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
   bool groups = what != IndexedTokens::Leaves;
   bool leaves = what != IndexedTokens::Groups;
-  FlatVector<const TokenTree*>& slots = index.by_span;
-  for (const TokenTree& t : tokens) {
-    if (t.is_group()) {
-      if (!groups || t.origin < 0) continue;
-      std::size_t number = static_cast<std::size_t>(t.origin);
-      if (index.groups.size() <= number) {
-        index.groups.resize(number + 1, nullptr);
-        index.group_ends.resize(number + 1, kCallSite);
-      }
-      index.groups[number] = &t;
+  const TokenTree* const last = tokens.end();
+  for (const TokenTree* t = tokens.begin(); t != last; ++t) {
+    if (t->kind == TokenKind::Group) {
+      if (!groups || t->origin < 0) continue;
+      std::size_t number = static_cast<std::size_t>(t->origin);
+      if (index.groups.size() <= number) add_group_slot(index, number);
+      index.groups[number].group = t;
       continue;
     }
-    if (!leaves || t.span == kCallSite || t.span > index.max_span) continue;
-    if (slots.size() <= t.span) {
-      // Slots 0 to max_span at most (the largest limit stands for none).
-      std::size_t most =
-          index.max_span == SIZE_MAX ? SIZE_MAX : index.max_span + 1;
-      grow_index(slots, t.span, most);
-    }
-    slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
+    SpanId span = t->span;
+    if (!leaves || span == kCallSite || span > index.max_span) continue;
+    if (index.by_span.size() <= span) grow_span_slots(index, span);
+    const TokenTree*& slot = index.by_span[span];
+    slot = slot ? &kSharedSpan : t;
   }
 }
 
@@ -230,8 +236,8 @@ bool is_generated_text(const TokenTree& t) {
 bool reusable(const TokenTree& g, const InputIndex& index) {
   if (g.origin < 0) return false;
   std::size_t i = static_cast<std::size_t>(g.origin);
-  if (i >= index.groups.size() || !index.groups[i]) return false;
-  const TokenTree& input = *index.groups[i];
+  if (i >= index.groups.size() || !index.groups[i].group) return false;
+  const TokenTree& input = *index.groups[i].group;
   return input.children.same_as(g.children) && input.span == g.span &&
          input.delimiter == g.delimiter;
 }
@@ -363,8 +369,8 @@ void encode_spliced(TokenSlice tokens, const InputIndex& index,
       // group's end.
       std::size_t number = static_cast<std::size_t>(t.origin);
       bool edited_inside = splices.next != splices.end &&
-                           (t.origin < 0 || number >= index.group_ends.size() ||
-                            splices.next->first < index.group_ends[number]);
+                           (t.origin < 0 || number >= index.groups.size() ||
+                            splices.next->first < index.groups[number].end);
       if (!edited_inside && t.origin >= 0) {
         put_u8(out, static_cast<std::uint8_t>(WireTag::GroupRef));
         put_u32(out, static_cast<std::uint32_t>(t.origin));
@@ -513,11 +519,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (index) {
           std::size_t number = static_cast<std::size_t>(t.origin);
           if (index->groups.size() == number) {
-            index->groups.push_back(nullptr);
-            index->group_ends.push_back(kCallSite);
+            index->groups.push_back({});
           } else if (index->groups.size() < number) {
-            index->groups.resize(number + 1, nullptr);
-            index->group_ends.resize(number + 1, kCallSite);
+            add_group_slot(*index, number);
           }
         }
         ++token_count;
@@ -531,7 +535,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         fold_into_group(pending, first, group);
         if (index) {
           index_run(pending.back().children, *index, IndexedTokens::All);
-          index->group_ends[static_cast<std::size_t>(group.origin)] =
+          index->groups[static_cast<std::size_t>(group.origin)].end =
               spans_read.last + 1;
         }
         continue;
@@ -558,15 +562,18 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         if (!in.u32(index))
           return malformed(MessageId::WireTruncatedRecord, at);
-        const FlatVector<const TokenTree*>& named =
-            tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                ? inputs->groups
-                : inputs->by_span;
-        if (index >= named.size() || !named[index] ||
-            named[index] == &kSharedSpan) {
+        const TokenTree* named = nullptr;
+        if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
+          if (index < inputs->groups.size()) {
+            named = inputs->groups[index].group;
+          }
+        } else if (index < inputs->by_span.size()) {
+          named = inputs->by_span[index];
+        }
+        if (!named || named == &kSharedSpan) {
           return malformed(MessageId::WireNoSuchInputToken, at);
         }
-        pending.push_back(*named[index]);
+        pending.push_back(*named);
         continue;
       }
       case WireTag::TokenRun: {

@@ -57,8 +57,11 @@ struct InputIndex {
   // By group number: the input group, and one past the largest span id
   // the decoder read inside it (with ids that rise through the input, every
   // id inside the group is below that and every id after it is not).
-  FlatVector<const TokenTree*> groups;
-  FlatVector<SpanId> group_ends;
+  struct Group {
+    const TokenTree* group = nullptr;
+    SpanId end = kCallSite;
+  };
+  FlatVector<Group> groups;
   // Tokens with a larger span id are not indexed (they go back in full).
   // The host numbers the input tokens of a call from 1, so their count
   // bounds the ids, and the buffers' sizes bound the count, whatever ids a

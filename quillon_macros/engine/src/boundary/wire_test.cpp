@@ -94,8 +94,8 @@ TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
   testing::index_input(a, groups, IndexedTokens::Groups);
   testing::index_input(i, groups, IndexedTokens::Groups);
   ASSERT_EQ(groups.groups.size(), 4u);
-  EXPECT_EQ(groups.groups[1], &a[1]);
-  EXPECT_EQ(groups.groups[3], &i[0].children[0]);
+  EXPECT_EQ(groups.groups[1].group, &a[1]);
+  EXPECT_EQ(groups.groups[3].group, &i[0].children[0]);
 }
 
 // The group numbers referenced by GroupRef records (or, with `tag` 6, the
@@ -341,12 +341,11 @@ TEST(Wire, TheDecoderIndexesWhatAWalkOfItsOutputWould) {
   EXPECT_EQ(spans, ItemSpans::Shared);
   InputIndex walked;
   testing::index_input(input, walked);
-  auto as_vector = [](const auto& index) {
-    return std::vector<std::remove_cvref_t<decltype(index[0])>>(index.begin(),
-                                                                index.end());
-  };
-  EXPECT_EQ(as_vector(decoded.groups), as_vector(walked.groups));
-  EXPECT_EQ(as_vector(decoded.group_ends), as_vector(walked.group_ends));
+  ASSERT_EQ(decoded.groups.size(), walked.groups.size());
+  for (std::size_t i = 0; i < decoded.groups.size(); ++i) {
+    EXPECT_EQ(decoded.groups[i].group, walked.groups[i].group) << i;
+    EXPECT_EQ(decoded.groups[i].end, walked.groups[i].end) << i;
+  }
   // The slots grow in another order; the tokens they name are the same.
   auto token_at = [](const InputIndex& index, std::size_t span) {
     return span < index.by_span.size() ? index.by_span[span] : nullptr;
@@ -360,9 +359,9 @@ TEST(Wire, TheDecoderIndexesWhatAWalkOfItsOutputWould) {
   EXPECT_NE(token_at(decoded, 1), &input.back());
   EXPECT_EQ(token_at(decoded, 2), nullptr);
   ASSERT_EQ(decoded.groups.size(), 5u);
-  EXPECT_EQ(decoded.groups[3], &input[4].children[2]);
-  EXPECT_EQ(decoded.group_ends[1], 6u);   // `(b)`, ids 4 and 5
-  EXPECT_EQ(decoded.group_ends[3], 18u);  // `(u8, [u8; 2])`, ids 11 to 17
+  EXPECT_EQ(decoded.groups[3].group, &input[4].children[2]);
+  EXPECT_EQ(decoded.groups[1].end, 6u);   // `(b)`, ids 4 and 5
+  EXPECT_EQ(decoded.groups[3].end, 18u);  // `(u8, [u8; 2])`, ids 11 to 17
 
   // Without the extra token the ids rise through the buffer.
   Bytes rising = encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }"));

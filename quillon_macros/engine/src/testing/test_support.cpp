@@ -23,8 +23,8 @@ SpanId index_input_at(TokenSlice tokens, InputIndex& index,
     if (t.is_group()) {
       inside = std::max(inside, index_input_at(t.children, index, what));
       if (t.origin >= 0 &&
-          static_cast<std::size_t>(t.origin) < index.group_ends.size()) {
-        index.group_ends[static_cast<std::size_t>(t.origin)] = inside + 1;
+          static_cast<std::size_t>(t.origin) < index.groups.size()) {
+        index.groups[static_cast<std::size_t>(t.origin)].end = inside + 1;
       }
     }
     largest = std::max(largest, inside);
