@@ -58,8 +58,10 @@ std::int32_t decode_expand_encode(
   DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
                                        InputText::ViewBuffer, &index);
   if (decoded.ok()) {
-    decoded = decode_tokens(item, item_size, next_group, item_tokens,
-                            InputText::ViewBuffer, &index, &item_spans);
+    // Only the attribute macros splice into their item.
+    decoded = decode_tokens(
+        item, item_size, next_group, item_tokens, InputText::ViewBuffer, &index,
+        splices_item(static_cast<MacroId>(macro_id)) ? &item_spans : nullptr);
   }
   if (!decoded.ok() && !decoded.error().too_deep()) {
     return report_fault(sink, context, decoded.error().message);

@@ -437,7 +437,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   std::size_t token_count = 0;
   // The largest span id read so far, and whether every id was larger than
   // the one before it.
+  // Only when asked for: the encoder splices into a buffer whose ids rise.
   RisingSpans spans_read;
+  const bool track_spans = spans != nullptr;
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
@@ -472,7 +474,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
-        spans_read.saw(t.span);
+        if (track_spans) spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -490,7 +492,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
-        spans_read.saw(t.span);
+        if (track_spans) spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -515,7 +517,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
         open.push_back({t, pending.size()});
-        spans_read.saw(t.span);
+        if (track_spans) spans_read.saw(t.span);
         if (index) {
           std::size_t number = static_cast<std::size_t>(t.origin);
           if (index->groups.size() == number) {
@@ -535,8 +537,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         fold_into_group(pending, first, group);
         if (index) {
           index_run(pending.back().children, *index, IndexedTokens::All);
-          index->groups[static_cast<std::size_t>(group.origin)].end =
-              spans_read.last + 1;
+          if (track_spans) {
+            index->groups[static_cast<std::size_t>(group.origin)].end =
+                spans_read.last + 1;
+          }
         }
         continue;
       }

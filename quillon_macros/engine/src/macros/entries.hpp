@@ -45,6 +45,13 @@ TokenStream derive_serialize_display(TokenSlice item);
 TokenStream private_consume_serde_as_attributes(TokenSlice item);
 Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans);
 
+// Whether the macro may keep its item and splice into it: the attribute
+// macros, not the derives.
+constexpr bool splices_item(MacroId id) {
+  return id == MacroId::SkipSerializingNone || id == MacroId::SerdeAs ||
+         id == MacroId::Apply;
+}
+
 // Dispatches on the id; derives ignore `args` and `spans`.
 Expansion expand_macro(MacroId id, TokenSlice args, TokenSlice item,
                        ItemSpans spans);
