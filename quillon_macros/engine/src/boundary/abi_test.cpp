@@ -64,8 +64,10 @@ Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
   if (decode_tokens(args.data(), args.size(), next_group, out.args,
                     InputText::Copy, &out.inputs)
           .ok()) {
-    decode_tokens(item.data(), item.size(), next_group, out.item,
-                  InputText::Copy, &out.inputs);
+    // A buffer that does not decode leaves the item empty; the output then
+    // refers to no token of it.
+    static_cast<void>(decode_tokens(item.data(), item.size(), next_group,
+                                    out.item, InputText::Copy, &out.inputs));
   }
   return out;
 }

@@ -152,34 +152,43 @@ TEST(Splices, EveryKindOfEditGivesTheWholeItem) {
     std::vector<std::string_view> fragments;
   };
   const Case cases[] = {
-      {"", "struct S { a: Option<u8>, #[doc = \"x\"] b: Option<u8>, c: u8 }"},
+      {"",
+       "struct S { a: Option<u8>, #[doc = \"x\"] b: Option<u8>, c: u8 }",
+       {}},
       {"",
        "#[derive(Serialize)] pub struct T(Option<u8>, pub Option<u8>, "
-       "#[serde(default)] (Option<u8>), u8);"},
+       "#[serde(default)] (Option<u8>), u8);",
+       {}},
       {"",
        "enum E { A(Option<u8>), B { x: Option<u8>, #[serialize_always] y: "
-       "Option<u8> }, C }"},
+       "Option<u8> }, C }",
+       {}},
       {"",
        "struct M { #[cfg_attr(test, serialize_always)] #[doc = \"k\"] a: "
        "Option<u8>, #[cfg_attr(all(), serialize_always, allow(unused))] "
-       "b: Option<u8> }"},
+       "b: Option<u8> }",
+       {}},
       {"",
        "#[derive(Deserialize)] struct A { #[serde_as(as = "
        "\"Option<DisplayFromStr>\")] a: Option<u8>, #[serde_as(deserialize_as "
-       "= \"_\")] b: u8, #[cfg_attr(test, serde_as(as = \"X\"))] c: u8 }"},
+       "= \"_\")] b: u8, #[cfg_attr(test, serde_as(as = \"X\"))] c: u8 }",
+       {}},
       {"crate = \"::x\"",
        "#[doc = \"d\"] enum V { A { #[serde_as(as = \"T\")] "
-       "a: u8 } }"},
+       "a: u8 } }",
+       {}},
       {"Option => #[serde(default)], u8 => #[doc = \"n\"]",
        "#[serde_as] #[derive(Serialize)] struct P { #[serde_as(as = \"X\")] "
-       "a: Option<u8>, b: u8, #[quillon(skip_apply)] c: u8 }"},
+       "a: Option<u8>, b: u8, #[quillon(skip_apply)] c: u8 }",
+       {}},
       {"Option => #[serde(default)]",
-       "#[cfg_attr(test, serde_as, doc = \"kept\")] struct Q(Option<u8>);"},
+       "#[cfg_attr(test, serde_as, doc = \"kept\")] struct Q(Option<u8>);",
+       {}},
       {"",
        "$ struct F { $ a: Option<u8>, b: $, #[$] c: Option<u8> }",
        {"pub(crate)", "pub", "Option<String>", "doc = \"f\""}},
-      {"", "struct Fail { #[serialize_always] a: u8 }"},
-      {"", "fn not_an_item() {}"},
+      {"", "struct Fail { #[serialize_always] a: u8 }", {}},
+      {"", "fn not_an_item() {}", {}},
   };
   Seen seen;
   for (const Case& c : cases) {
