@@ -173,6 +173,24 @@ void add_group_slot(InputIndex& index, std::size_t number) {
   grow_index(index.by_span, span, most);
 }
 
+// Records a run the decoder has just stored: every group by number (the
+// decoder numbered them, so each has a slot) and every other token by span
+// id.
+void index_decoded_run(TokenSlice tokens, InputIndex& index) {
+  const TokenTree* const last = tokens.end();
+  for (const TokenTree* t = tokens.begin(); t != last; ++t) {
+    if (t->kind == TokenKind::Group) {
+      index.groups[static_cast<std::size_t>(t->origin)].group = t;
+      continue;
+    }
+    SpanId span = t->span;
+    if (span == kCallSite || span > index.max_span) continue;
+    if (index.by_span.size() <= span) grow_span_slots(index, span);
+    const TokenTree*& slot = index.by_span[span];
+    slot = slot ? &kSharedSpan : t;
+  }
+}
+
 void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
   bool groups = what != IndexedTokens::Leaves;
   bool leaves = what != IndexedTokens::Groups;
@@ -536,7 +554,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         open.pop_back();
         fold_into_group(pending, first, group);
         if (index) {
-          index_run(pending.back().children, *index, IndexedTokens::All);
+          index_decoded_run(pending.back().children, *index);
           if (track_spans) {
             index->groups[static_cast<std::size_t>(group.origin)].end =
                 spans_read.last + 1;
@@ -605,7 +623,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   }
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
   out = std::move(pending);
-  if (index) index_run(out, *index, IndexedTokens::All);
+  if (index) index_decoded_run(out, *index);
   if (spans) {
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;
   }
