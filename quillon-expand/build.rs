@@ -45,6 +45,7 @@ fn main() {
         extra_sources: &[
             src.join("tools").join("quillon_expand.cpp"),
             src.join("tools").join("recognise.cpp"),
+            src.join("tools").join("expansion.cpp"),
         ],
         // `main` is the Rust side's.
         defines: &["QUILLON_EXPAND_NO_MAIN"],

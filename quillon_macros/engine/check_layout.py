@@ -7,8 +7,9 @@ The engine is a pipeline; each folder below src/ is one stage:
 
 A library source or a fuzz target may include headers of its own stage and of
 earlier stages, never of a later one; a fuzz target may also include the
-tools' readers of an expansion (`tools/recognise.hpp`), which check what the
-unit wrote. `utils/` is the base every stage stands on: the small generic
+tools' readers of an expansion (`tools/recognise.hpp`, and
+`tools/expansion.hpp`, which applies an expansion's splices), which check
+what the unit wrote. `utils/` is the base every stage stands on: the small generic
 helpers, the arena and its texts and vectors, span ids and the message
 table. `diagnostics/`, the error model, stands on the base alone, so the
 lexer and every stage after it report errors in its one shape. `testing/`,
@@ -30,7 +31,7 @@ STAGES = ["utils", "diagnostics", "tokens", "syntax", "options", "walk",
 RANK = {name: i for i, name in enumerate(STAGES)}
 DEFAULT_SRC = pathlib.Path(__file__).resolve().parent / "src"
 # What fuzz targets may include beyond their stages.
-FUZZ_READERS = {"tools/recognise.hpp"}
+FUZZ_READERS = {"tools/recognise.hpp", "tools/expansion.hpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 

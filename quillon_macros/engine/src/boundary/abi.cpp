@@ -48,38 +48,38 @@ std::int32_t decode_expand_encode(
   std::uint32_t next_group = 0;
   TokenStream args_tokens;
   TokenStream item_tokens;
-  TokenStream output;
+  // The decoders record every input token by span id as they read it, up
+  // to the largest id the host can have given buffers of these sizes.
+  InputIndex index;
+  index.max_span =
+      input_span_bound((args ? args_size : 0) + (item ? item_size : 0));
+  // Sized once: the decoders then only fill it.
+  index.by_span.resize(index.max_span + 1, nullptr);
+  ItemSpans item_spans = ItemSpans::Shared;
   DecodeResult decoded = decode_tokens(args, args_size, next_group, args_tokens,
-                                       InputText::ViewBuffer);
-  std::size_t input_tokens = decoded.ok() ? decoded.value() : 0;
+                                       InputText::ViewBuffer, &index);
   if (decoded.ok()) {
-    decoded = decode_tokens(item, item_size, next_group, item_tokens,
-                            InputText::ViewBuffer);
-    if (decoded.ok()) input_tokens += decoded.value();
+    // Only the attribute macros splice into their item.
+    decoded = decode_tokens(
+        item, item_size, next_group, item_tokens, InputText::ViewBuffer, &index,
+        splices_item(static_cast<MacroId>(macro_id)) ? &item_spans : nullptr);
   }
   if (!decoded.ok() && decoded.error().kind != DiagnosticKind::TooDeep) {
     return report_fault(sink, context, decoded.error().text);
   }
+  Expansion output;
   if (decoded.ok()) {
     output = expand_function(static_cast<MacroId>(macro_id), args_tokens,
-                             item_tokens);
+                             item_tokens, item_spans);
   } else {
-    output = too_deep_error(decoded.error().span.start);
+    output = Expansion::generated(too_deep_error(decoded.error().span.start));
   }
-  // The decoders counted the tokens and groups, so both indexes are sized
-  // once and filled in one walk of each input.
-  InputGroups groups;
-  groups.max_leaf_span = input_tokens;
-  groups.by_index.resize(next_group, nullptr);
-  groups.leaves_by_span.resize(input_tokens + 1, nullptr);
-  index_input_tokens(args_tokens, groups);
-  index_input_tokens(item_tokens, groups);
   // Unchanged tokens go back as references, so the output is rarely larger
   // than the input: reserving that much saves a dozen reallocations. (A null
   // buffer reads as empty, whatever its size says.)
   FlatVector<std::uint8_t> encoded;
   encoded.reserve((args ? args_size : 0) + (item ? item_size : 0));
-  encode_tokens(output, groups, encoded, GeneratedTokens::AsSource);
+  encode_expansion(output, item_tokens, index, encoded);
   sink(context, encoded.data(), encoded.size());
   return 0;
 }

@@ -58,14 +58,8 @@ void check_spans(quillon::TokenSlice tokens,
 // against the inputs, Source records lexed); aborts on anything the host
 // would reject or on a span that is neither the call site nor an input's.
 void check_output(const std::vector<std::uint8_t>& bytes,
-                  quillon::TokenSlice args, quillon::TokenSlice item) {
-  quillon::InputGroups inputs;
-  quillon::index_input_groups(args, inputs);
-  quillon::index_input_groups(item, inputs);
-  inputs.max_leaf_span =
-      quillon::count_input_tokens(args) + quillon::count_input_tokens(item);
-  quillon::index_input_leaves(args, inputs);
-  quillon::index_input_leaves(item, inputs);
+                  quillon::TokenSlice args, quillon::TokenSlice item,
+                  const quillon::InputIndex& inputs) {
   quillon::TokenStream output;
   quillon::DecodeResult decoded =
       quillon::decode_output_tokens(bytes.data(), bytes.size(), inputs, output);
@@ -106,10 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::uint32_t groups = 0;
   quillon::TokenStream args_tokens, item_tokens;
+  // Indexed as the host's own table would name them: every token by the
+  // span id the buffer gives it.
+  quillon::InputIndex inputs;
+  inputs.max_span = quillon::input_span_bound(args.size() + item.size());
   bool decodes =
-      quillon::decode_tokens(args.data(), args.size(), groups, args_tokens)
+      quillon::decode_tokens(args.data(), args.size(), groups, args_tokens,
+                             quillon::InputText::Copy, &inputs)
           .ok() &&
-      quillon::decode_tokens(item.data(), item.size(), groups, item_tokens)
+      quillon::decode_tokens(item.data(), item.size(), groups, item_tokens,
+                             quillon::InputText::Copy, &inputs)
           .ok();
   if (id >= quillon::kMacroCount) {
     if (status != 1) fault("unknown macro id accepted");
@@ -123,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // A buffer that only failed for nesting too deep is answered with an
   // error at the offending group; its span comes from the raw bytes.
-  if (status == 0 && decodes) check_output(out.bytes, args_tokens, item_tokens);
+  if (status == 0 && decodes)
+    check_output(out.bytes, args_tokens, item_tokens, inputs);
   return 0;
 }

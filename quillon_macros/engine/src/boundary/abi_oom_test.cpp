@@ -15,6 +15,7 @@
 #include "boundary/wire.hpp"
 #include "macros/entries.hpp"
 #include "testing/test_support.hpp"
+#include "tools/expansion.hpp"
 
 namespace {
 
@@ -38,9 +39,9 @@ constexpr const char* kFaultMessage =
 
 // Runs the real expansion, then exhausts memory and fails with a message
 // too long for a small-string buffer, so copying it would allocate.
-TokenStream expand_until_memory_runs_out(MacroId id, TokenSlice args,
-                                         TokenSlice item) {
-  TokenStream output = expand_macro(id, args, item);
+Expansion expand_until_memory_runs_out(MacroId id, TokenSlice args,
+                                       TokenSlice item, ItemSpans spans) {
+  Expansion output = expand_macro(id, args, item, spans);
   const std::runtime_error fault(kFaultMessage);
   refuse_allocations = true;
   throw fault;
@@ -64,7 +65,7 @@ void record(void* context, const std::uint8_t* data, std::size_t size) {
 
 TEST(AbiOutOfMemory, TheFaultIsReportedWithoutAllocating) {
   FlatVector<std::uint8_t> item;
-  encode_tokens(testing::tokens_of("struct S { a: Option<u8> }"), InputGroups{},
+  encode_tokens(testing::tokens_of("struct S { a: Option<u8> }"), InputIndex{},
                 item);
   Answer answer;
   std::int32_t status = expand_at_boundary(

@@ -19,6 +19,7 @@
 #include "syntax/cursor.hpp"
 #include "testing/test_support.hpp"
 #include "tokens/quote.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 #include "utils/text.hpp"
 
@@ -32,7 +33,7 @@ struct Output {
   // The inputs as the engine decoded them, which the output refers to.
   TokenStream args;
   TokenStream item;
-  InputGroups inputs;
+  InputIndex inputs;
 
   std::string text() const { return std::string(bytes.begin(), bytes.end()); }
 };
@@ -49,7 +50,7 @@ static_assert(noexcept(quillon_expand(0, nullptr, 0, nullptr, 0, collect,
 
 std::vector<std::uint8_t> encode(TokenSlice tokens) {
   FlatVector<std::uint8_t> out;
-  encode_tokens(tokens, InputGroups{}, out);
+  encode_tokens(tokens, InputIndex{}, out);
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
@@ -59,12 +60,14 @@ Output call(std::uint32_t id, const std::vector<std::uint8_t>& args,
   out.status = quillon_expand(id, args.data(), args.size(), item.data(),
                               item.size(), collect, &out);
   std::uint32_t next_group = 0;
-  if (decode_tokens(args.data(), args.size(), next_group, out.args).ok() &&
-      decode_tokens(item.data(), item.size(), next_group, out.item).ok()) {
-    for (const TokenStream* input : {&out.args, &out.item}) {
-      index_input_groups(*input, out.inputs);
-      index_input_leaves(*input, out.inputs);
-    }
+  out.inputs.max_span = input_span_bound(args.size() + item.size());
+  if (decode_tokens(args.data(), args.size(), next_group, out.args,
+                    InputText::Copy, &out.inputs)
+          .ok()) {
+    // A buffer that does not decode leaves the item empty; the output then
+    // refers to no token of it.
+    static_cast<void>(decode_tokens(item.data(), item.size(), next_group,
+                                    out.item, InputText::Copy, &out.inputs));
   }
   return out;
 }
@@ -120,15 +123,17 @@ TEST(Abi, FaultsAreReportedNotThrown) {
 // Expansions that fail inside the engine after doing real work. The first
 // trips quote()'s check for an unbound `#name`, a fault in engine code that no
 // input can cause.
-TokenStream expand_then_misquote(MacroId id, TokenSlice args, TokenSlice item) {
-  TokenStream output = expand_macro(id, args, item);
-  quote_into(output, "impl #missing for S {}");
+Expansion expand_then_misquote(MacroId id, TokenSlice args, TokenSlice item,
+                               ItemSpans spans) {
+  Expansion output = expand_macro(id, args, item, spans);
+  quote_into(output.tokens, "impl #missing for S {}");
   return output;
 }
-TokenStream expand_out_of_memory(MacroId, TokenSlice, TokenSlice) {
+Expansion expand_out_of_memory(MacroId, TokenSlice, TokenSlice, ItemSpans) {
   throw std::bad_alloc();
 }
-TokenStream expand_throwing_no_exception(MacroId, TokenSlice, TokenSlice) {
+Expansion expand_throwing_no_exception(MacroId, TokenSlice, TokenSlice,
+                                       ItemSpans) {
   throw 42;
 }
 
@@ -173,7 +178,8 @@ std::span<const std::uint8_t> host_item;
 
 // Builds its output from temporaries, a template and the input, and records
 // where their texts live.
-TokenStream expand_with_generated_texts(MacroId, TokenSlice, TokenSlice item) {
+Expansion expand_with_generated_texts(MacroId, TokenSlice, TokenSlice item,
+                                      ItemSpans) {
   texts_seen.call_arena = &current_token_arena();
   const char* input_text = item[0].text.data();
   texts_seen.input_in_host_buffer =
@@ -188,7 +194,7 @@ TokenStream expand_with_generated_texts(MacroId, TokenSlice, TokenSlice item) {
   output.push_back(make_group(Delimiter::Brace, {}));
   std::string message(300, 'm');
   output.push_back(make_string_literal(message));
-  return output;
+  return Expansion::generated(std::move(output));
 }
 
 TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
@@ -206,7 +212,7 @@ TEST(Abi, TextsMadeDuringACallLiveUntilItsOutputIsSent) {
         item.data(), item.size(), collect, &out);
     ASSERT_EQ(out.status, 0) << out.text();
     TokenStream back;
-    InputGroups no_inputs;
+    InputIndex no_inputs;
     ASSERT_TRUE(decode_output_tokens(out.bytes.data(), out.bytes.size(),
                                      no_inputs, back)
                     .ok());

@@ -14,8 +14,8 @@
 
 namespace quillon {
 
-using ExpandFunction = TokenStream (*)(MacroId id, TokenSlice args,
-                                       TokenSlice item);
+using ExpandFunction = Expansion (*)(MacroId id, TokenSlice args,
+                                     TokenSlice item, ItemSpans spans);
 
 std::int32_t expand_at_boundary(ExpandFunction expand, std::uint32_t macro_id,
                                 const std::uint8_t* args, std::size_t args_size,

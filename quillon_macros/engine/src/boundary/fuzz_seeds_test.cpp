@@ -20,6 +20,7 @@
 #include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {

@@ -150,62 +150,85 @@ void put_text(WireBytes& out, std::string_view text) {
   out.append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
-// Makes `slot` an index of `index`. Ids and group numbers rise through the
-// input, so the index grows by doubling rather than one slot at a time; the
-// new slots name no token.
+// Makes `slot` an index of `index`. Ids rise through the input, so the
+// index grows by doubling rather than one slot at a time; the new slots name
+// no token.
 void grow_index(FlatVector<const TokenTree*>& index, std::size_t slot,
-                std::size_t most = SIZE_MAX) {
+                std::size_t most) {
   index.resize(seq::min(seq::max(slot + 1, 2 * index.size()), most), nullptr);
 }
 
-// Stands in the leaf index for a span id that more than one input token
-// carries.
+// Stands in the index for a span id that more than one input token carries.
 const TokenTree kSharedSpan;
 
-QUILLON_INLINE void index_leaf(const TokenTree& t, InputGroups& groups) {
-  if (t.span == kCallSite || t.span > groups.max_leaf_span) return;
-  FlatVector<const TokenTree*>& slots = groups.leaves_by_span;
-  if (slots.size() <= t.span) {
-    // Slots 0 to max_leaf_span at most (the largest limit stands for none).
-    std::size_t most =
-        groups.max_leaf_span == SIZE_MAX ? SIZE_MAX : groups.max_leaf_span + 1;
-    grow_index(slots, t.span, most);
-  }
-  slots[t.span] = slots[t.span] ? &kSharedSpan : &t;
+// Makes `number` a group number of the index.
+void add_group_slot(InputIndex& index, std::size_t number) {
+  if (index.groups.size() <= number) index.groups.resize(number + 1);
 }
 
-void index_group(const TokenTree& t, InputGroups& groups) {
-  if (t.origin < 0) return;
-  std::size_t i = static_cast<std::size_t>(t.origin);
-  if (groups.by_index.size() <= i) grow_index(groups.by_index, i);
-  groups.by_index[i] = &t;
+// A slot of the span-id index, grown to hold `span` when it does not
+// (slots 0 to max_span at most: the largest limit stands for none).
+[[gnu::noinline]] void grow_span_slots(InputIndex& index, SpanId span) {
+  std::size_t most = index.max_span == SIZE_MAX ? SIZE_MAX : index.max_span + 1;
+  grow_index(index.by_span, span, most);
 }
 
-// Records the groups, the leaves or both of a decoded stream, in one walk.
-// Decoded streams nest at most kMaxNesting deep.
-void index_tokens(TokenSlice tokens, InputGroups& groups, bool with_groups,
-                  bool with_leaves) {
-  for (const TokenTree& t : tokens) {
-    if (t.is_group()) {
-      if (with_groups) index_group(t, groups);
-      index_tokens(t.children, groups, with_groups, with_leaves);
-    } else if (with_leaves) {
-      index_leaf(t, groups);
+// Records a run the decoder has just stored: every group by number (the
+// decoder numbered them, so each has a slot) and every other token by span
+// id.
+void index_decoded_run(TokenSlice tokens, InputIndex& index) {
+  const TokenTree* const last = tokens.end();
+  for (const TokenTree* t = tokens.begin(); t != last; ++t) {
+    if (t->kind == TokenKind::Group) {
+      index.groups[static_cast<std::size_t>(t->origin)].group = t;
+      continue;
     }
+    SpanId span = t->span;
+    if (span == kCallSite || span > index.max_span) continue;
+    if (index.by_span.size() <= span) grow_span_slots(index, span);
+    const TokenTree*& slot = index.by_span[span];
+    slot = slot ? &kSharedSpan : t;
   }
 }
 
-// The input token that `t` can be sent back as, or nullptr.
+void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
+  bool groups = what != IndexedTokens::Leaves;
+  bool leaves = what != IndexedTokens::Groups;
+  const TokenTree* const last = tokens.end();
+  for (const TokenTree* t = tokens.begin(); t != last; ++t) {
+    if (t->kind == TokenKind::Group) {
+      if (!groups || t->origin < 0) continue;
+      std::size_t number = static_cast<std::size_t>(t->origin);
+      if (index.groups.size() <= number) add_group_slot(index, number);
+      index.groups[number].group = t;
+      continue;
+    }
+    SpanId span = t->span;
+    if (!leaves || span == kCallSite || span > index.max_span) continue;
+    if (index.by_span.size() <= span) grow_span_slots(index, span);
+    const TokenTree*& slot = index.by_span[span];
+    slot = slot ? &kSharedSpan : t;
+  }
+}
+
+// The input token `t` can be sent back as, or nullptr.
 QUILLON_INLINE const TokenTree* input_leaf(const TokenTree& t,
-                                           const InputGroups& groups) {
-  if (t.span >= groups.leaves_by_span.size()) return nullptr;
-  const TokenTree* input = groups.leaves_by_span[t.span];
+                                           const InputIndex& index) {
+  if (t.span >= index.by_span.size()) return nullptr;
+  const TokenTree* input = index.by_span[t.span];
   if (!input || input == &kSharedSpan || input->kind != t.kind ||
       input->text != t.text) {
     return nullptr;
   }
   if (t.kind == TokenKind::Punct && input->spacing != t.spacing) return nullptr;
   return input;
+}
+
+// Whether `t` is the very token the index holds for its span id, so that
+// the host can be handed its own token back.
+QUILLON_INLINE bool indexed_as_itself(const TokenTree& t,
+                                      const InputIndex& index) {
+  return t.span < index.by_span.size() && index.by_span[t.span] == &t;
 }
 
 void put_token_ref(WireBytes& out, SpanId span) {
@@ -226,15 +249,58 @@ bool is_generated_text(const TokenTree& t) {
   return true;
 }
 
-bool reusable(const TokenTree& g, const InputGroups& groups) {
+// Whether `g` is an input group as it was decoded: the same children in
+// the same storage (a changed group is a new group), span and delimiter.
+bool reusable(const TokenTree& g, const InputIndex& index) {
   if (g.origin < 0) return false;
   std::size_t i = static_cast<std::size_t>(g.origin);
-  if (i >= groups.by_index.size() || !groups.by_index[i]) return false;
-  const TokenTree* input = groups.by_index[i];
-  return input == &g || tokens_identical(g, *input);
+  if (i >= index.groups.size() || !index.groups[i].group) return false;
+  const TokenTree& input = *index.groups[i].group;
+  return input.children.same_as(g.children) && input.span == g.span &&
+         input.delimiter == g.delimiter;
 }
 
-void encode(TokenSlice tokens, const InputGroups& groups,
+void put_leaf(const TokenTree& t, WireBytes& out) {
+  switch (t.kind) {
+    case TokenKind::Ident:
+      put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
+      put_u32(out, t.span);
+      put_text(out, t.text);
+      break;
+    case TokenKind::Punct:
+      put_u8(out, static_cast<std::uint8_t>(WireTag::Punct));
+      put_u32(out, t.span);
+      put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
+      put_u8(out, wire_spacing(t.spacing));
+      break;
+    case TokenKind::Literal:
+      put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
+      put_u32(out, t.span);
+      put_text(out, t.text);
+      break;
+    case TokenKind::Group:
+      break;
+  }
+}
+
+// One TokenRef, or a TokenRun for `count` tokens from span id `first` on.
+void put_token_refs(WireBytes& out, SpanId first, std::size_t count) {
+  if (count == 1) {
+    put_token_ref(out, first);
+    return;
+  }
+  put_u8(out, static_cast<std::uint8_t>(WireTag::TokenRun));
+  put_u32(out, first);
+  put_u32(out, static_cast<std::uint32_t>(count));
+}
+
+void put_open(WireBytes& out, const TokenTree& group) {
+  put_u8(out, static_cast<std::uint8_t>(WireTag::Open));
+  put_u32(out, group.span);
+  put_u8(out, wire_delimiter(group.delimiter));
+}
+
+void encode(TokenSlice tokens, const InputIndex& index,
             GeneratedTokens generated, WireBytes& out) {
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     // A run of generated tokens that holds a group crosses as one text,
@@ -255,63 +321,125 @@ void encode(TokenSlice tokens, const InputGroups& groups,
       continue;
     }
     const TokenTree& t = tokens[i];
-    if (!t.is_group() && input_leaf(t, groups)) {
+    if (!t.is_group() && input_leaf(t, index)) {
       // Unchanged input tokens that follow each other in the input (span
       // ids one apart, no group between them) cross as one record.
       std::size_t run_end = i + 1;
       while (run_end < tokens.size() && !tokens[run_end].is_group() &&
              tokens[run_end].span == tokens[run_end - 1].span + 1 &&
-             input_leaf(tokens[run_end], groups)) {
+             input_leaf(tokens[run_end], index)) {
         ++run_end;
       }
-      if (run_end - i == 1) {
-        put_token_ref(out, t.span);
-        continue;
-      }
-      put_u8(out, static_cast<std::uint8_t>(WireTag::TokenRun));
-      put_u32(out, t.span);
-      put_u32(out, static_cast<std::uint32_t>(run_end - i));
+      put_token_refs(out, t.span, run_end - i);
       i = run_end - 1;
       continue;
     }
-    switch (t.kind) {
-      case TokenKind::Ident:
-        put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
-        put_u32(out, t.span);
-        put_text(out, t.text);
-        break;
-      case TokenKind::Punct:
-        put_u8(out, static_cast<std::uint8_t>(WireTag::Punct));
-        put_u32(out, t.span);
-        put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
-        put_u8(out, wire_spacing(t.spacing));
-        break;
-      case TokenKind::Literal:
-        put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
-        put_u32(out, t.span);
-        put_text(out, t.text);
-        break;
-      case TokenKind::Group:
-        if (reusable(t, groups)) {
-          put_u8(out, static_cast<std::uint8_t>(WireTag::GroupRef));
-          put_u32(out, static_cast<std::uint32_t>(t.origin));
-          break;
-        }
-        put_u8(out, static_cast<std::uint8_t>(WireTag::Open));
-        put_u32(out, t.span);
-        put_u8(out, wire_delimiter(t.delimiter));
-        encode(t.children, groups, generated, out);
-        put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
-        break;
+    if (!t.is_group()) {
+      put_leaf(t, out);
+      continue;
     }
+    if (reusable(t, index)) {
+      put_u8(out, static_cast<std::uint8_t>(WireTag::GroupRef));
+      put_u32(out, static_cast<std::uint32_t>(t.origin));
+      continue;
+    }
+    put_open(out, t);
+    encode(t.children, index, generated, out);
+    put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
   }
 }
+
+// The splices of an expansion not yet written, in the order of the tokens
+// they name.
+struct PendingSplices {
+  const Splice* next;
+  const Splice* end;
+
+  bool at(const TokenTree& t) const {
+    return next != end && next->first == t.span;
+  }
+};
+
+[[noreturn]] void splice_names_no_token() {
+  throw_internal_fault("splice names no token of the item");
+}
+
+// Writes the input run `tokens` with the pending splices applied. Input
+// groups nest at most kMaxNesting deep.
+void encode_spliced(TokenSlice tokens, const InputIndex& index,
+                    PendingSplices& splices, WireBytes& out) {
+  std::size_t i = 0;
+  while (i < tokens.size()) {
+    const TokenTree& t = tokens[i];
+    if (splices.at(t)) {
+      const Splice& splice = *splices.next++;
+      encode(splice.tokens, index, GeneratedTokens::AsSource, out);
+      if (splice.replaces()) {
+        while (i < tokens.size() && tokens[i].span != splice.last) ++i;
+        if (i == tokens.size()) splice_names_no_token();
+        ++i;
+        continue;
+      }
+    }
+    if (t.is_group()) {
+      // The splices name tokens in the order of the input's span ids, so
+      // the next one lies inside this group when its id is below the
+      // group's end.
+      std::size_t number = static_cast<std::size_t>(t.origin);
+      bool edited_inside = splices.next != splices.end &&
+                           (t.origin < 0 || number >= index.groups.size() ||
+                            splices.next->first < index.groups[number].end);
+      if (!edited_inside && t.origin >= 0) {
+        put_u8(out, static_cast<std::uint8_t>(WireTag::GroupRef));
+        put_u32(out, static_cast<std::uint32_t>(t.origin));
+      } else {
+        put_open(out, t);
+        encode_spliced(t.children, index, splices, out);
+        put_u8(out, static_cast<std::uint8_t>(WireTag::Close));
+      }
+      ++i;
+      continue;
+    }
+    if (!indexed_as_itself(t, index)) {
+      put_leaf(t, out);
+      ++i;
+      continue;
+    }
+    std::size_t run_end = i + 1;
+    while (run_end < tokens.size() && !tokens[run_end].is_group() &&
+           tokens[run_end].span == tokens[run_end - 1].span + 1 &&
+           !splices.at(tokens[run_end]) &&
+           indexed_as_itself(tokens[run_end], index)) {
+      ++run_end;
+    }
+    put_token_refs(out, t.span, run_end - i);
+    i = run_end;
+  }
+}
+
+// The span ids a decoder has read: the largest, and whether each was larger
+// than the one before it (the largest id possible counts as not rising: it
+// leaves no end for a group that closes after it).
+struct RisingSpans {
+  SpanId last = kCallSite;
+  bool rise = true;
+
+  QUILLON_INLINE void saw(SpanId span) {
+    if (span > last && span != UINT32_MAX) {
+      last = span;
+    } else {
+      rise = false;
+      last = seq::max(last, span);
+    }
+  }
+};
 
 // Decodes a buffer. With `inputs`, GroupRef and TokenRef records (output
 // only) are resolved to copies of the input tokens they name.
 DecodeResult decode(const std::uint8_t* data, std::size_t size,
-                    std::uint32_t& next_group_index, const InputGroups* inputs,
-                    InputText text_storage, TokenStream& out) {
+                    std::uint32_t& next_group_index, const InputIndex* inputs,
+                    InputText text_storage, TokenStream& out, InputIndex* index,
+                    ItemSpans* spans) {
   Reader in(data, size);
   // The children of every open group, innermost last, at the end of
   // `pending`; `open` holds the groups themselves and where their children
@@ -325,6 +453,11 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   TokenStream pending;
   pending.reserve(seq::min<std::size_t>(size / 8, 4096) + 16);
   std::size_t token_count = 0;
+  // The largest span id read so far, and whether every id was larger than
+  // the one before it.
+  // Only when asked for: the encoder splices into a buffer whose ids rise.
+  RisingSpans spans_read;
+  const bool track_spans = spans != nullptr;
   while (!in.done()) {
     std::size_t at = in.offset();
     std::uint8_t tag = 0;
@@ -359,6 +492,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
+        if (track_spans) spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -376,6 +510,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
+        if (track_spans) spans_read.saw(t.span);
         ++token_count;
         continue;
       }
@@ -398,6 +533,15 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
         open.push_back({t, pending.size()});
+        if (track_spans) spans_read.saw(t.span);
+        if (index) {
+          std::size_t number = static_cast<std::size_t>(t.origin);
+          if (index->groups.size() == number) {
+            index->groups.push_back({});
+          } else if (index->groups.size() < number) {
+            add_group_slot(*index, number);
+          }
+        }
         ++token_count;
         continue;
       }
@@ -407,6 +551,13 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         std::size_t first = open.back().first_child;
         open.pop_back();
         fold_into_group(pending, first, group);
+        if (index) {
+          index_decoded_run(pending.back().children, *index);
+          if (track_spans) {
+            index->groups[static_cast<std::size_t>(group.origin)].end =
+                spans_read.last + 1;
+          }
+        }
         continue;
       }
       case WireTag::Source: {
@@ -431,15 +582,18 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         }
         if (!in.u32(index))
           return malformed(MessageId::WireTruncatedRecord, at);
-        const FlatVector<const TokenTree*>& named =
-            tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                ? inputs->by_index
-                : inputs->leaves_by_span;
-        if (index >= named.size() || !named[index] ||
-            named[index] == &kSharedSpan) {
+        const TokenTree* named = nullptr;
+        if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
+          if (index < inputs->groups.size()) {
+            named = inputs->groups[index].group;
+          }
+        } else if (index < inputs->by_span.size()) {
+          named = inputs->by_span[index];
+        }
+        if (!named || named == &kSharedSpan) {
           return malformed(MessageId::WireNoSuchInputToken, at);
         }
-        pending.push_back(*named[index]);
+        pending.push_back(*named);
         continue;
       }
       case WireTag::TokenRun: {
@@ -448,7 +602,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         if (!in.u32(first) || !in.u32(count)) {
           return malformed(MessageId::WireTruncatedRecord, at);
         }
-        const FlatVector<const TokenTree*>& named = inputs->leaves_by_span;
+        const FlatVector<const TokenTree*>& named = inputs->by_span;
         if (count == 0 || first > named.size() ||
             count > named.size() - first) {
           return malformed(MessageId::WireRunPastInputs, at);
@@ -467,6 +621,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   }
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
   out = std::move(pending);
+  if (index) index_decoded_run(out, *index);
+  if (spans) {
+    *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;
+  }
   return token_count;
 }
 
@@ -474,28 +632,21 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
 
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
                            std::uint32_t& next_group_index, TokenStream& out,
-                           InputText text_storage) {
+                           InputText text_storage, InputIndex* index,
+                           ItemSpans* spans) {
   return wire_detail::decode(data, size, next_group_index, nullptr,
-                             text_storage, out);
+                             text_storage, out, index, spans);
 }
 
 DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
-                                  const InputGroups& inputs, TokenStream& out) {
+                                  const InputIndex& inputs, TokenStream& out) {
   std::uint32_t no_groups = 0;
   return wire_detail::decode(data, size, no_groups, &inputs, InputText::Copy,
-                             out);
+                             out, nullptr, nullptr);
 }
 
-void index_input_groups(TokenSlice tokens, InputGroups& groups) {
-  wire_detail::index_tokens(tokens, groups, true, false);
-}
-
-void index_input_leaves(TokenSlice tokens, InputGroups& groups) {
-  wire_detail::index_tokens(tokens, groups, false, true);
-}
-
-void index_input_tokens(TokenSlice tokens, InputGroups& groups) {
-  wire_detail::index_tokens(tokens, groups, true, true);
+void index_input_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
+  wire_detail::index_run(tokens, index, what);
 }
 
 std::size_t count_input_tokens(TokenSlice tokens) {
@@ -507,9 +658,20 @@ std::size_t count_input_tokens(TokenSlice tokens) {
   return count;
 }
 
-void encode_tokens(TokenSlice tokens, const InputGroups& groups,
+void encode_tokens(TokenSlice tokens, const InputIndex& index,
                    FlatVector<std::uint8_t>& out, GeneratedTokens generated) {
-  wire_detail::encode(tokens, groups, generated, out);
+  wire_detail::encode(tokens, index, generated, out);
+}
+
+void encode_expansion(const Expansion& expansion, TokenSlice item,
+                      const InputIndex& index, FlatVector<std::uint8_t>& out) {
+  if (expansion.keeps_item) {
+    wire_detail::PendingSplices splices{expansion.splices.begin(),
+                                        expansion.splices.end()};
+    wire_detail::encode_spliced(item, index, splices, out);
+    if (splices.next != splices.end) wire_detail::splice_names_no_token();
+  }
+  wire_detail::encode(expansion.tokens, index, GeneratedTokens::AsSource, out);
 }
 
 }  // namespace quillon

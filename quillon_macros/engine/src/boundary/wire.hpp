@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "diagnostics/diagnostic.hpp"
+#include "tokens/expansion.hpp"
 #include "tokens/token.hpp"
 #include "utils/flat_vector.hpp"
 
@@ -44,18 +45,35 @@ enum class WireTag : std::uint8_t {
 #include "boundary/wire.def"
 };
 
-// The input tokens the output may refer to: groups by number, for GroupRef,
-// and single tokens by span id, for TokenRef. A span id that more than one
-// input token carries refers to none of them.
-// The indexes are arena storage (utils/text.hpp), like the tokens they name.
-struct InputGroups {
-  FlatVector<const TokenTree*> by_index;
-  FlatVector<const TokenTree*> leaves_by_span;
-  // Leaves with a larger span id are not indexed (they go back in full). The
-  // host numbers the input tokens of a call from 1, so their count bounds
-  // the ids, and with it the index, whatever ids a buffer holds.
-  std::size_t max_leaf_span = SIZE_MAX;
+// The input tokens the output may refer to, filled by the decoder as it
+// reads the input buffers: single tokens by span id, for TokenRef, and
+// groups by number, for GroupRef. A span id that more than one input token
+// carries refers to none of them. The arrays are arena storage
+// (utils/text.hpp), like the tokens they name.
+struct InputIndex {
+  // By span id: the input identifier, punctuation or literal with that id,
+  // or nullptr.
+  FlatVector<const TokenTree*> by_span;
+  // By group number: the input group, and one past the largest span id
+  // the decoder read inside it (with ids that rise through the input, every
+  // id inside the group is below that and every id after it is not).
+  struct Group {
+    const TokenTree* group = nullptr;
+    SpanId end = kCallSite;
+  };
+  FlatVector<Group> groups;
+  // Tokens with a larger span id are not indexed (they go back in full).
+  // The host numbers the input tokens of a call from 1, so their count
+  // bounds the ids, and the buffers' sizes bound the count, whatever ids a
+  // buffer holds (set it with input_span_bound for buffers from outside).
+  std::size_t max_span = SIZE_MAX;
 };
+
+// The largest span id the host gives a token of input buffers of
+// `buffer_bytes` bytes together: every token's record takes at least six.
+inline std::size_t input_span_bound(std::size_t buffer_bytes) {
+  return buffer_bytes / 6 + 1;
+}
 
 // Where the texts of decoded tokens live.
 enum class InputText : std::uint8_t {
@@ -78,29 +96,30 @@ enum class InputText : std::uint8_t {
 using DecodeResult = Result<std::size_t, DiagnosticMessage>;
 
 // Decodes one buffer. Groups are numbered from `first_group_index`; the
-// number of groups read is added to it.
+// number of groups read is added to it. With `index`, every decoded token is
+// recorded in it (its groups by their numbers), and `spans` tells whether
+// the buffer's span ids rise through it in preorder, none the call site:
+// what the host writes, and what the encoder needs to splice an expansion
+// into the buffer's tokens.
 DecodeResult decode_tokens(const std::uint8_t* data, std::size_t size,
                            std::uint32_t& next_group_index, TokenStream& out,
-                           InputText text_storage = InputText::Copy);
+                           InputText text_storage = InputText::Copy,
+                           InputIndex* index = nullptr,
+                           ItemSpans* spans = nullptr);
 
 // Decodes an output buffer of the engine, resolving its GroupRef and
 // TokenRef records against the indexed inputs, as the host does.
 DecodeResult decode_output_tokens(const std::uint8_t* data, std::size_t size,
-                                  const InputGroups& inputs, TokenStream& out);
+                                  const InputIndex& inputs, TokenStream& out);
 
-// After decoding, records the address of every group by its origin number
-// (the streams must outlive the encoding of the output).
-void index_input_groups(TokenSlice tokens, InputGroups& groups);
+// What index_input_run records.
+enum class IndexedTokens : std::uint8_t { Groups, Leaves, All };
 
-// After decoding, records the address of every identifier, punctuation and
-// literal by its span id, so that unchanged ones go back as TokenRef. (Without
-// this call every single token is encoded in full.)
-void index_input_leaves(TokenSlice tokens, InputGroups& groups);
-
-// Both of the above in one walk: every group by its origin number and every
-// single token by its span id. Set `groups.max_leaf_span` first (the token
-// counts of the decoded inputs added up).
-void index_input_tokens(TokenSlice tokens, InputGroups& groups);
+// Records the tokens of one stored run (not what their groups hold) in
+// `index`, as the decoder does with every run it stores: identifiers,
+// punctuation and literals by span id, groups by number.
+void index_input_run(TokenSlice tokens, InputIndex& index,
+                     IndexedTokens what = IndexedTokens::All);
 
 // The number of tokens of a decoded stream, groups and their contents
 // included: the number of span ids the host handed out for it.
@@ -114,12 +133,22 @@ enum class GeneratedTokens : std::uint8_t {
   AsSource,
 };
 
-// Encodes `tokens`, writing GroupRef for every group whose origin names an
-// input group identical to it, and TokenRef for every single token identical
-// to the indexed input token of its span id (TokenRun for several of them
-// with consecutive span ids side by side). The bytes are appended to `out`.
-void encode_tokens(TokenSlice tokens, const InputGroups& groups,
+// Encodes `tokens`, writing GroupRef for every group that is an indexed
+// input group (the same group: its children where they were stored, not an
+// equal copy), and TokenRef for every single token identical to the indexed
+// input token of its span id (TokenRun for several of them with consecutive
+// span ids side by side). The bytes are appended to `out`.
+void encode_tokens(TokenSlice tokens, const InputIndex& index,
                    FlatVector<std::uint8_t>& out,
                    GeneratedTokens generated = GeneratedTokens::AsTokens);
+
+// Encodes an expansion whose item is `item`, decoded into `index` with span
+// ids that rise through it: the item's untouched groups as GroupRef, its
+// untouched single tokens as TokenRef and TokenRun, a group with a splice
+// inside it as Open, its children and Close, and the spliced and following
+// tokens as encode_tokens writes generated ones (AsSource). A splice that
+// names no token of the item is a fault of the engine (thrown).
+void encode_expansion(const Expansion& expansion, TokenSlice item,
+                      const InputIndex& index, FlatVector<std::uint8_t>& out);
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "testing/test_support.hpp"
 #include "tokens/lexer.hpp"
 
 namespace quillon {
@@ -13,7 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The encoder writes arena bytes; the tests compare standard vectors.
-void encode_tokens(TokenSlice tokens, const InputGroups& groups, Bytes& out,
+void encode_tokens(TokenSlice tokens, const InputIndex& groups, Bytes& out,
                    GeneratedTokens generated = GeneratedTokens::AsTokens) {
   FlatVector<std::uint8_t> bytes;
   quillon::encode_tokens(tokens, groups, bytes, generated);
@@ -22,7 +23,7 @@ void encode_tokens(TokenSlice tokens, const InputGroups& groups, Bytes& out,
 
 Bytes encoded(TokenSlice tokens) {
   Bytes out;
-  encode_tokens(tokens, InputGroups{}, out);
+  encode_tokens(tokens, InputIndex{}, out);
   return out;
 }
 
@@ -89,12 +90,12 @@ TEST(Wire, GroupsAreNumberedAcrossBuffersInOpenOrder) {
   EXPECT_EQ(i[0].children[0].origin, 3);
   EXPECT_EQ(i[1].origin, -1);
 
-  InputGroups groups;
-  index_input_groups(a, groups);
-  index_input_groups(i, groups);
-  ASSERT_EQ(groups.by_index.size(), 4u);
-  EXPECT_EQ(groups.by_index[1], &a[1]);
-  EXPECT_EQ(groups.by_index[3], &i[0].children[0]);
+  InputIndex groups;
+  testing::index_input(a, groups, IndexedTokens::Groups);
+  testing::index_input(i, groups, IndexedTokens::Groups);
+  ASSERT_EQ(groups.groups.size(), 4u);
+  EXPECT_EQ(groups.groups[1].group, &a[1]);
+  EXPECT_EQ(groups.groups[3].group, &i[0].children[0]);
 }
 
 // The group numbers referenced by GroupRef records (or, with `tag` 6, the
@@ -140,14 +141,14 @@ std::vector<std::uint32_t> references(const Bytes& b, std::uint8_t tag = 5) {
   return refs;
 }
 
-TEST(Wire, UnchangedInputGroupsAreSentBackByReference) {
+TEST(Wire, UnchangedInputIndexAreSentBackByReference) {
   // Groups: 0 the body, 1 `(u8, [u16; 2])`, 2 `[u16; 2]`, 3 `(u32)`.
   Bytes item = encoded(sample("struct S { a: (u8, [u16; 2]), b: (u32) }"));
   std::uint32_t next = 0;
   TokenStream input;
   ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok());
-  InputGroups groups;
-  index_input_groups(input, groups);
+  InputIndex groups;
+  testing::index_input(input, groups, IndexedTokens::Groups);
 
   // Unchanged: the whole body is one reference, nothing inside it is sent.
   Bytes out;
@@ -193,9 +194,9 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   std::uint32_t next = 0;
   TokenStream input;
   ASSERT_TRUE(decode_tokens(item.data(), item.size(), next, input).ok());
-  InputGroups groups;
-  index_input_groups(input, groups);
-  index_input_leaves(input, groups);
+  InputIndex groups;
+  testing::index_input(input, groups, IndexedTokens::Groups);
+  testing::index_input(input, groups, IndexedTokens::Leaves);
 
   auto token_ref = [](Bytes& b, std::uint32_t span) {
     b.push_back(6);
@@ -235,8 +236,8 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
   ASSERT_TRUE(
       decode_tokens(colons.data(), colons.size(), next, colon_input).ok());
   ASSERT_EQ(colon_input.size(), 2u);
-  InputGroups colon_groups;
-  index_input_leaves(colon_input, colon_groups);
+  InputIndex colon_groups;
+  testing::index_input(colon_input, colon_groups, IndexedTokens::Leaves);
   TokenStream respaced = colon_input;
   respaced[0].spacing = Spacing::Alone;
   out.clear();
@@ -246,8 +247,8 @@ TEST(Wire, UnchangedInputTokensAreSentBackByReference) {
 
   // A span id that two input tokens share names neither of them.
   TokenStream shared{make_ident("a", 7), make_ident("b", 7)};
-  InputGroups shared_groups;
-  index_input_leaves(shared, shared_groups);
+  InputIndex shared_groups;
+  testing::index_input(shared, shared_groups, IndexedTokens::Leaves);
   out.clear();
   encode_tokens(shared, shared_groups, out);
   EXPECT_EQ(references(out, 6), std::vector<std::uint32_t>{});
@@ -278,11 +279,11 @@ TEST(Wire, TheLeafIndexIsBoundedByTheInputTokenCount) {
       make_group(Delimiter::Parenthesis,
                  {make_ident("b", 3), make_ident("c", 0xFFFFFFF0)}, 2),
       make_ident("d", 0x7FFFFFFF)};
-  InputGroups groups;
-  groups.max_leaf_span = count_input_tokens(input);
-  EXPECT_EQ(groups.max_leaf_span, 5u);
-  index_input_leaves(input, groups);
-  EXPECT_LE(groups.leaves_by_span.size(), 6u);
+  InputIndex groups;
+  groups.max_span = count_input_tokens(input);
+  EXPECT_EQ(groups.max_span, 5u);
+  testing::index_input(input, groups, IndexedTokens::Leaves);
+  EXPECT_LE(groups.by_span.size(), 6u);
   Bytes out;
   encode_tokens(input, groups, out);
   EXPECT_EQ(references(out, 6), (std::vector<std::uint32_t>{1, 3}));
@@ -326,28 +327,50 @@ TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
   EXPECT_TRUE(tokens_equal(copied, sample(source)));
 }
 
-TEST(Wire, OneWalkIndexesGroupsAndLeavesAsTheTwoWalksDo) {
-  TokenStream input;
-  ASSERT_TRUE(
-      decode(encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }")), input)
-          .ok());
+TEST(Wire, TheDecoderIndexesWhatAWalkOfItsOutputWould) {
+  Bytes bytes = encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }"));
   // A span id two tokens carry refers to neither.
-  input.push_back(make_ident("again", input[0].span));
-  InputGroups separate;
-  InputGroups combined;
-  separate.max_leaf_span = combined.max_leaf_span = count_input_tokens(input);
-  index_input_groups(input, separate);
-  index_input_leaves(input, separate);
-  index_input_tokens(input, combined);
-  auto as_vector = [](const FlatVector<const TokenTree*>& index) {
-    return std::vector<const TokenTree*>(index.begin(), index.end());
+  ident(bytes, 1, "again");
+  TokenStream input;
+  InputIndex decoded;
+  ItemSpans spans = ItemSpans::Unique;
+  std::uint32_t next = 0;
+  ASSERT_TRUE(decode_tokens(bytes.data(), bytes.size(), next, input,
+                            InputText::Copy, &decoded, &spans)
+                  .ok());
+  EXPECT_EQ(spans, ItemSpans::Shared);
+  InputIndex walked;
+  testing::index_input(input, walked);
+  ASSERT_EQ(decoded.groups.size(), walked.groups.size());
+  for (std::size_t i = 0; i < decoded.groups.size(); ++i) {
+    EXPECT_EQ(decoded.groups[i].group, walked.groups[i].group) << i;
+    EXPECT_EQ(decoded.groups[i].end, walked.groups[i].end) << i;
+  }
+  // The slots grow in another order; the tokens they name are the same.
+  auto token_at = [](const InputIndex& index, std::size_t span) {
+    return span < index.by_span.size() ? index.by_span[span] : nullptr;
   };
-  EXPECT_EQ(as_vector(combined.by_index), as_vector(separate.by_index));
-  EXPECT_EQ(as_vector(combined.leaves_by_span),
-            as_vector(separate.leaves_by_span));
-  EXPECT_EQ(
-      std::count(combined.by_index.begin(), combined.by_index.end(), nullptr),
-      static_cast<std::ptrdiff_t>(combined.by_index.size()) - 5);
+  for (std::size_t span = 0; span < 24; ++span) {
+    EXPECT_EQ(token_at(decoded, span), token_at(walked, span)) << span;
+  }
+  EXPECT_EQ(token_at(decoded, 3), &input[1].children[0]);  // `a`
+  // `#` and the extra token share id 1; groups are indexed by number only.
+  EXPECT_NE(token_at(decoded, 1), &input[0]);
+  EXPECT_NE(token_at(decoded, 1), &input.back());
+  EXPECT_EQ(token_at(decoded, 2), nullptr);
+  ASSERT_EQ(decoded.groups.size(), 5u);
+  EXPECT_EQ(decoded.groups[3].group, &input[4].children[2]);
+  EXPECT_EQ(decoded.groups[1].end, 6u);   // `(b)`, ids 4 and 5
+  EXPECT_EQ(decoded.groups[3].end, 18u);  // `(u8, [u8; 2])`, ids 11 to 17
+
+  // Without the extra token the ids rise through the buffer.
+  Bytes rising = encoded(sample("#[a(b)] struct S { x: (u8, [u8; 2]) }"));
+  TokenStream again;
+  next = 0;
+  ASSERT_TRUE(decode_tokens(rising.data(), rising.size(), next, again,
+                            InputText::Copy, nullptr, &spans)
+                  .ok());
+  EXPECT_EQ(spans, ItemSpans::Unique);
 }
 
 // Unchanged input tokens side by side whose span ids follow each other go
@@ -362,10 +385,10 @@ TEST(Wire, RunsOfUnchangedInputTokensCrossAsOneRecord) {
                     make_ident("e", 7),
                     make_ident("f", 8),
                     make_ident("g", 9)};
-  InputGroups groups;
-  groups.max_leaf_span = count_input_tokens(input);
-  index_input_groups(input, groups);
-  index_input_leaves(input, groups);
+  InputIndex groups;
+  groups.max_span = count_input_tokens(input);
+  testing::index_input(input, groups, IndexedTokens::Groups);
+  testing::index_input(input, groups, IndexedTokens::Leaves);
   auto run = [](Bytes& b, std::uint32_t span, std::uint32_t count) {
     b.push_back(8);
     put_u32(b, span);
@@ -428,7 +451,7 @@ TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
   output.push_back(make_group(Delimiter::None, {make_ident("hidden")}));
 
   Bytes out;
-  encode_tokens(output, InputGroups{}, out, GeneratedTokens::AsSource);
+  encode_tokens(output, InputIndex{}, out, GeneratedTokens::AsSource);
   // `struct`, `S`, then one Source record for the run that ends before the
   // invisible group, then the invisible group token by token.
   EXPECT_EQ(out[0], 0);
@@ -436,14 +459,14 @@ TEST(Wire, GeneratedRunsWithGroupsCrossAsSourceText) {
   ASSERT_EQ(out[source_at], 7);
   TokenStream resolved;
   ASSERT_TRUE(
-      decode_output_tokens(out.data(), out.size(), InputGroups{}, resolved)
+      decode_output_tokens(out.data(), out.size(), InputIndex{}, resolved)
           .ok());
   EXPECT_TRUE(tokens_identical(resolved, output));
   EXPECT_EQ(out[out.size() - 1], 4) << "the invisible group is not text";
 
   // Without a group in the run, or when asked for tokens, nothing is text.
   Bytes plain;
-  encode_tokens(TokenStream{make_ident("a"), make_punct(';')}, InputGroups{},
+  encode_tokens(TokenStream{make_ident("a"), make_punct(';')}, InputIndex{},
                 plain, GeneratedTokens::AsSource);
   EXPECT_EQ(plain, encoded(TokenStream{make_ident("a"), make_punct(';')}));
   EXPECT_EQ(encoded(generated).front(), 1);

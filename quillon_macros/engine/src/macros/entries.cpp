@@ -8,20 +8,21 @@ TokenStream private_consume_serde_as_attributes(TokenSlice /*item*/) {
   return {};
 }
 
-TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item) {
+Expansion expand_macro(MacroId id, TokenSlice args, TokenSlice item,
+                       ItemSpans spans) {
   switch (id) {
     case MacroId::SkipSerializingNone:
-      return skip_serializing_none(args, item);
+      return skip_serializing_none(args, item, spans);
     case MacroId::SerdeAs:
-      return serde_as(args, item);
+      return serde_as(args, item, spans);
     case MacroId::DeserializeFromStr:
-      return derive_deserialize_fromstr(item);
+      return Expansion::generated(derive_deserialize_fromstr(item));
     case MacroId::SerializeDisplay:
-      return derive_serialize_display(item);
+      return Expansion::generated(derive_serialize_display(item));
     case MacroId::ConsumeSerdeAsAttributes:
-      return private_consume_serde_as_attributes(item);
+      return Expansion::generated(private_consume_serde_as_attributes(item));
     case MacroId::Apply:
-      return apply(args, item);
+      return apply(args, item, spans);
   }
   throw_internal_fault(message_text(MessageId::UnknownMacroId));
 }

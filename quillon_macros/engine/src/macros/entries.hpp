@@ -1,11 +1,12 @@
 // One entry per macro of the table. Each takes the macro's token streams and
-// returns the tokens that the host gets back: the expanded item, generated
-// impls, or compile-error invocations.
+// returns what the host gets back: the expanded item, generated impls, or
+// compile-error invocations.
 #pragma once
 
 #include <cstdint>
 #include <string_view>  // std::size, without <iterator>
 
+#include "tokens/expansion.hpp"
 #include "tokens/token.hpp"
 
 namespace quillon {
@@ -32,14 +33,27 @@ consteval bool macro_ids_are_positions() {
 static_assert(macro_ids_are_positions(),
               "macro ids must count up from 0 in the order of the table");
 
-TokenStream skip_serializing_none(TokenSlice args, TokenSlice item);
-TokenStream serde_as(TokenSlice args, TokenSlice item);
+// The attribute macros keep their item and splice in what they change
+// (tokens/expansion.hpp) when `spans` says the item's span ids name its
+// tokens; the derives generate everything. tools/expansion.hpp has the same
+// macros with their result as one token stream.
+Expansion skip_serializing_none(TokenSlice args, TokenSlice item,
+                                ItemSpans spans);
+Expansion serde_as(TokenSlice args, TokenSlice item, ItemSpans spans);
 TokenStream derive_deserialize_fromstr(TokenSlice item);
 TokenStream derive_serialize_display(TokenSlice item);
 TokenStream private_consume_serde_as_attributes(TokenSlice item);
-TokenStream apply(TokenSlice args, TokenSlice item);
+Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans);
 
-// Dispatches on the id; derives ignore `args`.
-TokenStream expand_macro(MacroId id, TokenSlice args, TokenSlice item);
+// Whether the macro may keep its item and splice into it: the attribute
+// macros, not the derives.
+constexpr bool splices_item(MacroId id) {
+  return id == MacroId::SkipSerializingNone || id == MacroId::SerdeAs ||
+         id == MacroId::Apply;
+}
+
+// Dispatches on the id; derives ignore `args` and `spans`.
+Expansion expand_macro(MacroId id, TokenSlice args, TokenSlice item,
+                       ItemSpans spans);
 
 }  // namespace quillon

@@ -8,8 +8,9 @@
 // can rebuild: it prints and lexes back to the same tokens, and every span
 // id is the call site or one the lexer handed out. A failed expansion is
 // compile errors only, which the engine's recogniser reads back (placement
-// warnings likewise); expansion is deterministic, and skip_serializing_none
-// ignores its arguments.
+// warnings likewise); expansion is deterministic, the splices over the item
+// give what the item printed whole gives, and skip_serializing_none ignores
+// its arguments.
 //
 // Source text cannot spell the invisible groups in which a declarative macro
 // forwards fragments, so here `$( ... )` stands for one.
@@ -27,6 +28,7 @@
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace {
@@ -189,6 +191,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_errors_only(output);
     if (!identical(output, quillon::expand_macro(macro, args, item))) {
       fault("expansion is not deterministic", quillon::print_tokens(output));
+    }
+    // The item printed whole, as for an item whose spans are not unique,
+    // is what the splices give.
+    quillon::Expansion whole =
+        quillon::expand_macro(macro, args, item, quillon::ItemSpans::Shared);
+    if (whole.keeps_item ||
+        !identical(output, quillon::expansion_tokens(whole, item))) {
+      fault("the splices differ from the item printed whole",
+            quillon::print_tokens(output));
     }
     if (macro == quillon::MacroId::SkipSerializingNone &&
         !identical(output, quillon::expand_macro(macro, {}, item))) {

@@ -11,6 +11,7 @@
 #include "macros/placement.hpp"
 #include "macros/serde_as.hpp"
 #include "testing/test_support.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 

@@ -494,22 +494,24 @@ Diagnostic SerdeAsFieldStep::run(Field& field) {
   return {};
 }
 
-TokenStream serde_as(TokenSlice args, TokenSlice item) {
+Expansion serde_as(TokenSlice args, TokenSlice item, ItemSpans spans) {
   TokenStream runtime_path;
   if (Diagnostic error = serde_as_runtime_path(args, kCallSite, runtime_path)) {
-    return render_diagnostic(error);
+    return Expansion::generated(render_diagnostic(error));
   }
   SerdeAsFieldStep step(runtime_path);
-  Result<TokenStream> result =
+  Result<Expansion> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
-                                                            step);
-  if (!result.ok()) return render_diagnostic(result.error());
+                                                            step, spans);
+  if (!result.ok()) {
+    return Expansion::generated(render_diagnostic(result.error()));
+  }
+  TokenStream& after = result.value().tokens;
   if (step.derives_already_ran() && step.rewrote_a_field()) {
-    append_placement_warning(result.value(), "serde_as",
+    append_placement_warning(after, "serde_as",
                              message_text(MessageId::SerdeAsBelowDerive));
   }
-  append_unknown_quillon_key_warnings(result.value(),
-                                      step.unknown_quillon_keys());
+  append_unknown_quillon_key_warnings(after, step.unknown_quillon_keys());
   return std::move(result.value());
 }
 

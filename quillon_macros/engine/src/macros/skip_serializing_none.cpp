@@ -115,14 +115,17 @@ Diagnostic skip_serializing_none_add_attr_to_field(Field& field) {
   return add_skip_attribute_to_field(field, added);
 }
 
-TokenStream skip_serializing_none(TokenSlice /*args*/, TokenSlice item) {
+Expansion skip_serializing_none(TokenSlice /*args*/, TokenSlice item,
+                                ItemSpans spans) {
   SkipSerializingNoneStep step;
-  Result<TokenStream> result =
-      apply_function_to_struct_and_enum_fields(item, step);
-  if (!result.ok()) return render_diagnostic(result.error());
+  Result<Expansion> result =
+      apply_function_to_struct_and_enum_fields(item, step, spans);
+  if (!result.ok()) {
+    return Expansion::generated(render_diagnostic(result.error()));
+  }
   if (step.misplaced()) {
     append_placement_warning(
-        result.value(), "skip_serializing_none",
+        result.value().tokens, "skip_serializing_none",
         message_text(MessageId::SkipSerializingNoneBelowDerive));
   }
   return std::move(result.value());

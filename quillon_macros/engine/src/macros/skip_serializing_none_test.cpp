@@ -9,6 +9,7 @@
 #include "macros/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {

@@ -11,6 +11,33 @@
 
 namespace quillon::testing {
 
+namespace {
+
+// The largest span id in `tokens`, at any depth.
+SpanId index_input_at(TokenSlice tokens, InputIndex& index,
+                      IndexedTokens what) {
+  index_input_run(tokens, index, what);
+  SpanId largest = kCallSite;
+  for (const TokenTree& t : tokens) {
+    SpanId inside = t.span;
+    if (t.is_group()) {
+      inside = std::max(inside, index_input_at(t.children, index, what));
+      if (t.origin >= 0 &&
+          static_cast<std::size_t>(t.origin) < index.groups.size()) {
+        index.groups[static_cast<std::size_t>(t.origin)].end = inside + 1;
+      }
+    }
+    largest = std::max(largest, inside);
+  }
+  return largest;
+}
+
+}  // namespace
+
+void index_input(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
+  index_input_at(tokens, index, what);
+}
+
 TokenStream tokens_of(std::string_view source, SourceMap* spans) {
   SourceMap local;
   DiagnosticMessage error;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "boundary/wire.hpp"
 #include "syntax/ast.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
@@ -53,6 +54,12 @@ TokenStream spliced(std::string_view source,
 void replace_children(TokenStream& tokens,
                       std::initializer_list<std::size_t> path,
                       TokenSlice children);
+
+// Records `tokens` and everything inside them in `index` as the decoder
+// records what it decodes (boundary/wire.hpp), for tokens that were not
+// decoded: each group's end is one past the largest span id inside it.
+void index_input(TokenSlice tokens, InputIndex& index,
+                 IndexedTokens what = IndexedTokens::All);
 
 // What the tokens parse as; a parse error fails the current test (and gives
 // what the parser left). The node views a stored copy of the tokens, so it

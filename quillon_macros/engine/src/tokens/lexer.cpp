@@ -418,16 +418,20 @@ bool Lexer::lex_block_comment() {
 
 void Lexer::push_doc(std::string_view text, bool inner, SourceLocation start) {
   // The compiler gives every token of the desugared attribute the comment's
-  // span.
-  SpanId span = new_span(start, here());
+  // span. Each still gets an id of its own, in preorder, as every other
+  // token does (and as the host numbers them), so that an id names one
+  // token.
+  SourceLocation end = here();
   TokenStream& out = current();
-  out.push_back(make_punct('#', Spacing::Alone, span));
-  if (inner) out.push_back(make_punct('!', Spacing::Alone, span));
+  out.push_back(make_punct('#', Spacing::Alone, new_span(start, end)));
+  if (inner)
+    out.push_back(make_punct('!', Spacing::Alone, new_span(start, end)));
+  SpanId bracket = new_span(start, end);
   TokenStream body;
-  body.push_back(make_ident("doc", span));
-  body.push_back(make_punct('=', Spacing::Alone, span));
-  body.push_back(make_string_literal(text, span));
-  out.push_back(make_group(Delimiter::Bracket, body, span));
+  body.push_back(make_ident("doc", new_span(start, end)));
+  body.push_back(make_punct('=', Spacing::Alone, new_span(start, end)));
+  body.push_back(make_string_literal(text, new_span(start, end)));
+  out.push_back(make_group(Delimiter::Bracket, body, bracket));
 }
 
 bool Lexer::lex_ident_or_prefixed() {

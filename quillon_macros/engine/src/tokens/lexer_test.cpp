@@ -140,11 +140,24 @@ TEST(Lexer, DocCommentValueIsTheCommentText) {
   Text value;
   ASSERT_TRUE(string_literal_value(tokens[1].children[2].text, value));
   EXPECT_EQ(value, " it's \"x\" \\n\t");
-  // Every token of the attribute points at the comment.
-  for (const TokenTree& t : tokens[1].children) {
-    EXPECT_EQ(t.span, tokens[0].span);
+  // Every token of the attribute points at the comment, each with an id of
+  // its own, in preorder as every other token's.
+  SourceLocation comment_start, comment_end;
+  ASSERT_TRUE(spans.lookup(tokens[0].span, comment_start, comment_end));
+  const TokenTree* attribute[] = {&tokens[1], &tokens[1].children[0],
+                                  &tokens[1].children[1],
+                                  &tokens[1].children[2]};
+  SpanId previous = tokens[0].span;
+  for (const TokenTree* t : attribute) {
+    EXPECT_EQ(t->span, previous + 1);
+    previous = t->span;
+    SourceLocation start, end;
+    ASSERT_TRUE(spans.lookup(t->span, start, end));
+    EXPECT_EQ(start.line, comment_start.line);
+    EXPECT_EQ(start.column, comment_start.column);
+    EXPECT_EQ(end.line, comment_end.line);
+    EXPECT_EQ(end.column, comment_end.column);
   }
-  EXPECT_EQ(tokens[1].span, tokens[0].span);
 }
 
 struct Position {

@@ -29,6 +29,7 @@
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {

@@ -24,6 +24,7 @@
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
 #include "utils/text.hpp"

@@ -33,6 +33,71 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
   fields.fields = keep_nodes(std::move(walked));
 }
 
+// The same attribute, not only an equal one: its bracket group holds the
+// very children it held (a changed attribute's group is a new group).
+bool same_attribute(const Attribute& a, const Attribute& b) {
+  return a.pound.span == b.pound.span && a.pound.spacing == b.pound.spacing &&
+         a.pound.text == b.pound.text && a.bracket.span == b.bracket.span &&
+         a.bracket.delimiter == b.bracket.delimiter &&
+         a.bracket.children.same_as(b.bracket.children);
+}
+
+// Records how the attributes `now` differ from `before`, the attributes
+// written before the input token `next`: the first changed one and all after
+// it are replaced by the new ones, or, when only some were added, the new
+// ones go in before `next`.
+void splice_attributes(NodeList<Attribute> before, NodeList<Attribute> now,
+                       SpanId next, FlatVector<Splice>& splices) {
+  std::size_t same = 0;
+  while (same < before.size() && same < now.size() &&
+         same_attribute(before[same], now[same])) {
+    ++same;
+  }
+  if (same == before.size() && same == now.size()) return;
+  TokenStream tokens;
+  tokens.reserve(2 * (now.size() - same));
+  for (std::size_t i = same; i < now.size(); ++i) {
+    print_attribute(now[i], tokens);
+  }
+  Splice splice;
+  if (same < before.size()) {
+    splice.first = before[same].pound.span;
+    splice.last = before.back().bracket.span;
+  } else {
+    splice.first = next;
+  }
+  splice.tokens = keep_tokens(std::move(tokens));
+  splices.push_back(splice);
+}
+
+// The span id of the first token of `field` after its attributes.
+SpanId first_token_after_attributes(const Field& field) {
+  if (!field.vis.empty()) return field.vis.front().span;
+  if (field.ident) return field.ident->span;
+  TokenStream type;
+  print_type(field.ty, type);
+  return type.empty() ? kCallSite : type.front().span;
+}
+
+// The splices of the fields whose attributes the step changed.
+void splice_fields(const Fields& before, const Fields& now,
+                   FlatVector<Splice>& splices) {
+  for (std::size_t i = 0; i < now.fields.size(); ++i) {
+    const Field& written = before.fields[i];
+    const Field& walked = now.fields[i];
+    if (written.attrs.data() == walked.attrs.data() &&
+        written.attrs.size() == walked.attrs.size()) {
+      continue;
+    }
+    splice_attributes(written.attrs, walked.attrs,
+                      first_token_after_attributes(written), splices);
+  }
+}
+
+SpanId first_token_after_attributes(TokenSlice vis, const TokenTree& keyword) {
+  return vis.empty() ? keyword.span : vis.front().span;
+}
+
 // A `cfg_attr` that holds a `serde_as` attribute, at any depth.
 bool holds_serde_as(const Attribute& attr) {
   if (!is_cfg_attr(attr)) return false;
@@ -59,9 +124,12 @@ struct OptionWalk {
   Attribute consume;
 };
 
+// The item as the step left it: splices over the input when its spans name
+// its tokens, else printed whole.
 template <class Item>
-Result<TokenStream> walk_item(Item& item, FieldStep& step,
-                              Maybe<OptionWalk>& options) {
+Result<Expansion> walk_item(Item& item, FieldStep& step,
+                            Maybe<OptionWalk>& options, ItemSpans spans) {
+  const Item written = item;
   if (Diagnostic error = step.visit_item_attributes(item.attrs)) {
     return error;
   }
@@ -89,17 +157,38 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
     return failed;
   }
   if (options) item.attrs = appended(item.attrs, options->consume);
-  TokenStream tokens;
-  if constexpr (std::is_same_v<Item, ItemStruct>) {
-    print_item_struct(std::move(item), tokens);
-  } else {
-    print_item_enum(std::move(item), tokens);
+  Expansion expansion;
+  if (spans == ItemSpans::Shared) {
+    if constexpr (std::is_same_v<Item, ItemStruct>) {
+      print_item_struct(std::move(item), expansion.tokens);
+    } else {
+      print_item_enum(std::move(item), expansion.tokens);
+    }
+    return expansion;
   }
-  return tokens;
+  expansion.keeps_item = true;
+  if constexpr (std::is_same_v<Item, ItemStruct>) {
+    splice_attributes(
+        written.attrs, item.attrs,
+        first_token_after_attributes(written.vis, written.struct_kw),
+        expansion.splices);
+    splice_fields(written.fields, item.fields, expansion.splices);
+  } else {
+    splice_attributes(
+        written.attrs, item.attrs,
+        first_token_after_attributes(written.vis, written.enum_kw),
+        expansion.splices);
+    for (std::size_t i = 0; i < item.variants.size(); ++i) {
+      splice_fields(written.variants[i].fields, item.variants[i].fields,
+                    expansion.splices);
+    }
+  }
+  return expansion;
 }
 
-Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
-                                        Maybe<OptionWalk> options) {
+Result<Expansion> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
+                                      Maybe<OptionWalk> options,
+                                      ItemSpans spans) {
   ItemStruct item_struct;
   ItemEnum item_enum;
   ItemKind kind = ItemKind::Struct;
@@ -107,21 +196,25 @@ Result<TokenStream> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
   if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
     return not_struct_or_enum(error);
   }
-  if (kind == ItemKind::Struct) return walk_item(item_struct, step, options);
-  return walk_item(item_enum, step, options);
+  if (kind == ItemKind::Struct) {
+    return walk_item(item_struct, step, options, spans);
+  }
+  return walk_item(item_enum, step, options, spans);
 }
 
 }  // namespace
 
-Result<TokenStream> apply_function_to_struct_and_enum_fields(TokenSlice item,
-                                                             FieldStep& step) {
-  return walk_struct_or_enum(item, step, {});
+Result<Expansion> apply_function_to_struct_and_enum_fields(TokenSlice item,
+                                                           FieldStep& step,
+                                                           ItemSpans spans) {
+  return walk_struct_or_enum(item, step, {}, spans);
 }
 
-Result<TokenStream> apply_function_to_struct_and_enum_fields_with_options(
-    TokenSlice item, TokenSlice runtime_path, FieldStep& step) {
-  return walk_struct_or_enum(item, step,
-                             OptionWalk{consume_attribute(runtime_path)});
+Result<Expansion> apply_function_to_struct_and_enum_fields_with_options(
+    TokenSlice item, TokenSlice runtime_path, FieldStep& step,
+    ItemSpans spans) {
+  return walk_struct_or_enum(
+      item, step, OptionWalk{consume_attribute(runtime_path)}, spans);
 }
 
 }  // namespace quillon

@@ -15,6 +15,7 @@
 #include "macros/placement.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {
@@ -286,6 +287,24 @@ class FailingStep : public FieldStep {
   int fields_seen = 0;
 };
 
+// The walkers' results as one token stream, spliced into the item when its
+// span ids allow it.
+Result<TokenStream> as_tokens(Result<Expansion> result, TokenSlice item) {
+  if (!result.ok()) return std::move(result.error());
+  return expansion_tokens(result.value(), item);
+}
+Result<TokenStream> walk_plain(TokenSlice item, FieldStep& step) {
+  return as_tokens(
+      apply_function_to_struct_and_enum_fields(item, step, item_spans_of(item)),
+      item);
+}
+Result<TokenStream> walk_with_options(TokenSlice item, TokenSlice runtime_path,
+                                      FieldStep& step) {
+  return as_tokens(apply_function_to_struct_and_enum_fields_with_options(
+                       item, runtime_path, step, item_spans_of(item)),
+                   item);
+}
+
 // Each message as "text @ line:column" of its start.
 std::vector<std::string> messages_at(const Result<TokenStream>& result,
                                      const SourceMap& spans) {
@@ -308,8 +327,7 @@ TEST(Walk, EveryFieldIsVisitedAndEveryFailureKeptInOrder) {
       &spans);
   const TokenStream runtime_path = tokens_of("::quillon");
   FailingStep plain_step;
-  Result<TokenStream> plain =
-      apply_function_to_struct_and_enum_fields(item, plain_step);
+  Result<TokenStream> plain = walk_plain(item, plain_step);
   EXPECT_EQ(plain_step.fields_seen, 5);
   // A lone message is placed at its field; a step's several messages keep
   // their own places.
@@ -320,8 +338,7 @@ TEST(Walk, EveryFieldIsVisitedAndEveryFailureKeptInOrder) {
 
   FailingStep option_step;
   Result<TokenStream> with_options =
-      apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
-                                                            option_step);
+      walk_with_options(item, runtime_path, option_step);
   EXPECT_EQ(option_step.fields_seen, 5);
   // The variant's `serde_as` comes first, then the fields as before.
   std::vector<std::string> expected = messages_at(plain, spans);
@@ -335,8 +352,7 @@ TEST(Walk, ItemAttributesAreVisitedFirstAndMayEndTheWalk) {
   TokenStream item = tokens_of("#[stop]\nstruct S { bad: u8 }", &spans);
   FailingStep step;
   Result<TokenStream> result =
-      apply_function_to_struct_and_enum_fields_with_options(
-          item, tokens_of("::quillon"), step);
+      walk_with_options(item, tokens_of("::quillon"), step);
   EXPECT_EQ(step.fields_seen, 0);
   EXPECT_EQ(messages_at(result, spans),
             std::vector<std::string>{"stopped @ 1:1"});
@@ -347,13 +363,11 @@ TEST(Walk, OnlyTheOptionWalkerAddsTheConsumeDerive) {
     SCOPED_TRACE(source);
     TokenStream item = tokens_of(source);
     FailingStep step;
-    Result<TokenStream> plain =
-        apply_function_to_struct_and_enum_fields(item, step);
+    Result<TokenStream> plain = walk_plain(item, step);
     ASSERT_TRUE(plain.ok());
     EXPECT_TRUE(tokens_identical(plain.value(), item));
     Result<TokenStream> with_options =
-        apply_function_to_struct_and_enum_fields_with_options(
-            item, tokens_of("::x"), step);
+        walk_with_options(item, tokens_of("::x"), step);
     ASSERT_TRUE(with_options.ok());
     EXPECT_EQ(
         text_of(with_options.value()),
@@ -370,12 +384,8 @@ TEST(Walk, AnythingButAStructOrAnEnumIsAnErrorAtTheCallSite) {
     const std::vector<std::string> expected{
         "The attribute can only be applied to struct or enum definitions. @ "
         "call site"};
-    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields(item, step),
-                          spans),
-              expected)
-        << source;
-    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields_with_options(
-                              item, tokens_of("::quillon"), step),
+    EXPECT_EQ(messages_at(walk_plain(item, step), spans), expected) << source;
+    EXPECT_EQ(messages_at(walk_with_options(item, tokens_of("::quillon"), step),
                           spans),
               expected)
         << source;
@@ -441,11 +451,8 @@ TEST(Walk, AnItemThatDoesNotParseIsReportedAsWhenBothParsesWereTried) {
               i < too_deep);
     EXPECT_EQ(expected[0].find("call site") == std::string::npos, i < too_deep);
     FailingStep step;
-    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields(item, step),
-                          spans),
-              expected);
-    EXPECT_EQ(messages_at(apply_function_to_struct_and_enum_fields_with_options(
-                              item, tokens_of("::quillon"), step),
+    EXPECT_EQ(messages_at(walk_plain(item, step), spans), expected);
+    EXPECT_EQ(messages_at(walk_with_options(item, tokens_of("::quillon"), step),
                           spans),
               expected);
   }

@@ -204,34 +204,36 @@ ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
   return ApplyFieldStep(std::move(input.rules));
 }
 
-TokenStream apply(TokenSlice args, TokenSlice item) {
+Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans) {
   ApplyInput input;
   DiagnosticMessage parse_error;
   if (!parse_apply_input(args, input, parse_error)) {
-    return render_diagnostic(diagnostic_of(parse_error));
+    return Expansion::generated(render_diagnostic(diagnostic_of(parse_error)));
   }
   apply_macro::ApplyOptions options;
   if (Diagnostic error = read_container_options(input.options, options)) {
-    return render_diagnostic(error);
+    return Expansion::generated(render_diagnostic(error));
   }
   static constinit QuoteTemplate default_runtime_path("::quillon");
   TokenStream runtime_path = options.crate_path
                                  ? path_tokens(*options.crate_path)
                                  : quote(default_runtime_path);
   ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
-  Result<TokenStream> result =
+  Result<Expansion> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
-                                                            step);
-  if (!result.ok()) return render_diagnostic(result.error());
+                                                            step, spans);
+  if (!result.ok()) {
+    return Expansion::generated(render_diagnostic(result.error()));
+  }
+  TokenStream& after = result.value().tokens;
   if (step.serde_as_attribute()) {
-    append_serde_as_use(result.value(), *step.serde_as_attribute());
+    append_serde_as_use(after, *step.serde_as_attribute());
   }
   if (step.misplaced()) {
-    append_placement_warning(result.value(), "apply",
+    append_placement_warning(after, "apply",
                              message_text(MessageId::ApplyBelowDerive));
   }
-  append_unknown_quillon_key_warnings(result.value(),
-                                      step.unknown_quillon_keys());
+  append_unknown_quillon_key_warnings(after, step.unknown_quillon_keys());
   return std::move(result.value());
 }
 

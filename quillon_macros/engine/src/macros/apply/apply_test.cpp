@@ -10,6 +10,7 @@
 #include "macros/serde_as.hpp"
 #include "syntax/parse.hpp"
 #include "testing/test_support.hpp"
+#include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 
 namespace quillon {
