@@ -13,20 +13,6 @@ use std::path::PathBuf;
 const OPT_LEVEL: &str = "g";
 const CLANG_OPT_LEVEL: &str = "0";
 const MAX_UNITS: usize = 4;
-/// GCC's passes changed at the engine's level, as for the macro crate.
-const GCC_FLAGS: &[&str] = &[
-    "-finline-functions-called-once",
-    "-fno-forward-propagate",
-    "-fno-tree-ccp",
-    "-fno-tree-copy-prop",
-    "-fno-ipa-pure-const",
-    "-fno-ipa-reference",
-    "-fno-ipa-reference-addressable",
-    "-fno-ipa-profile",
-    "-fno-combine-stack-adjustments",
-    "-fno-compare-elim",
-    "-fno-defer-pop",
-];
 
 fn main() {
     let manifest_dir =
@@ -38,7 +24,7 @@ fn main() {
         src: &src,
         opt_level: OPT_LEVEL,
         clang_opt_level: CLANG_OPT_LEVEL,
-        gcc_flags: GCC_FLAGS,
+        gcc_flags: engine::GCC_FLAGS,
         max_units: MAX_UNITS,
         // Their own translation units: their file-local names could clash
         // with the engine's in a unity file.

@@ -21,25 +21,6 @@ const OPT_LEVEL: &str = "g";
 /// engine's expansions a quarter as costly.
 const CLANG_OPT_LEVEL: &str = "0";
 
-/// GCC's passes at `-Og`, changed for the engine: with these the one unit
-/// compiles in 0.92 of the instructions, and no macro's engine instructions
-/// per call rise by more than 0.02 % (inlining the functions called once
-/// pays for the passes left out); bench/README.md has the measurements.
-/// Only GCC gets them.
-const GCC_FLAGS: &[&str] = &[
-    "-finline-functions-called-once",
-    "-fno-forward-propagate",
-    "-fno-tree-ccp",
-    "-fno-tree-copy-prop",
-    "-fno-ipa-pure-const",
-    "-fno-ipa-reference",
-    "-fno-ipa-reference-addressable",
-    "-fno-ipa-profile",
-    "-fno-combine-stack-adjustments",
-    "-fno-compare-elim",
-    "-fno-defer-pop",
-];
-
 /// Most unity files compiled at once (never more than Cargo's job count).
 /// More split the code generation finer but parse the headers once more
 /// each; bench/README.md has the measurements behind the limit.
@@ -63,7 +44,7 @@ fn main() {
         src: &src,
         opt_level: OPT_LEVEL,
         clang_opt_level: CLANG_OPT_LEVEL,
-        gcc_flags: GCC_FLAGS,
+        gcc_flags: engine::GCC_FLAGS,
         max_units: MAX_UNITS,
         extra_sources: &[],
         defines: &[],

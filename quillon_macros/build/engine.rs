@@ -66,6 +66,25 @@ pub struct Engine<'a> {
     pub library: &'a str,
 }
 
+/// GCC's passes at `-Og`, changed for the engine: with these the one unit
+/// compiles in 0.92 of the instructions, and no macro's engine instructions
+/// per call rise by more than 0.02 % (inlining the functions called once
+/// pays for the passes left out); bench/README.md has the measurements.
+/// Only GCC gets them; the macro crate and the expander both pass these.
+pub const GCC_FLAGS: &[&str] = &[
+    "-finline-functions-called-once",
+    "-fno-forward-propagate",
+    "-fno-tree-ccp",
+    "-fno-tree-copy-prop",
+    "-fno-ipa-pure-const",
+    "-fno-ipa-reference",
+    "-fno-ipa-reference-addressable",
+    "-fno-ipa-profile",
+    "-fno-combine-stack-adjustments",
+    "-fno-compare-elim",
+    "-fno-defer-pop",
+];
+
 /// Builds `engine` and tells Cargo to link the archive and the C++ standard
 /// library.
 pub fn build(engine: &Engine) {
