@@ -33,7 +33,7 @@ bool names_consume_derive(const Attribute& attr) {
   }
   return seq::any_of(items.begin(), items.end(), [](const MetaItem& item) {
     return item.kind == MetaItem::Kind::Path && !item.path.segments.empty() &&
-           item.path.segments.back().ident.is_ident(kConsumeDerive);
+           item.path.segments.back().ident->is_ident(kConsumeDerive);
   });
 }
 

@@ -4,9 +4,10 @@
 // Nodes keep the tokens they were parsed from (with spans and spacing), so
 // a node turned back gives the input tokens. Parts the macros never look
 // into are kept verbatim, as slices that view the tokens the node was parsed
-// from: a node must not outlive those tokens (a group's stored children
-// live as long as the arena; a parser called on a stream of its own should
-// store it first, see `store_tokens`). Group tokens stored in nodes
+// from, and single tokens as `TokenRef`s to them: a node must not outlive
+// those tokens (a group's stored children live as long as the arena; a
+// parser called on a stream of its own should store it first, see
+// `store_tokens`). Group tokens stored in nodes
 // (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
 // the written group; their `children` are left empty and are filled from
 // the node's parts when the node is turned back into tokens.
@@ -204,24 +205,49 @@ enum class TypeKind : std::uint8_t {
 struct Type;
 struct Path;
 
-// An operator of two punct tokens (`::`, `->`) kept in the node itself, or
-// none: paths hold many of them. Only what the two puncts are made of is
-// kept (their characters, spans and spacing, 16 bytes in all), and the
-// tokens are rebuilt as written when the node becomes tokens again.
+// A token a node keeps: a reference to a token that stays where it is for
+// the whole call, either one of the tokens the node was parsed from (the
+// same tokens its slices view) or a built token stored in the call's arena
+// by `stored`. Null when the token is not written; a null reference is the
+// all-zero value.
+class TokenRef {
+ public:
+  constexpr TokenRef() noexcept = default;
+  // A reference to `token`, which must outlive the node, as the tokens a
+  // cursor walks do.
+  static TokenRef to(const TokenTree& token) noexcept {
+    TokenRef ref;
+    ref.token_ = &token;
+    return ref;
+  }
+  // A copy of `built` in the current arena.
+  static TokenRef stored(const TokenTree& built);
+
+  QUILLON_INLINE const TokenTree& operator*() const noexcept { return *token_; }
+  QUILLON_INLINE const TokenTree* operator->() const noexcept { return token_; }
+  QUILLON_INLINE const TokenTree* get() const noexcept { return token_; }
+  explicit operator bool() const noexcept { return token_ != nullptr; }
+  bool has_value() const noexcept { return token_ != nullptr; }
+  void reset() noexcept { token_ = nullptr; }
+
+ private:
+  const TokenTree* token_ = nullptr;
+};
+
+// An operator of two punct tokens (`::`, `->`), or none: paths hold many of
+// them. It refers to the first punct; the second is the token after it in
+// the same stream (puncts that do not follow each other there are stored
+// together first).
 class TokenPair {
  public:
-  bool empty() const { return !written_; }
+  bool empty() const { return first_ == nullptr; }
   // `first` and `second` are single-character puncts.
-  void assign(const TokenTree& first, const TokenTree& second) {
-    written_ = true;
-    set(0, first);
-    set(1, second);
-  }
+  void assign(const TokenTree& first, const TokenTree& second);
   // Appends the two tokens, nothing when empty.
   void append_to(TokenStream& out) const {
-    if (!written_) return;
-    out.push_back(make_punct(chars_[0], spacing_[0], spans_[0]));
-    out.push_back(make_punct(chars_[1], spacing_[1], spans_[1]));
+    if (first_ == nullptr) return;
+    out.push_back(first_[0]);
+    out.push_back(first_[1]);
   }
   TokenStream stream() const {
     TokenStream out;
@@ -230,16 +256,7 @@ class TokenPair {
   }
 
  private:
-  void set(int i, const TokenTree& punct) {
-    chars_[i] = punct.punct_char();
-    spacing_[i] = punct.spacing;
-    spans_[i] = punct.span;
-  }
-
-  SpanId spans_[2] = {kCallSite, kCallSite};
-  char chars_[2] = {'\0', '\0'};
-  Spacing spacing_[2] = {Spacing::Alone, Spacing::Alone};
-  bool written_ = false;
+  const TokenTree* first_ = nullptr;
 };
 
 struct GenericArgument {
@@ -271,10 +288,10 @@ struct PathArguments {
 
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
   TokenPair colon2;
-  TokenTree lt;
+  TokenRef lt;
   NodeList<GenericArgument> args;
   NodeList<TokenTree> commas;  // args.size() - 1 or args.size()
-  TokenTree gt;
+  TokenRef gt;
 
   // Parenthesized only (rare, so kept out of line).
   NodeRef<ParenthesizedArguments> parenthesized;
@@ -282,7 +299,7 @@ struct PathArguments {
 
 struct PathSegment {
   TokenPair separator;  // the `::` before it (none on the first segment)
-  TokenTree ident;
+  TokenRef ident;
   PathArguments args;
 };
 
@@ -410,9 +427,9 @@ struct Generics {
 
 struct Field {
   NodeList<Attribute> attrs;
-  TokenSlice vis;                  // visibility as written, or empty
-  Maybe<TokenTree> ident;          // absent in tuple fields
-  TokenTree colon;                 // named fields only
+  TokenSlice vis;          // visibility as written, or empty
+  Maybe<TokenTree> ident;  // absent in tuple fields
+  TokenTree colon;         // named fields only
   Type ty;
 };
 

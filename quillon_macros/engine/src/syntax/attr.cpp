@@ -144,7 +144,7 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   attr.pound = make_punct('#', Spacing::Alone, span);
   attr.shape = Attribute::Shape::List;
   PathSegment segment;
-  segment.ident = ident;
+  segment.ident = TokenRef::stored(ident);
   attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   attr.path_end = 1;
   TokenStream contents;

@@ -174,10 +174,10 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
 // At `<`.
 bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
   out.kind = PathArguments::Kind::AngleBracketed;
-  out.lt = cursor.next();
+  out.lt = TokenRef::to(cursor.next());
   bool ok = parse_separated(cursor, ListEnd::AngleBracket, out.args, out.commas,
                             parse_generic_argument);
-  if (ok) out.gt = cursor.next();
+  if (ok) out.gt = TokenRef::to(cursor.next());
   return ok;
 }
 
@@ -229,7 +229,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     }
     PathSegment segment;
     segment.separator = separator;
-    segment.ident = cursor.next();
+    segment.ident = TokenRef::to(cursor.next());
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
     bool ok = true;
     if (style == PathStyle::Type) {
@@ -635,7 +635,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       return;
     case PathArguments::Kind::AngleBracketed:
       args.colon2.append_to(out);
-      out.push_back(args.lt);
+      out.push_back(*args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
           if (i - 1 < args.commas.size()) {
@@ -654,7 +654,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
         out.push_back(args.commas[args.args.size() - 1]);
       }
-      out.push_back(args.gt);
+      out.push_back(*args.gt);
       return;
     case PathArguments::Kind::Parenthesized: {
       const ParenthesizedArguments& paren = *args.parenthesized;
@@ -687,7 +687,7 @@ void print_path_node(const Path& path, TokenStream& out) {
         append_punct(out, "::");
       }
     }
-    out.push_back(path.segments[i].ident);
+    out.push_back(*path.segments[i].ident);
     print_path_arguments(path.segments[i].args, out);
   }
 }
@@ -861,19 +861,34 @@ bool types_equal(const Type& a, const Type& b) {
   return tokens_equal(type_tokens(a), type_tokens(b));
 }
 
+TokenRef TokenRef::stored(const TokenTree& built) {
+  return to(*::new (ArenaAllocator<TokenTree>().allocate(1)) TokenTree(built));
+}
+
+void TokenPair::assign(const TokenTree& first, const TokenTree& second) {
+  if (&second == &first + 1) {
+    first_ = &first;
+    return;
+  }
+  TokenTree* both = ArenaAllocator<TokenTree>().allocate(2);
+  ::new (both) TokenTree(first);
+  ::new (both + 1) TokenTree(second);
+  first_ = both;
+}
+
 bool Path::is_ident(std::string_view name) const {
   return leading_colon.empty() && segments.size() == 1 &&
          segments[0].args.kind == PathArguments::Kind::None &&
-         segments[0].ident.text == name;
+         segments[0].ident->text == name;
 }
 
 Text Path::to_name() const {
   // One segment (most keys) is its identifier's own text.
-  if (segments.size() == 1) return segments[0].ident.text;
+  if (segments.size() == 1) return segments[0].ident->text;
   TextBuilder name;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) name += "::";
-    name += segments[i].ident.text;
+    name += segments[i].ident->text;
   }
   return name.finish();
 }

@@ -332,6 +332,34 @@ TEST(TypeTest, ReferenceHelpers) {
   EXPECT_EQ(twice.elems[0].reference_lifetime(), "a");
 }
 
+// A path's tokens are references to the tokens it was parsed from; a pair
+// of puncts that do not stand side by side is stored together, and a built
+// token is stored once, so either gives back exactly the tokens it was made
+// of.
+TEST(TypeTest, TokenReferencesGiveBackTheirTokens) {
+  TokenStream tokens = tokens_of("a::b::<C>");
+  Type type;
+  ASSERT_TRUE(parse_type_from(tokens, type, nullptr));
+  ASSERT_EQ(type.path.segments.size(), 2u);
+  EXPECT_EQ(type.path.segments[0].ident.get(), &tokens[0]);
+  EXPECT_EQ(type.path.segments[1].args.lt.get(), &tokens[6]);
+  EXPECT_TRUE(tokens_identical(type_tokens(type), tokens));
+
+  TokenStream apart = tokens_of(": x :");
+  TokenPair pair;
+  EXPECT_TRUE(pair.empty());
+  pair.assign(apart[0], apart[2]);
+  TokenStream expected{apart[0], apart[2]};
+  apart.clear();  // the pair keeps its own copy
+  EXPECT_TRUE(tokens_identical(pair.stream(), expected));
+
+  TokenRef built = TokenRef::stored(make_ident("quillon", 7));
+  EXPECT_TRUE(built.has_value());
+  EXPECT_TRUE(built->is_ident("quillon"));
+  EXPECT_EQ(built->span, 7u);
+  EXPECT_FALSE(TokenRef().has_value());
+}
+
 TEST(TypeTest, QualifiedSelf) {
   Type type = type_of("<Option<u8> as IntoIterator>::Item");
   ASSERT_TRUE(type.qself.has_value());
@@ -341,7 +369,7 @@ TEST(TypeTest, QualifiedSelf) {
   EXPECT_EQ(type.qself->trait_path->to_name(), "IntoIterator");
   EXPECT_TRUE(type.path.has_leading_colon());
   ASSERT_EQ(type.path.segments.size(), 1u);
-  EXPECT_EQ(type.path.segments[0].ident.text, "Item");
+  EXPECT_EQ(type.path.segments[0].ident->text, "Item");
 
   Type bare = type_of("<T>::Name::Other");
   ASSERT_TRUE(bare.qself.has_value());
@@ -462,7 +490,9 @@ TEST(PathTest, NameHelpers) {
   auto path_of = [](std::string_view source) {
     Path path;
     DiagnosticMessage error;
-    EXPECT_TRUE(parse_path_from(tokens_of(source), path, &error)) << error.text;
+    // Stored, as the path refers to the tokens it is parsed from.
+    EXPECT_TRUE(parse_path_from(store_tokens(tokens_of(source)), path, &error))
+        << error.text;
     return path;
   };
   EXPECT_TRUE(path_of("serde").is_ident("serde"));

@@ -62,9 +62,10 @@ Path default_quillon_path() {
   Path path;
   TokenStream colons;
   append_punct(colons, "::");
-  path.leading_colon.assign(colons[0], colons[1]);
+  TokenSlice stored = store_tokens(colons);
+  path.leading_colon.assign(stored[0], stored[1]);
   PathSegment segment;
-  segment.ident = make_ident("quillon");
+  segment.ident = TokenRef::stored(make_ident("quillon"));
   path.segments = single_node(segment);
   return path;
 }
