@@ -7,10 +7,11 @@
 // from, and single tokens as `TokenRef`s to them: a node must not outlive
 // those tokens (a group's stored children live as long as the arena; a
 // parser called on a stream of its own should store it first, see
-// `store_tokens`). Group tokens stored in nodes
-// (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
-// the written group; their `children` are left empty and are filled from
-// the node's parts when the node is turned back into tokens.
+// `store_tokens`). The groups a node keeps (`delim`, `group`, `bracket`,
+// ...) give the delimiter, span and origin of the written group; when the
+// node is turned back into tokens, a group's children are made from the
+// node's parts (a group the node keeps whole, such as an attribute's
+// brackets, is the exception).
 #pragma once
 
 #include <cstdint>
@@ -275,7 +276,7 @@ struct GenericArgument {
 
 // `(inputs) -> output` after a path segment (`Fn(A) -> R`).
 struct ParenthesizedArguments {
-  TokenTree group;  // the parenthesis group (children empty)
+  TokenRef group;  // the parenthesis group
   NodeList<Type> inputs;
   NodeList<TokenTree> input_commas;
   TokenPair arrow;       // `->` or empty
@@ -318,14 +319,14 @@ struct Path {
 // `<Q as Trait>` or `<Q>` in front of a path. For `<Q as Trait>::Name` the
 // type's `path` is `::Name`, its leading `::` being the one after `>`.
 struct QSelf {
-  TokenTree lt;
+  TokenRef lt;
   NodeRef<Type> ty;  // always set
-  Maybe<TokenTree> as_kw;
+  TokenRef as_kw;
   Maybe<Path> trait_path;  // present iff as_kw is
   // The invisible group around a forwarded trait path (`$p:path`), whose
   // contents `trait_path` holds; absent for a path written in place.
-  Maybe<TokenTree> trait_group;
-  TokenTree gt;
+  TokenRef trait_group;
+  TokenRef gt;
 };
 
 struct Type {
@@ -336,8 +337,9 @@ struct Type {
   // Array: the `;`. BareFn, ImplTrait, TraitObject, Macro, Verbatim: every
   // token of the type as written.
   TokenSlice tokens;
-  // Array, Slice, Tuple, Paren, Group: the delimiting group.
-  TokenTree delim;
+  // Array, Slice, Tuple, Paren, Group: the delimiting group as written (its
+  // children are the written ones; the parts below are what the type says).
+  TokenRef delim;
   // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
   // Tuple: the element types.
   NodeList<Type> elems;

@@ -198,7 +198,7 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   Type type;
   ASSERT_TRUE(parse_type_from(input, type, nullptr));
   ASSERT_EQ(type.kind, TypeKind::Group);
-  EXPECT_EQ(type.delim.span, 77u);
+  EXPECT_EQ(type.delim->span, 77u);
   ASSERT_EQ(type.elems.size(), 1u);
   EXPECT_EQ(type.elems[0].kind, TypeKind::Path);
   EXPECT_TRUE(tokens_identical(type_tokens(type), input));
