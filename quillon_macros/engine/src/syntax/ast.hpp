@@ -363,16 +363,16 @@ struct Type {
 // Attributes.
 
 struct Attribute {
-  TokenTree pound;    // `#`
+  TokenRef pound;     // `#`
   TokenTree bracket;  // the `[...]` group, kept whole with its contents
 
   // View of the bracket's contents, set by the parser and kept valid by
   // anyone who edits them (only list contents are ever edited, through
   // `set_list_contents`).
   enum class Shape : std::uint8_t { Path, List, NameValue };
-  Shape shape = Shape::Path;
   Path path;
-  std::size_t path_end = 0;  // index in contents() after the path
+  std::uint32_t path_end = 0;  // index in contents() after the path
+  Shape shape = Shape::Path;
 
   // The tokens inside the brackets, looking through the invisible groups
   // in which a declarative macro forwards `#[$m]`; the groups stay in
@@ -390,7 +390,7 @@ struct Attribute {
   // The span of the attribute's contents (`name = ...`, `name(...)`).
   SpanRange contents_span() const;
   // The span of the whole attribute, `#` to `]`.
-  SpanRange span() const { return {pound.span, bracket.span}; }
+  SpanRange span() const { return {pound->span, bracket.span}; }
 };
 
 // ---------------------------------------------------------------------------
@@ -411,16 +411,16 @@ struct WherePredicate {
 };
 
 struct WhereClause {
-  TokenTree where_kw;
+  TokenRef where_kw;
   NodeList<WherePredicate> predicates;
   NodeList<TokenTree> commas;  // predicates.size() - 1 or .size()
 };
 
 struct Generics {
-  Maybe<TokenTree> lt;  // `<` when a parameter list is written
+  TokenRef lt;  // `<` when a parameter list is written
   NodeList<GenericParam> params;
   NodeList<TokenTree> commas;
-  TokenTree gt;
+  TokenRef gt;
   Maybe<WhereClause> where_clause;
 };
 
@@ -429,23 +429,23 @@ struct Generics {
 
 struct Field {
   NodeList<Attribute> attrs;
-  TokenSlice vis;          // visibility as written, or empty
-  Maybe<TokenTree> ident;  // absent in tuple fields
-  TokenTree colon;         // named fields only
+  TokenSlice vis;  // visibility as written, or empty
+  TokenRef ident;  // absent in tuple fields
+  TokenRef colon;  // named fields only
   Type ty;
 };
 
 struct Fields {
   enum class Kind : std::uint8_t { Named, Unnamed, Unit };
   Kind kind = Kind::Unit;
-  TokenTree group;  // Named: the brace group; Unnamed: the parenthesis group
+  TokenRef group;  // Named: the brace group; Unnamed: the parenthesis group
   NodeList<Field> fields;
   NodeList<TokenTree> commas;
 };
 
 struct Variant {
   NodeList<Attribute> attrs;
-  TokenTree ident;
+  TokenRef ident;
   Fields fields;
   TokenSlice discriminant;  // `= expr` with the `=`, or empty
 };
@@ -453,20 +453,20 @@ struct Variant {
 struct ItemStruct {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree struct_kw;
-  TokenTree ident;
+  TokenRef struct_kw;
+  TokenRef ident;
   Generics generics;  // the where clause lives here
   Fields fields;
-  Maybe<TokenTree> semi;  // tuple and unit structs
+  TokenRef semi;  // tuple and unit structs
 };
 
 struct ItemEnum {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree enum_kw;
-  TokenTree ident;
+  TokenRef enum_kw;
+  TokenRef ident;
   Generics generics;
-  TokenTree brace;
+  TokenRef brace;
   NodeList<Variant> variants;
   NodeList<TokenTree> commas;
 };
@@ -477,8 +477,8 @@ struct ItemEnum {
 struct DeriveInput {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree keyword;  // struct, enum or union
-  TokenTree ident;
+  TokenRef keyword;  // struct, enum or union
+  TokenRef ident;
   Generics generics;
   TokenSlice body;  // every token after the parameter list, as written
 };

@@ -92,7 +92,7 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
     cursor.next();
     return cursor.fail_expected("`[`");
   }
-  out.pound = cursor.next();
+  out.pound = TokenRef::to(cursor.next());
   out.bracket = cursor.next();
   // A declarative macro that forwards `#[$m]` hands over the contents inside
   // an invisible group; the attribute is read as if written out, and the
@@ -116,7 +116,7 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
 }
 
 void print_attribute(const Attribute& attr, TokenStream& out) {
-  out.push_back(attr.pound);
+  out.push_back(*attr.pound);
   out.push_back(attr.bracket);
 }
 
@@ -126,7 +126,7 @@ void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
 
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
-  attr.pound = make_punct('#', Spacing::Alone, span);
+  attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
   attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
   ParseContext context;
   Cursor inner(attr.bracket.children, context, span);
@@ -141,23 +141,23 @@ Attribute make_attribute(TokenStream contents, SpanId span) {
 
 Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   Attribute attr;
-  attr.pound = make_punct('#', Spacing::Alone, span);
+  attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
   attr.shape = Attribute::Shape::List;
-  PathSegment segment;
-  segment.ident = TokenRef::stored(ident);
-  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   attr.path_end = 1;
   TokenStream contents;
   contents.reserve(2);
   contents.push_back(std::move(ident));
   contents.push_back(std::move(list));
   attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  PathSegment segment;
+  segment.ident = TokenRef::to(attr.bracket.children[0]);
+  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   return attr;
 }
 
 bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
-  out.pound = make_punct('#', Spacing::Alone, span.start);
+  out.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span.start));
   out.bracket = make_group(Delimiter::Bracket, std::move(contents), span.end);
   ParseContext context;
   Cursor inner(out.contents(), context, span.end);

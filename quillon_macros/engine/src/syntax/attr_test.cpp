@@ -25,6 +25,7 @@ struct AttrsOutcome {
 };
 
 AttrsOutcome parse_attrs(TokenSlice tokens) {
+  tokens = store_tokens(tokens);  // the attributes refer to them
   ParseContext context;
   Cursor cursor(tokens, context);
   AttrsOutcome out;
@@ -143,7 +144,7 @@ TEST(AttributeTest, ListContentsCanBeEdited) {
 
 TEST(AttributeTest, MakeAttribute) {
   Attribute attr = make_attribute(tokens_of("serde(default)"), 9);
-  EXPECT_EQ(attr.pound.span, 9u);
+  EXPECT_EQ(attr.pound->span, 9u);
   EXPECT_EQ(attr.bracket.span, 9u);
   EXPECT_EQ(attr.shape, Attribute::Shape::List);
   EXPECT_TRUE(attr.path_is("serde"));
@@ -155,7 +156,7 @@ TEST(AttributeTest, MakeAttribute) {
 
   Attribute name_value = make_attribute(tokens_of("doc = \"x\""));
   EXPECT_EQ(name_value.shape, Attribute::Shape::NameValue);
-  EXPECT_EQ(name_value.pound.span, kCallSite);
+  EXPECT_EQ(name_value.pound->span, kCallSite);
   Attribute bare = make_attribute(tokens_of("serialize_always"));
   EXPECT_EQ(bare.shape, Attribute::Shape::Path);
   EXPECT_TRUE(bare.path_is("serialize_always"));
@@ -173,7 +174,7 @@ TEST(AttributeTest, MakeListAttributeMatchesMakeAttribute) {
     EXPECT_EQ(built.path.to_name(), parsed.path.to_name());
     EXPECT_TRUE(
         tokens_identical(path_tokens(built.path), path_tokens(parsed.path)));
-    EXPECT_TRUE(tokens_identical(built.pound, parsed.pound));
+    EXPECT_TRUE(tokens_identical(*built.pound, *parsed.pound));
     EXPECT_TRUE(tokens_identical(built.bracket, parsed.bracket));
     ASSERT_NE(built.list(), nullptr);
     EXPECT_TRUE(tokens_identical(*built.list(), list));

@@ -72,12 +72,12 @@ bool skip_bound_lifetimes(Cursor& cursor) {
   }
 }
 
-bool parse_plain_ident(Cursor& cursor, TokenTree& out) {
+bool parse_plain_ident(Cursor& cursor, TokenRef& out) {
   const TokenTree* t = cursor.peek();
   if (!t || !t->is_ident() || t->text == "_" || is_keyword(t->text)) {
     return cursor.fail_expected("identifier");
   }
-  out = cursor.next();
+  out = TokenRef::to(cursor.next());
   return true;
 }
 
