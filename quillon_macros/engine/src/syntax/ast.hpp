@@ -131,7 +131,9 @@ NodeRef<T> keep_node(const T& value) {
 // ---------------------------------------------------------------------------
 // Expressions. The macros only need an expression's kind and its tokens.
 
+// Verbatim is zero, as the default of every node that holds an expression.
 enum class ExprKind : std::uint8_t {
+  Verbatim,
   Array,
   Assign,
   Async,
@@ -168,7 +170,6 @@ enum class ExprKind : std::uint8_t {
   Tuple,
   Unary,
   Unsafe,
-  Verbatim,
   While,
   Yield,
 };
@@ -185,7 +186,9 @@ struct Expr {
 // ---------------------------------------------------------------------------
 // Types and paths.
 
+// Verbatim is zero, so that a default type is all zero bytes.
 enum class TypeKind : std::uint8_t {
+  Verbatim,     // anything the parser keeps unclassified
   Infer,        // _
   Never,        // !
   Array,        // [T; N]
@@ -200,7 +203,6 @@ enum class TypeKind : std::uint8_t {
   ImplTrait,    // impl Trait + 'a
   TraitObject,  // dyn Trait + Send (or a bare bound list with `+`)
   Macro,        // m!(...)
-  Verbatim,     // anything else the parser keeps unclassified
 };
 
 struct Type;
@@ -436,7 +438,7 @@ struct Field {
 };
 
 struct Fields {
-  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
+  enum class Kind : std::uint8_t { Unit, Named, Unnamed };
   Kind kind = Kind::Unit;
   TokenRef group;  // Named: the brace group; Unnamed: the parenthesis group
   NodeList<Field> fields;

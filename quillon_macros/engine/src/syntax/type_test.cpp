@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -358,6 +360,37 @@ TEST(TypeTest, TokenReferencesGiveBackTheirTokens) {
   EXPECT_TRUE(built->is_ident("quillon"));
   EXPECT_EQ(built->span, 7u);
   EXPECT_FALSE(TokenRef().has_value());
+}
+
+// Every byte a default node's members hold is zero, so a node is cleared in
+// one go. Built twice over different fillings: a byte the members leave as
+// it was (padding) differs between the two, every other one must be zero.
+template <class Node>
+std::vector<std::size_t> nonzero_member_bytes() {
+  alignas(Node) unsigned char first[sizeof(Node)];
+  alignas(Node) unsigned char second[sizeof(Node)];
+  std::memset(first, 0xA5, sizeof(Node));
+  std::memset(second, 0x5A, sizeof(Node));
+  ::new (static_cast<void*>(first)) Node;
+  ::new (static_cast<void*>(second)) Node;
+  std::vector<std::size_t> nonzero;
+  for (std::size_t i = 0; i < sizeof(Node); ++i) {
+    if (first[i] == second[i] && first[i] != 0) nonzero.push_back(i);
+  }
+  return nonzero;
+}
+
+TEST(TypeTest, DefaultNodesAreAllZero) {
+  EXPECT_EQ(nonzero_member_bytes<TokenRef>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<TokenPair>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Expr>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<PathArguments>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<PathSegment>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Path>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Type>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Field>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Fields>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Variant>(), std::vector<std::size_t>{});
 }
 
 TEST(TypeTest, QualifiedSelf) {
