@@ -58,8 +58,8 @@ void check_attribute(const Attribute& attr,
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
       out.push_back({format_message(MessageId::QuillonLiteralKey,
-                                    std::string_view(item.literal.text)),
-                     item.literal.span});
+                                    std::string_view(item.literal->text)),
+                     item.literal->span});
       continue;
     }
     // Known as the readers match it: the one identifier, nothing around it.

@@ -491,12 +491,12 @@ struct DeriveInput {
 struct MetaItem {
   enum class Kind : std::uint8_t { Literal, Path, List, NameValue };
   Kind kind = Kind::Path;
-  TokenTree literal;  // Literal; `true`/`false` count as literals here
-  Path path;          // Path, List, NameValue
-  TokenTree list;     // List: the delimited group, contents included
-  TokenTree eq;       // NameValue
-  Expr value;         // NameValue
-  SpanRange span;     // the whole item
+  TokenRef literal;  // Literal; `true`/`false` count as literals here
+  Path path;         // Path, List, NameValue
+  TokenRef list;     // List: the delimited group, contents included
+  TokenRef eq;       // NameValue
+  Expr value;        // NameValue
+  SpanRange span;    // the whole item
 
   // The path's identifiers joined by "::" (Literal: empty).
   Text name() const { return path.to_name(); }

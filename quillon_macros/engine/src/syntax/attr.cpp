@@ -176,8 +176,8 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   }
   if (t && (t->is_literal() || bool_literal)) {
     out.kind = MetaItem::Kind::Literal;
-    out.literal = cursor.next();
-    out.span = SpanRange::of(out.literal.span);
+    out.literal = TokenRef::to(cursor.next());
+    out.span = SpanRange::of(out.literal->span);
     return true;
   }
   if (!(cursor.peek_op("::") || (t && t->is_ident()))) {
@@ -186,13 +186,13 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   if (!parse_mod_style_path(cursor, out.path)) return false;
   out.kind = MetaItem::Kind::Path;
   if (syntax_detail::peek_eq(cursor)) {
-    out.eq = cursor.next();
+    out.eq = TokenRef::to(cursor.next());
     if (!parse_expr(cursor, out.value)) return false;
     out.kind = MetaItem::Kind::NameValue;
   } else {
     const TokenTree* next = cursor.peek();
     if (next && next->is_group() && next->delimiter != Delimiter::None) {
-      out.list = cursor.next();
+      out.list = TokenRef::to(cursor.next());
       out.kind = MetaItem::Kind::List;
     }
   }

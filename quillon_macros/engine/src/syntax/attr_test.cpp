@@ -212,14 +212,14 @@ std::string describe(const NodeVector<MetaItem>& items) {
   for (const MetaItem& item : items) {
     switch (item.kind) {
       case MetaItem::Kind::Literal:
-        out += "lit " + std::string(item.literal.text);
+        out += "lit " + std::string(item.literal->text);
         break;
       case MetaItem::Kind::Path:
         out += "path " + std::string(item.name());
         break;
       case MetaItem::Kind::List:
         out += "list " + std::string(item.name()) + " " +
-               text_of(TokenStream{item.list});
+               text_of(TokenStream{*item.list});
         break;
       case MetaItem::Kind::NameValue:
         out += "nv " + std::string(item.name()) + " = " +
@@ -279,7 +279,7 @@ TEST(MetaListTest, ItemSpans) {
   EXPECT_EQ(where(items[1].span), "1:10-1:11");
   EXPECT_EQ(where(items[2].span), "1:16-1:16");
   EXPECT_EQ(where(items[3].span), "1:23-1:26");
-  EXPECT_EQ(items[0].eq.text, "=");
+  EXPECT_EQ(items[0].eq->text, "=");
   EXPECT_EQ(items[0].value.kind, ExprKind::Lit);
 }
 
