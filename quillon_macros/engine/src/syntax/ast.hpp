@@ -178,9 +178,11 @@ enum class ExprKind : std::uint8_t {
 // "for_loop", ...).
 std::string_view expr_kind_word(ExprKind kind);
 
+// The kind is laid out in the padding of the tokens (no_unique_address): an
+// expression is 16 bytes.
 struct Expr {
+  [[no_unique_address]] TokenSlice tokens;  // the expression as written
   ExprKind kind = ExprKind::Verbatim;
-  TokenSlice tokens;  // the expression as written
 };
 
 // ---------------------------------------------------------------------------
@@ -287,12 +289,12 @@ struct ParenthesizedArguments {
 
 struct PathArguments {
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
-  Kind kind = Kind::None;
 
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
   TokenPair colon2;
   TokenRef lt;
-  NodeList<GenericArgument> args;
+  [[no_unique_address]] NodeList<GenericArgument> args;
+  Kind kind = Kind::None;      // laid out in the padding of `args`
   NodeList<TokenTree> commas;  // args.size() - 1 or args.size()
   TokenRef gt;
 
@@ -332,13 +334,13 @@ struct QSelf {
 };
 
 struct Type {
-  TypeKind kind = TypeKind::Verbatim;
-
   // Infer, Never: the one token. Reference: `&`, then the lifetime (`'`,
   // ident) if written, then `mut` if written. Ptr: `*` then `const` or `mut`.
   // Array: the `;`. BareFn, ImplTrait, TraitObject, Macro, Verbatim: every
-  // token of the type as written.
-  TokenSlice tokens;
+  // token of the type as written. The kind is laid out in its padding.
+  [[no_unique_address]] TokenSlice tokens;
+  TypeKind kind = TypeKind::Verbatim;
+
   // Array, Slice, Tuple, Paren, Group: the delimiting group as written (its
   // children are the written ones; the parts below are what the type says).
   TokenRef delim;
