@@ -367,8 +367,8 @@ struct Type {
 // Attributes.
 
 struct Attribute {
-  TokenRef pound;     // `#`
-  TokenTree bracket;  // the `[...]` group, kept whole with its contents
+  TokenRef pound;    // `#`
+  TokenRef bracket;  // the `[...]` group, kept whole with its contents
 
   // View of the bracket's contents, set by the parser and kept valid by
   // anyone who edits them (only list contents are ever edited, through
@@ -394,7 +394,7 @@ struct Attribute {
   // The span of the attribute's contents (`name = ...`, `name(...)`).
   SpanRange contents_span() const;
   // The span of the whole attribute, `#` to `]`.
-  SpanRange span() const { return {pound->span, bracket.span}; }
+  SpanRange span() const { return {pound->span, bracket->span}; }
 };
 
 // ---------------------------------------------------------------------------

@@ -53,7 +53,7 @@ SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
 }  // namespace syntax_detail
 
 TokenSlice Attribute::contents() const {
-  return syntax_detail::innermost_contents(bracket);
+  return syntax_detail::innermost_contents(*bracket);
 }
 
 const TokenTree* Attribute::list() const {
@@ -66,7 +66,7 @@ void Attribute::set_list_contents(TokenSlice children) {
   if (!list()) return;
   // The brackets, then the invisible groups inside them down to the one
   // whose children are the contents; each is rebuilt around the new one.
-  FlatVector<TokenTree> groups(1, bracket);
+  FlatVector<TokenTree> groups(1, *bracket);
   while (groups.back().children.size() == 1 &&
          groups.back().children[0].is_group(Delimiter::None)) {
     groups.push_back(groups.back().children[0]);
@@ -78,12 +78,12 @@ void Attribute::set_list_contents(TokenSlice children) {
     groups[i].children = inner;
     if (i > 0) inner = store_tokens(TokenSlice(&groups[i], 1));
   }
-  bracket = groups[0];
+  bracket = TokenRef::stored(groups[0]);
 }
 
 SpanRange Attribute::contents_span() const {
-  if (bracket.children.empty()) return SpanRange::of(bracket.span);
-  return span_range_of(bracket.children);
+  if (bracket->children.empty()) return SpanRange::of(bracket->span);
+  return span_range_of(bracket->children);
 }
 
 bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
@@ -93,12 +93,12 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
     return cursor.fail_expected("`[`");
   }
   out.pound = TokenRef::to(cursor.next());
-  out.bracket = cursor.next();
+  out.bracket = TokenRef::to(cursor.next());
   // A declarative macro that forwards `#[$m]` hands over the contents inside
   // an invisible group; the attribute is read as if written out, and the
   // group is kept for turning the attribute back into tokens.
   ParseContext& context = cursor.context();
-  Cursor inner(out.contents(), context, out.bracket.span);
+  Cursor inner(out.contents(), context, out.bracket->span);
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 
@@ -117,7 +117,7 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
 
 void print_attribute(const Attribute& attr, TokenStream& out) {
   out.push_back(*attr.pound);
-  out.push_back(attr.bracket);
+  out.push_back(*attr.bracket);
 }
 
 void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
@@ -127,9 +127,10 @@ void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
   attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
-  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  attr.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span));
   ParseContext context;
-  Cursor inner(attr.bracket.children, context, span);
+  Cursor inner(attr.bracket->children, context, span);
   if (!syntax_detail::parse_attribute_contents(inner, attr)) {
     // Generated attributes are well formed; keep an inert view otherwise.
     attr.shape = Attribute::Shape::Path;
@@ -148,9 +149,10 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   contents.reserve(2);
   contents.push_back(std::move(ident));
   contents.push_back(std::move(list));
-  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  attr.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span));
   PathSegment segment;
-  segment.ident = TokenRef::to(attr.bracket.children[0]);
+  segment.ident = TokenRef::to(attr.bracket->children[0]);
   attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   return attr;
 }
@@ -158,7 +160,8 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
 bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
   out.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span.start));
-  out.bracket = make_group(Delimiter::Bracket, std::move(contents), span.end);
+  out.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span.end));
   ParseContext context;
   Cursor inner(out.contents(), context, span.end);
   return syntax_detail::parse_attribute_contents(inner, out);

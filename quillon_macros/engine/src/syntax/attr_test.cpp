@@ -145,7 +145,7 @@ TEST(AttributeTest, ListContentsCanBeEdited) {
 TEST(AttributeTest, MakeAttribute) {
   Attribute attr = make_attribute(tokens_of("serde(default)"), 9);
   EXPECT_EQ(attr.pound->span, 9u);
-  EXPECT_EQ(attr.bracket.span, 9u);
+  EXPECT_EQ(attr.bracket->span, 9u);
   EXPECT_EQ(attr.shape, Attribute::Shape::List);
   EXPECT_TRUE(attr.path_is("serde"));
   ASSERT_NE(attr.list(), nullptr);
@@ -175,7 +175,7 @@ TEST(AttributeTest, MakeListAttributeMatchesMakeAttribute) {
     EXPECT_TRUE(
         tokens_identical(path_tokens(built.path), path_tokens(parsed.path)));
     EXPECT_TRUE(tokens_identical(*built.pound, *parsed.pound));
-    EXPECT_TRUE(tokens_identical(built.bracket, parsed.bracket));
+    EXPECT_TRUE(tokens_identical(*built.bracket, *parsed.bracket));
     ASSERT_NE(built.list(), nullptr);
     EXPECT_TRUE(tokens_identical(*built.list(), list));
     EXPECT_TRUE(built.path_is("serde"));

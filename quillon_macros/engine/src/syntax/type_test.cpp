@@ -391,6 +391,7 @@ TEST(TypeTest, DefaultNodesAreAllZero) {
   EXPECT_EQ(nonzero_member_bytes<Field>(), std::vector<std::size_t>{});
   EXPECT_EQ(nonzero_member_bytes<Fields>(), std::vector<std::size_t>{});
   EXPECT_EQ(nonzero_member_bytes<Variant>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Attribute>(), std::vector<std::size_t>{});
 }
 
 TEST(TypeTest, QualifiedSelf) {
