@@ -46,7 +46,7 @@ constexpr std::string_view kFieldAttributesNoDeriveReads[] = {
 
 bool is_tool_attribute(const Path& path) {
   if (path.segments.size() < 2 || path.has_leading_colon()) return false;
-  std::string_view root = path.segments[0].ident.text;
+  std::string_view root = path.segments[0].ident->text;
   return root == "rustfmt" || root == "clippy";
 }
 
@@ -56,9 +56,9 @@ bool is_inert_long_path(const Path& path) {
   NodeList<PathSegment> segments = path.segments;
   if (segments.size() < 2) return false;
   if (is_tool_attribute(path)) return true;
-  std::string_view root = segments[0].ident.text;
+  std::string_view root = segments[0].ident->text;
   return segments.size() == 2 && root == "quillon" &&
-         contains(kQuillonMacros, segments[1].ident.text);
+         contains(kQuillonMacros, segments[1].ident->text);
 }
 
 // `#[derive(...)]` naming nothing but the consume derive, which quillon's
@@ -74,14 +74,14 @@ bool is_consume_derive_only(const Attribute& attr) {
          seq::all_of(items.begin(), items.end(), [](const MetaItem& item) {
            return item.kind == MetaItem::Kind::Path &&
                   !item.path.segments.empty() &&
-                  item.path.segments.back().ident.is_ident(kConsumeDerive);
+                  item.path.segments.back().ident->is_ident(kConsumeDerive);
          });
 }
 
 bool may_bring_derive(const Attribute& attr) {
   const Path& path = attr.path;
   if (path.segments.size() == 1 && !path.has_leading_colon()) {
-    std::string_view name = path.segments[0].ident.text;
+    std::string_view name = path.segments[0].ident->text;
     if (name == "derive") return !is_consume_derive_only(attr);
     return !contains(kInertNames, name);
   }
@@ -96,7 +96,7 @@ bool derive_reads_field_attribute(const Attribute& attr) {
   if (path.segments.size() != 1 || path.has_leading_colon()) return true;
   return !placement_detail::contains(
       placement_detail::kFieldAttributesNoDeriveReads,
-      path.segments[0].ident.text);
+      path.segments[0].ident->text);
 }
 
 bool derives_already_ran(NodeList<Attribute> item_attrs) {

@@ -33,7 +33,7 @@ bool names_consume_derive(const Attribute& attr) {
   }
   return seq::any_of(items.begin(), items.end(), [](const MetaItem& item) {
     return item.kind == MetaItem::Kind::Path && !item.path.segments.empty() &&
-           item.path.segments.back().ident.is_ident(kConsumeDerive);
+           item.path.segments.back().ident->is_ident(kConsumeDerive);
   });
 }
 
@@ -58,8 +58,8 @@ void check_attribute(const Attribute& attr,
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
       out.push_back({format_message(MessageId::QuillonLiteralKey,
-                                    std::string_view(item.literal.text)),
-                     item.literal.span});
+                                    std::string_view(item.literal->text)),
+                     item.literal->span});
       continue;
     }
     // Known as the readers match it: the one identifier, nothing around it.

@@ -19,12 +19,12 @@ Diagnostic rejected_form(const MetaItem& item) {
   switch (item.kind) {
     case MetaItem::Kind::Literal:
       return unsupported_format("literal").placed_at(
-          SpanRange::of(item.literal.span));
+          SpanRange::of(item.literal->span));
     case MetaItem::Kind::List: {
       NodeVector<MetaItem> inner;
       DiagnosticMessage error;
-      if (!parse_meta_list_from(item.list.children, inner, &error,
-                                item.list.span)) {
+      if (!parse_meta_list_from(item.list->children, inner, &error,
+                                item.list->span)) {
         return diagnostic_of(error);
       }
       return unsupported_format("list");
@@ -342,7 +342,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
       errors.add(unsupported_format("literal").placed_at(
-          SpanRange::of(item.literal.span)));
+          SpanRange::of(item.literal->span)));
       continue;
     }
     Text name = item.name();

@@ -4,12 +4,14 @@
 // Nodes keep the tokens they were parsed from (with spans and spacing), so
 // a node turned back gives the input tokens. Parts the macros never look
 // into are kept verbatim, as slices that view the tokens the node was parsed
-// from: a node must not outlive those tokens (a group's stored children
-// live as long as the arena; a parser called on a stream of its own should
-// store it first, see `store_tokens`). Group tokens stored in nodes
-// (`delim`, `group`, `bracket`, ...) carry the delimiter, span and origin of
-// the written group; their `children` are left empty and are filled from
-// the node's parts when the node is turned back into tokens.
+// from, and single tokens as `TokenRef`s to them: a node must not outlive
+// those tokens (a group's stored children live as long as the arena; a
+// parser called on a stream of its own should store it first, see
+// `store_tokens`). The groups a node keeps (`delim`, `group`, `bracket`,
+// ...) give the delimiter, span and origin of the written group; when the
+// node is turned back into tokens, a group's children are made from the
+// node's parts (a group the node keeps whole, such as an attribute's
+// brackets, is the exception).
 #pragma once
 
 #include <cstdint>
@@ -129,7 +131,9 @@ NodeRef<T> keep_node(const T& value) {
 // ---------------------------------------------------------------------------
 // Expressions. The macros only need an expression's kind and its tokens.
 
+// Verbatim is zero, as the default of every node that holds an expression.
 enum class ExprKind : std::uint8_t {
+  Verbatim,
   Array,
   Assign,
   Async,
@@ -166,7 +170,6 @@ enum class ExprKind : std::uint8_t {
   Tuple,
   Unary,
   Unsafe,
-  Verbatim,
   While,
   Yield,
 };
@@ -175,15 +178,19 @@ enum class ExprKind : std::uint8_t {
 // "for_loop", ...).
 std::string_view expr_kind_word(ExprKind kind);
 
+// The kind is laid out in the padding of the tokens (no_unique_address): an
+// expression is 16 bytes.
 struct Expr {
+  [[no_unique_address]] TokenSlice tokens;  // the expression as written
   ExprKind kind = ExprKind::Verbatim;
-  TokenSlice tokens;  // the expression as written
 };
 
 // ---------------------------------------------------------------------------
 // Types and paths.
 
+// Verbatim is zero, so that a default type is all zero bytes.
 enum class TypeKind : std::uint8_t {
+  Verbatim,     // anything the parser keeps unclassified
   Infer,        // _
   Never,        // !
   Array,        // [T; N]
@@ -198,30 +205,54 @@ enum class TypeKind : std::uint8_t {
   ImplTrait,    // impl Trait + 'a
   TraitObject,  // dyn Trait + Send (or a bare bound list with `+`)
   Macro,        // m!(...)
-  Verbatim,     // anything else the parser keeps unclassified
 };
 
 struct Type;
 struct Path;
 
-// An operator of two punct tokens (`::`, `->`) kept in the node itself, or
-// none: paths hold many of them. Only what the two puncts are made of is
-// kept (their characters, spans and spacing, 16 bytes in all), and the
-// tokens are rebuilt as written when the node becomes tokens again.
+// A token a node keeps: a reference to a token that stays where it is for
+// the whole call, either one of the tokens the node was parsed from (the
+// same tokens its slices view) or a built token stored in the call's arena
+// by `stored`. Null when the token is not written; a null reference is the
+// all-zero value.
+class TokenRef {
+ public:
+  constexpr TokenRef() noexcept = default;
+  // A reference to `token`, which must outlive the node, as the tokens a
+  // cursor walks do.
+  static TokenRef to(const TokenTree& token) noexcept {
+    TokenRef ref;
+    ref.token_ = &token;
+    return ref;
+  }
+  // A copy of `built` in the current arena.
+  static TokenRef stored(const TokenTree& built);
+
+  QUILLON_INLINE const TokenTree& operator*() const noexcept { return *token_; }
+  QUILLON_INLINE const TokenTree* operator->() const noexcept { return token_; }
+  QUILLON_INLINE const TokenTree* get() const noexcept { return token_; }
+  explicit operator bool() const noexcept { return token_ != nullptr; }
+  bool has_value() const noexcept { return token_ != nullptr; }
+  void reset() noexcept { token_ = nullptr; }
+
+ private:
+  const TokenTree* token_ = nullptr;
+};
+
+// An operator of two punct tokens (`::`, `->`), or none: paths hold many of
+// them. It refers to the first punct; the second is the token after it in
+// the same stream (puncts that do not follow each other there are stored
+// together first).
 class TokenPair {
  public:
-  bool empty() const { return !written_; }
+  bool empty() const { return first_ == nullptr; }
   // `first` and `second` are single-character puncts.
-  void assign(const TokenTree& first, const TokenTree& second) {
-    written_ = true;
-    set(0, first);
-    set(1, second);
-  }
+  void assign(const TokenTree& first, const TokenTree& second);
   // Appends the two tokens, nothing when empty.
   void append_to(TokenStream& out) const {
-    if (!written_) return;
-    out.push_back(make_punct(chars_[0], spacing_[0], spans_[0]));
-    out.push_back(make_punct(chars_[1], spacing_[1], spans_[1]));
+    if (first_ == nullptr) return;
+    out.push_back(first_[0]);
+    out.push_back(first_[1]);
   }
   TokenStream stream() const {
     TokenStream out;
@@ -230,16 +261,7 @@ class TokenPair {
   }
 
  private:
-  void set(int i, const TokenTree& punct) {
-    chars_[i] = punct.punct_char();
-    spacing_[i] = punct.spacing;
-    spans_[i] = punct.span;
-  }
-
-  SpanId spans_[2] = {kCallSite, kCallSite};
-  char chars_[2] = {'\0', '\0'};
-  Spacing spacing_[2] = {Spacing::Alone, Spacing::Alone};
-  bool written_ = false;
+  const TokenTree* first_ = nullptr;
 };
 
 struct GenericArgument {
@@ -258,7 +280,7 @@ struct GenericArgument {
 
 // `(inputs) -> output` after a path segment (`Fn(A) -> R`).
 struct ParenthesizedArguments {
-  TokenTree group;  // the parenthesis group (children empty)
+  TokenRef group;  // the parenthesis group
   NodeList<Type> inputs;
   NodeList<TokenTree> input_commas;
   TokenPair arrow;       // `->` or empty
@@ -267,14 +289,14 @@ struct ParenthesizedArguments {
 
 struct PathArguments {
   enum class Kind : std::uint8_t { None, AngleBracketed, Parenthesized };
-  Kind kind = Kind::None;
 
   // AngleBracketed: optional turbofish `::`, then `<` args `>`.
   TokenPair colon2;
-  TokenTree lt;
-  NodeList<GenericArgument> args;
+  TokenRef lt;
+  [[no_unique_address]] NodeList<GenericArgument> args;
+  Kind kind = Kind::None;      // laid out in the padding of `args`
   NodeList<TokenTree> commas;  // args.size() - 1 or args.size()
-  TokenTree gt;
+  TokenRef gt;
 
   // Parenthesized only (rare, so kept out of line).
   NodeRef<ParenthesizedArguments> parenthesized;
@@ -282,7 +304,7 @@ struct PathArguments {
 
 struct PathSegment {
   TokenPair separator;  // the `::` before it (none on the first segment)
-  TokenTree ident;
+  TokenRef ident;
   PathArguments args;
 };
 
@@ -301,26 +323,27 @@ struct Path {
 // `<Q as Trait>` or `<Q>` in front of a path. For `<Q as Trait>::Name` the
 // type's `path` is `::Name`, its leading `::` being the one after `>`.
 struct QSelf {
-  TokenTree lt;
+  TokenRef lt;
   NodeRef<Type> ty;  // always set
-  Maybe<TokenTree> as_kw;
+  TokenRef as_kw;
   Maybe<Path> trait_path;  // present iff as_kw is
   // The invisible group around a forwarded trait path (`$p:path`), whose
   // contents `trait_path` holds; absent for a path written in place.
-  Maybe<TokenTree> trait_group;
-  TokenTree gt;
+  TokenRef trait_group;
+  TokenRef gt;
 };
 
 struct Type {
-  TypeKind kind = TypeKind::Verbatim;
-
   // Infer, Never: the one token. Reference: `&`, then the lifetime (`'`,
   // ident) if written, then `mut` if written. Ptr: `*` then `const` or `mut`.
   // Array: the `;`. BareFn, ImplTrait, TraitObject, Macro, Verbatim: every
-  // token of the type as written.
-  TokenSlice tokens;
-  // Array, Slice, Tuple, Paren, Group: the delimiting group.
-  TokenTree delim;
+  // token of the type as written. The kind is laid out in its padding.
+  [[no_unique_address]] TokenSlice tokens;
+  TypeKind kind = TypeKind::Verbatim;
+
+  // Array, Slice, Tuple, Paren, Group: the delimiting group as written (its
+  // children are the written ones; the parts below are what the type says).
+  TokenRef delim;
   // Array, Slice, Reference, Ptr, Paren, Group: the one inner type.
   // Tuple: the element types.
   NodeList<Type> elems;
@@ -344,16 +367,16 @@ struct Type {
 // Attributes.
 
 struct Attribute {
-  TokenTree pound;    // `#`
-  TokenTree bracket;  // the `[...]` group, kept whole with its contents
+  TokenRef pound;    // `#`
+  TokenRef bracket;  // the `[...]` group, kept whole with its contents
 
   // View of the bracket's contents, set by the parser and kept valid by
   // anyone who edits them (only list contents are ever edited, through
   // `set_list_contents`).
   enum class Shape : std::uint8_t { Path, List, NameValue };
-  Shape shape = Shape::Path;
   Path path;
-  std::size_t path_end = 0;  // index in contents() after the path
+  std::uint32_t path_end = 0;  // index in contents() after the path
+  Shape shape = Shape::Path;
 
   // The tokens inside the brackets, looking through the invisible groups
   // in which a declarative macro forwards `#[$m]`; the groups stay in
@@ -371,7 +394,7 @@ struct Attribute {
   // The span of the attribute's contents (`name = ...`, `name(...)`).
   SpanRange contents_span() const;
   // The span of the whole attribute, `#` to `]`.
-  SpanRange span() const { return {pound.span, bracket.span}; }
+  SpanRange span() const { return {pound->span, bracket->span}; }
 };
 
 // ---------------------------------------------------------------------------
@@ -392,16 +415,16 @@ struct WherePredicate {
 };
 
 struct WhereClause {
-  TokenTree where_kw;
+  TokenRef where_kw;
   NodeList<WherePredicate> predicates;
   NodeList<TokenTree> commas;  // predicates.size() - 1 or .size()
 };
 
 struct Generics {
-  Maybe<TokenTree> lt;  // `<` when a parameter list is written
+  TokenRef lt;  // `<` when a parameter list is written
   NodeList<GenericParam> params;
   NodeList<TokenTree> commas;
-  TokenTree gt;
+  TokenRef gt;
   Maybe<WhereClause> where_clause;
 };
 
@@ -410,23 +433,23 @@ struct Generics {
 
 struct Field {
   NodeList<Attribute> attrs;
-  TokenSlice vis;                  // visibility as written, or empty
-  Maybe<TokenTree> ident;          // absent in tuple fields
-  TokenTree colon;                 // named fields only
+  TokenSlice vis;  // visibility as written, or empty
+  TokenRef ident;  // absent in tuple fields
+  TokenRef colon;  // named fields only
   Type ty;
 };
 
 struct Fields {
-  enum class Kind : std::uint8_t { Named, Unnamed, Unit };
+  enum class Kind : std::uint8_t { Unit, Named, Unnamed };
   Kind kind = Kind::Unit;
-  TokenTree group;  // Named: the brace group; Unnamed: the parenthesis group
+  TokenRef group;  // Named: the brace group; Unnamed: the parenthesis group
   NodeList<Field> fields;
   NodeList<TokenTree> commas;
 };
 
 struct Variant {
   NodeList<Attribute> attrs;
-  TokenTree ident;
+  TokenRef ident;
   Fields fields;
   TokenSlice discriminant;  // `= expr` with the `=`, or empty
 };
@@ -434,20 +457,20 @@ struct Variant {
 struct ItemStruct {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree struct_kw;
-  TokenTree ident;
+  TokenRef struct_kw;
+  TokenRef ident;
   Generics generics;  // the where clause lives here
   Fields fields;
-  Maybe<TokenTree> semi;  // tuple and unit structs
+  TokenRef semi;  // tuple and unit structs
 };
 
 struct ItemEnum {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree enum_kw;
-  TokenTree ident;
+  TokenRef enum_kw;
+  TokenRef ident;
   Generics generics;
-  TokenTree brace;
+  TokenRef brace;
   NodeList<Variant> variants;
   NodeList<TokenTree> commas;
 };
@@ -458,8 +481,8 @@ struct ItemEnum {
 struct DeriveInput {
   NodeList<Attribute> attrs;
   TokenSlice vis;
-  TokenTree keyword;  // struct, enum or union
-  TokenTree ident;
+  TokenRef keyword;  // struct, enum or union
+  TokenRef ident;
   Generics generics;
   TokenSlice body;  // every token after the parameter list, as written
 };
@@ -470,12 +493,12 @@ struct DeriveInput {
 struct MetaItem {
   enum class Kind : std::uint8_t { Literal, Path, List, NameValue };
   Kind kind = Kind::Path;
-  TokenTree literal;  // Literal; `true`/`false` count as literals here
-  Path path;          // Path, List, NameValue
-  TokenTree list;     // List: the delimited group, contents included
-  TokenTree eq;       // NameValue
-  Expr value;         // NameValue
-  SpanRange span;     // the whole item
+  TokenRef literal;  // Literal; `true`/`false` count as literals here
+  Path path;         // Path, List, NameValue
+  TokenRef list;     // List: the delimited group, contents included
+  TokenRef eq;       // NameValue
+  Expr value;        // NameValue
+  SpanRange span;    // the whole item
 
   // The path's identifiers joined by "::" (Literal: empty).
   Text name() const { return path.to_name(); }

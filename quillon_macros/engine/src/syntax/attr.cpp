@@ -53,7 +53,7 @@ SpanRange consumed_span(const Cursor& cursor, std::size_t start) {
 }  // namespace syntax_detail
 
 TokenSlice Attribute::contents() const {
-  return syntax_detail::innermost_contents(bracket);
+  return syntax_detail::innermost_contents(*bracket);
 }
 
 const TokenTree* Attribute::list() const {
@@ -66,7 +66,7 @@ void Attribute::set_list_contents(TokenSlice children) {
   if (!list()) return;
   // The brackets, then the invisible groups inside them down to the one
   // whose children are the contents; each is rebuilt around the new one.
-  FlatVector<TokenTree> groups(1, bracket);
+  FlatVector<TokenTree> groups(1, *bracket);
   while (groups.back().children.size() == 1 &&
          groups.back().children[0].is_group(Delimiter::None)) {
     groups.push_back(groups.back().children[0]);
@@ -78,12 +78,12 @@ void Attribute::set_list_contents(TokenSlice children) {
     groups[i].children = inner;
     if (i > 0) inner = store_tokens(TokenSlice(&groups[i], 1));
   }
-  bracket = groups[0];
+  bracket = TokenRef::stored(groups[0]);
 }
 
 SpanRange Attribute::contents_span() const {
-  if (bracket.children.empty()) return SpanRange::of(bracket.span);
-  return span_range_of(bracket.children);
+  if (bracket->children.empty()) return SpanRange::of(bracket->span);
+  return span_range_of(bracket->children);
 }
 
 bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
@@ -92,13 +92,13 @@ bool parse_outer_attribute(Cursor& cursor, Attribute& out) {
     cursor.next();
     return cursor.fail_expected("`[`");
   }
-  out.pound = cursor.next();
-  out.bracket = cursor.next();
+  out.pound = TokenRef::to(cursor.next());
+  out.bracket = TokenRef::to(cursor.next());
   // A declarative macro that forwards `#[$m]` hands over the contents inside
   // an invisible group; the attribute is read as if written out, and the
   // group is kept for turning the attribute back into tokens.
   ParseContext& context = cursor.context();
-  Cursor inner(out.contents(), context, out.bracket.span);
+  Cursor inner(out.contents(), context, out.bracket->span);
   return syntax_detail::parse_attribute_contents(inner, out);
 }
 
@@ -116,8 +116,8 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
 }
 
 void print_attribute(const Attribute& attr, TokenStream& out) {
-  out.push_back(attr.pound);
-  out.push_back(attr.bracket);
+  out.push_back(*attr.pound);
+  out.push_back(*attr.bracket);
 }
 
 void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
@@ -126,10 +126,11 @@ void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
 
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
-  attr.pound = make_punct('#', Spacing::Alone, span);
-  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
+  attr.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span));
   ParseContext context;
-  Cursor inner(attr.bracket.children, context, span);
+  Cursor inner(attr.bracket->children, context, span);
   if (!syntax_detail::parse_attribute_contents(inner, attr)) {
     // Generated attributes are well formed; keep an inert view otherwise.
     attr.shape = Attribute::Shape::Path;
@@ -141,24 +142,26 @@ Attribute make_attribute(TokenStream contents, SpanId span) {
 
 Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   Attribute attr;
-  attr.pound = make_punct('#', Spacing::Alone, span);
+  attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
   attr.shape = Attribute::Shape::List;
-  PathSegment segment;
-  segment.ident = ident;
-  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   attr.path_end = 1;
   TokenStream contents;
   contents.reserve(2);
   contents.push_back(std::move(ident));
   contents.push_back(std::move(list));
-  attr.bracket = make_group(Delimiter::Bracket, std::move(contents), span);
+  attr.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span));
+  PathSegment segment;
+  segment.ident = TokenRef::to(attr.bracket->children[0]);
+  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
   return attr;
 }
 
 bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
-  out.pound = make_punct('#', Spacing::Alone, span.start);
-  out.bracket = make_group(Delimiter::Bracket, std::move(contents), span.end);
+  out.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span.start));
+  out.bracket = TokenRef::stored(
+      make_group(Delimiter::Bracket, std::move(contents), span.end));
   ParseContext context;
   Cursor inner(out.contents(), context, span.end);
   return syntax_detail::parse_attribute_contents(inner, out);
@@ -176,8 +179,8 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   }
   if (t && (t->is_literal() || bool_literal)) {
     out.kind = MetaItem::Kind::Literal;
-    out.literal = cursor.next();
-    out.span = SpanRange::of(out.literal.span);
+    out.literal = TokenRef::to(cursor.next());
+    out.span = SpanRange::of(out.literal->span);
     return true;
   }
   if (!(cursor.peek_op("::") || (t && t->is_ident()))) {
@@ -186,13 +189,13 @@ bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   if (!parse_mod_style_path(cursor, out.path)) return false;
   out.kind = MetaItem::Kind::Path;
   if (syntax_detail::peek_eq(cursor)) {
-    out.eq = cursor.next();
+    out.eq = TokenRef::to(cursor.next());
     if (!parse_expr(cursor, out.value)) return false;
     out.kind = MetaItem::Kind::NameValue;
   } else {
     const TokenTree* next = cursor.peek();
     if (next && next->is_group() && next->delimiter != Delimiter::None) {
-      out.list = cursor.next();
+      out.list = TokenRef::to(cursor.next());
       out.kind = MetaItem::Kind::List;
     }
   }

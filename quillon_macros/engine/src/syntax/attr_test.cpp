@@ -25,6 +25,7 @@ struct AttrsOutcome {
 };
 
 AttrsOutcome parse_attrs(TokenSlice tokens) {
+  tokens = store_tokens(tokens);  // the attributes refer to them
   ParseContext context;
   Cursor cursor(tokens, context);
   AttrsOutcome out;
@@ -143,8 +144,8 @@ TEST(AttributeTest, ListContentsCanBeEdited) {
 
 TEST(AttributeTest, MakeAttribute) {
   Attribute attr = make_attribute(tokens_of("serde(default)"), 9);
-  EXPECT_EQ(attr.pound.span, 9u);
-  EXPECT_EQ(attr.bracket.span, 9u);
+  EXPECT_EQ(attr.pound->span, 9u);
+  EXPECT_EQ(attr.bracket->span, 9u);
   EXPECT_EQ(attr.shape, Attribute::Shape::List);
   EXPECT_TRUE(attr.path_is("serde"));
   ASSERT_NE(attr.list(), nullptr);
@@ -155,7 +156,7 @@ TEST(AttributeTest, MakeAttribute) {
 
   Attribute name_value = make_attribute(tokens_of("doc = \"x\""));
   EXPECT_EQ(name_value.shape, Attribute::Shape::NameValue);
-  EXPECT_EQ(name_value.pound.span, kCallSite);
+  EXPECT_EQ(name_value.pound->span, kCallSite);
   Attribute bare = make_attribute(tokens_of("serialize_always"));
   EXPECT_EQ(bare.shape, Attribute::Shape::Path);
   EXPECT_TRUE(bare.path_is("serialize_always"));
@@ -173,8 +174,8 @@ TEST(AttributeTest, MakeListAttributeMatchesMakeAttribute) {
     EXPECT_EQ(built.path.to_name(), parsed.path.to_name());
     EXPECT_TRUE(
         tokens_identical(path_tokens(built.path), path_tokens(parsed.path)));
-    EXPECT_TRUE(tokens_identical(built.pound, parsed.pound));
-    EXPECT_TRUE(tokens_identical(built.bracket, parsed.bracket));
+    EXPECT_TRUE(tokens_identical(*built.pound, *parsed.pound));
+    EXPECT_TRUE(tokens_identical(*built.bracket, *parsed.bracket));
     ASSERT_NE(built.list(), nullptr);
     EXPECT_TRUE(tokens_identical(*built.list(), list));
     EXPECT_TRUE(built.path_is("serde"));
@@ -211,14 +212,14 @@ std::string describe(const NodeVector<MetaItem>& items) {
   for (const MetaItem& item : items) {
     switch (item.kind) {
       case MetaItem::Kind::Literal:
-        out += "lit " + std::string(item.literal.text);
+        out += "lit " + std::string(item.literal->text);
         break;
       case MetaItem::Kind::Path:
         out += "path " + std::string(item.name());
         break;
       case MetaItem::Kind::List:
         out += "list " + std::string(item.name()) + " " +
-               text_of(TokenStream{item.list});
+               text_of(TokenStream{*item.list});
         break;
       case MetaItem::Kind::NameValue:
         out += "nv " + std::string(item.name()) + " = " +
@@ -278,7 +279,7 @@ TEST(MetaListTest, ItemSpans) {
   EXPECT_EQ(where(items[1].span), "1:10-1:11");
   EXPECT_EQ(where(items[2].span), "1:16-1:16");
   EXPECT_EQ(where(items[3].span), "1:23-1:26");
-  EXPECT_EQ(items[0].eq.text, "=");
+  EXPECT_EQ(items[0].eq->text, "=");
   EXPECT_EQ(items[0].value.kind, ExprKind::Lit);
 }
 

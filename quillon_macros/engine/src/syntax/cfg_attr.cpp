@@ -110,8 +110,8 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
       changed = true;
       continue;
     }
-    if (!tokens_identical(held.bracket.children, piece.tokens)) {
-      piece.tokens = held.bracket.children;
+    if (!tokens_identical(held.bracket->children, piece.tokens)) {
+      piece.tokens = held.bracket->children;
       changed = true;
     }
     kept.push_back(piece);

@@ -10,13 +10,13 @@ namespace {
 bool is_option_path(const Path& path) {
   NodeList<PathSegment> segments = path.segments;
   if (segments.size() == 1) {
-    return !path.has_leading_colon() && segments[0].ident.is_ident("Option");
+    return !path.has_leading_colon() && segments[0].ident->is_ident("Option");
   }
   if (segments.size() == 3) {
-    const TokenTree& root = segments[0].ident;
+    const TokenTree& root = *segments[0].ident;
     return (root.is_ident("std") || root.is_ident("core")) &&
-           segments[1].ident.is_ident("option") &&
-           segments[2].ident.is_ident("Option");
+           segments[1].ident->is_ident("option") &&
+           segments[2].ident->is_ident("Option");
   }
   return false;
 }

@@ -48,7 +48,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
   if (cursor.peek_ident("const")) {
     out.kind = GenericParam::Kind::Const;
     out.const_kw = cursor.take();
-    TokenTree name;
+    TokenRef name;
     if (!parse_plain_ident(cursor, name)) return false;
     out.name = cursor.range(cursor.position() - 1, cursor.position());
     std::size_t bounds = cursor.position();
@@ -70,7 +70,7 @@ bool parse_generic_param(Cursor& cursor, GenericParam& out) {
     return true;
   }
   out.kind = GenericParam::Kind::Type;
-  TokenTree name;
+  TokenRef name;
   if (!parse_plain_ident(cursor, name)) return false;
   out.name = cursor.range(cursor.position() - 1, cursor.position());
   if (peek_colon(cursor)) {
@@ -147,11 +147,9 @@ bool parse_field(Cursor& cursor, Field& out, bool named) {
   if (!parse_outer_attributes(cursor, out.attrs)) return false;
   if (!parse_visibility(cursor, out.vis)) return false;
   if (named) {
-    TokenTree ident;
-    if (!parse_plain_ident(cursor, ident)) return false;
-    out.ident = std::move(ident);
+    if (!parse_plain_ident(cursor, out.ident)) return false;
     if (!peek_colon(cursor)) return cursor.fail_expected("`:`");
-    out.colon = cursor.next();
+    out.colon = TokenRef::to(cursor.next());
   }
   return parse_type(cursor, out.ty);
 }
@@ -163,7 +161,7 @@ bool parse_fields(Cursor& cursor, Fields& out) {
   const TokenTree& group = cursor.next();
   bool named = group.delimiter == Delimiter::Brace;
   out.kind = named ? Fields::Kind::Named : Fields::Kind::Unnamed;
-  out.group = group_shell(group);
+  out.group = TokenRef::to(group);
   // Fields are separated by top-level commas (generic arguments have some
   // too, so this may reserve a few more than needed). A field is large: a
   // list of commas alone reserves no more than kMaxReservedFields.
@@ -194,9 +192,9 @@ bool parse_variant(Cursor& cursor, Variant& out) {
 }
 
 // At the item's keyword: the keyword, the name and the parameter list.
-bool parse_item_name(Cursor& cursor, TokenTree& keyword, TokenTree& ident,
+bool parse_item_name(Cursor& cursor, TokenRef& keyword, TokenRef& ident,
                      Generics& generics) {
-  keyword = cursor.next();
+  keyword = TokenRef::to(cursor.next());
   return parse_plain_ident(cursor, ident) && parse_generics(cursor, generics);
 }
 
@@ -209,7 +207,7 @@ bool parse_struct_rest(Cursor& cursor, ItemStruct& out) {
     if (!parse_fields(cursor, out.fields)) return false;
     if (!parse_where_clause(cursor, out.generics)) return false;
     if (!cursor.peek_punct(';')) return cursor.fail_expected("`;`");
-    out.semi = cursor.next();
+    out.semi = TokenRef::to(cursor.next());
     return true;
   }
   if (!parse_where_clause(cursor, out.generics)) return false;
@@ -218,7 +216,7 @@ bool parse_struct_rest(Cursor& cursor, ItemStruct& out) {
   }
   if (cursor.peek_punct(';')) {
     out.fields.kind = Fields::Kind::Unit;
-    out.semi = cursor.next();
+    out.semi = TokenRef::to(cursor.next());
     return true;
   }
   return cursor.fail_expected("`{`, `(` or `;`");
@@ -232,7 +230,7 @@ bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
   if (!parse_where_clause(cursor, out.generics)) return false;
   if (!cursor.peek_group(Delimiter::Brace)) return cursor.fail_expected("`{`");
   const TokenTree& brace = cursor.next();
-  out.brace = group_shell(brace);
+  out.brace = TokenRef::to(brace);
   Cursor inner = cursor.enter(brace);
   return parse_separated(inner, ListEnd::GroupEnd, out.variants, out.commas,
                          parse_variant);
@@ -299,14 +297,14 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
     return false;
   }
   std::size_t body = cursor.position();
-  if (out.keyword.is_ident("struct") &&
+  if (out.keyword->is_ident("struct") &&
       cursor.peek_group(Delimiter::Parenthesis)) {
     cursor.next();
     if (!parse_where_clause(cursor, out.generics)) return false;
     if (!cursor.eat_punct(';')) return cursor.fail_expected("`;`");
   } else {
     if (!parse_where_clause(cursor, out.generics)) return false;
-    bool unit = out.keyword.is_ident("struct") && cursor.peek_punct(';');
+    bool unit = out.keyword->is_ident("struct") && cursor.peek_punct(';');
     if (!unit && !cursor.peek_group(Delimiter::Brace)) {
       return cursor.fail_expected("`{`");
     }
@@ -320,18 +318,18 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
 
 bool parse_generics(Cursor& cursor, Generics& out) {
   if (!cursor.peek_punct('<')) return true;
-  out.lt = cursor.next();
+  out.lt = TokenRef::to(cursor.next());
   bool ok = syntax_detail::parse_separated(
       cursor, syntax_detail::ListEnd::AngleBracket, out.params, out.commas,
       syntax_detail::parse_generic_param);
-  if (ok) out.gt = cursor.next();
+  if (ok) out.gt = TokenRef::to(cursor.next());
   return ok;
 }
 
 bool parse_where_clause(Cursor& cursor, Generics& generics) {
   if (!cursor.peek_ident("where")) return true;
   WhereClause clause;
-  clause.where_kw = cursor.next();
+  clause.where_kw = TokenRef::to(cursor.next());
   NodeVector<WherePredicate> predicates;
   NodeVector<TokenTree> commas;
   while (!syntax_detail::at_where_end(cursor)) {
@@ -421,13 +419,13 @@ void print_generics_params_node(const Generics& generics, TokenStream& out) {
       out.push_back(make_punct(','));
     }
   }
-  out.push_back(generics.gt);
+  out.push_back(*generics.gt);
 }
 
 void print_where_clause_node(const Generics& generics, TokenStream& out) {
   if (!generics.where_clause) return;
   const WhereClause& clause = *generics.where_clause;
-  out.push_back(clause.where_kw);
+  out.push_back(*clause.where_kw);
   for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
     append_tokens(out, clause.predicates[i].tokens);
     if (i < clause.commas.size()) {
@@ -443,14 +441,14 @@ void print_field_node(const Field& field, TokenStream& out) {
   append_tokens(out, field.vis);
   if (field.ident) {
     out.push_back(*field.ident);
-    out.push_back(field.colon);
+    out.push_back(*field.colon);
   }
   print_type(field.ty, out);
 }
 
 void print_fields_node(const Fields& fields, TokenStream& out) {
   if (fields.kind == Fields::Kind::Unit) return;
-  append_group(out, fields.group, [&] {
+  append_group(out, *fields.group, [&] {
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
       print_field_node(fields.fields[i], out);
       if (i < fields.commas.size()) {
@@ -465,8 +463,8 @@ void print_fields_node(const Fields& fields, TokenStream& out) {
 void print_item_struct_node(const ItemStruct& item, TokenStream& out) {
   print_attributes(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(item.struct_kw);
-  out.push_back(item.ident);
+  out.push_back(*item.struct_kw);
+  out.push_back(*item.ident);
   print_generics_params_node(item.generics, out);
   if (item.fields.kind == Fields::Kind::Named) {
     print_where_clause_node(item.generics, out);
@@ -481,15 +479,15 @@ void print_item_struct_node(const ItemStruct& item, TokenStream& out) {
 void print_item_enum_node(const ItemEnum& item, TokenStream& out) {
   print_attributes(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(item.enum_kw);
-  out.push_back(item.ident);
+  out.push_back(*item.enum_kw);
+  out.push_back(*item.ident);
   print_generics_params_node(item.generics, out);
   print_where_clause_node(item.generics, out);
-  append_group(out, item.brace, [&] {
+  append_group(out, *item.brace, [&] {
     for (std::size_t i = 0; i < item.variants.size(); ++i) {
       const Variant& variant = item.variants[i];
       print_attributes(variant.attrs, out);
-      out.push_back(variant.ident);
+      out.push_back(*variant.ident);
       print_fields_node(variant.fields, out);
       append_tokens(out, variant.discriminant);
       if (i < item.commas.size()) {

@@ -76,7 +76,7 @@ TEST(ItemStructTest, ShapesRoundTripWithSpans) {
     SCOPED_TRACE(c.source);
     TokenStream tokens = tokens_of(c.source);
     ItemStruct item = struct_of(tokens);
-    EXPECT_EQ(item.ident.text, "S");
+    EXPECT_EQ(item.ident->text, "S");
     EXPECT_EQ(item.fields.kind, c.kind);
     EXPECT_EQ(item.fields.fields.size(), c.fields);
     EXPECT_EQ(item.semi.has_value(), c.semi);
@@ -293,7 +293,7 @@ TEST(ItemEnumTest, VariantsRoundTrip) {
       "  F = 1 + 2,\n"
       "}");
   ItemEnum item = enum_ok(tokens);
-  EXPECT_EQ(item.ident.text, "E");
+  EXPECT_EQ(item.ident->text, "E");
   ASSERT_EQ(item.variants.size(), 5u);
   EXPECT_EQ(item.commas.size(), 5u);
   EXPECT_EQ(item.variants[0].fields.kind, Fields::Kind::Unit);
@@ -600,7 +600,7 @@ TEST(DeriveInputTest, StructEnumUnion) {
     DeriveInput input;
     DiagnosticMessage error;
     ASSERT_TRUE(parse_derive_input(tokens, input, &error)) << error.text;
-    EXPECT_EQ(input.keyword.text, c.keyword);
+    EXPECT_EQ(input.keyword->text, c.keyword);
     EXPECT_EQ(input.generics.params.size(), c.params);
     if (c.predicates == 0) {
       EXPECT_FALSE(input.generics.where_clause.has_value());

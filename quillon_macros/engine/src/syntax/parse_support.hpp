@@ -54,7 +54,7 @@ void append_group(TokenStream& out, const TokenTree& shell,
 }
 
 // An identifier that is not a keyword (raw identifiers are fine).
-bool parse_plain_ident(Cursor& cursor, TokenTree& out);
+bool parse_plain_ident(Cursor& cursor, TokenRef& out);
 
 // Where a comma-separated list ends: at the end of a group's cursor, or
 // before the `>` of an angle-bracketed list.

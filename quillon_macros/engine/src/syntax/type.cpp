@@ -72,12 +72,12 @@ bool skip_bound_lifetimes(Cursor& cursor) {
   }
 }
 
-bool parse_plain_ident(Cursor& cursor, TokenTree& out) {
+bool parse_plain_ident(Cursor& cursor, TokenRef& out) {
   const TokenTree* t = cursor.peek();
   if (!t || !t->is_ident() || t->text == "_" || is_keyword(t->text)) {
     return cursor.fail_expected("identifier");
   }
-  out = cursor.next();
+  out = TokenRef::to(cursor.next());
   return true;
 }
 
@@ -107,7 +107,7 @@ bool parse_fragment_argument(Cursor& cursor, GenericArgument& out) {
   if (is_type) {
     Type ty;
     ty.kind = TypeKind::Group;
-    ty.delim = group_shell(group);
+    ty.delim = TokenRef::to(group);
     ty.elems = single_node(elem);
     out.kind = GenericArgument::Kind::Type;
     out.ty = keep_node(ty);
@@ -174,10 +174,10 @@ bool parse_generic_argument(Cursor& cursor, GenericArgument& out) {
 // At `<`.
 bool parse_angle_arguments(Cursor& cursor, PathArguments& out) {
   out.kind = PathArguments::Kind::AngleBracketed;
-  out.lt = cursor.next();
+  out.lt = TokenRef::to(cursor.next());
   bool ok = parse_separated(cursor, ListEnd::AngleBracket, out.args, out.commas,
                             parse_generic_argument);
-  if (ok) out.gt = cursor.next();
+  if (ok) out.gt = TokenRef::to(cursor.next());
   return ok;
 }
 
@@ -186,7 +186,7 @@ bool parse_paren_arguments(Cursor& cursor, PathArguments& arguments) {
   const TokenTree& group = cursor.next();
   arguments.kind = PathArguments::Kind::Parenthesized;
   ParenthesizedArguments out;
-  out.group = group_shell(group);
+  out.group = TokenRef::to(group);
   Cursor inner = cursor.enter(group);
   bool ok = parse_separated(
       inner, ListEnd::GroupEnd, out.inputs, out.input_commas,
@@ -229,7 +229,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     }
     PathSegment segment;
     segment.separator = separator;
-    segment.ident = cursor.next();
+    segment.ident = TokenRef::to(cursor.next());
     bool turbofish = cursor.peek_op("::") && cursor.peek_punct('<', 2);
     bool ok = true;
     if (style == PathStyle::Type) {
@@ -392,7 +392,7 @@ bool finish_trait_object(Cursor& cursor, Type& out, std::size_t start) {
 bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
   std::size_t start = cursor.position();
   const TokenTree& group = cursor.next();
-  out.delim = group_shell(group);
+  out.delim = TokenRef::to(group);
   Cursor inner = cursor.enter(group);
   switch (group.delimiter) {
     case Delimiter::Bracket: {
@@ -459,16 +459,16 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
 // `<Q as Trait>::Name` or `<Q>::Name`, at `<`.
 bool parse_qself_path(Cursor& cursor, Type& out) {
   QSelf qself;
-  qself.lt = cursor.next();
+  qself.lt = TokenRef::to(cursor.next());
   Type self_type;
   if (!parse_type(cursor, self_type)) return false;
   qself.ty = keep_node(self_type);
   if (cursor.peek_ident("as")) {
-    qself.as_kw = cursor.next();
+    qself.as_kw = TokenRef::to(cursor.next());
     Path trait_path;
     if (cursor.peek_group(Delimiter::None)) {
       const TokenTree& group = cursor.next();
-      qself.trait_group = group_shell(group);
+      qself.trait_group = TokenRef::to(group);
       Cursor inner = cursor.enter(group);
       if (!parse_path(inner, trait_path, PathStyle::Type)) return false;
       if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
@@ -478,7 +478,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
     qself.trait_path = std::move(trait_path);
   }
   if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
-  qself.gt = cursor.next();
+  qself.gt = TokenRef::to(cursor.next());
   if (!cursor.peek_op("::")) return cursor.fail_expected("`::`");
   eat_pair(cursor, "::", out.path.leading_colon);
   if (!parse_path_segments(cursor, out.path, PathStyle::Type)) return false;
@@ -635,7 +635,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       return;
     case PathArguments::Kind::AngleBracketed:
       args.colon2.append_to(out);
-      out.push_back(args.lt);
+      out.push_back(*args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
           if (i - 1 < args.commas.size()) {
@@ -654,11 +654,11 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
         out.push_back(args.commas[args.args.size() - 1]);
       }
-      out.push_back(args.gt);
+      out.push_back(*args.gt);
       return;
     case PathArguments::Kind::Parenthesized: {
       const ParenthesizedArguments& paren = *args.parenthesized;
-      append_group(out, paren.group, [&] {
+      append_group(out, *paren.group, [&] {
         for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
           print_type_node(paren.inputs[i], out);
           if (i < paren.input_commas.size()) {
@@ -687,7 +687,7 @@ void print_path_node(const Path& path, TokenStream& out) {
         append_punct(out, "::");
       }
     }
-    out.push_back(path.segments[i].ident);
+    out.push_back(*path.segments[i].ident);
     print_path_arguments(path.segments[i].args, out);
   }
 }
@@ -699,7 +699,7 @@ void print_type_node(const Type& type, TokenStream& out) {
   }
   switch (type.kind) {
     case TypeKind::Array:
-      append_group(out, type.delim, [&] {
+      append_group(out, *type.delim, [&] {
         if (!type.elems.empty()) print_type_node(type.elems[0], out);
         if (type.tokens.empty()) {
           out.push_back(make_punct(';'));
@@ -712,12 +712,12 @@ void print_type_node(const Type& type, TokenStream& out) {
     case TypeKind::Slice:
     case TypeKind::Paren:
     case TypeKind::Group:
-      append_group(out, type.delim, [&] {
+      append_group(out, *type.delim, [&] {
         if (!type.elems.empty()) print_type_node(type.elems[0], out);
       });
       return;
     case TypeKind::Tuple:
-      append_group(out, type.delim, [&] {
+      append_group(out, *type.delim, [&] {
         for (std::size_t i = 0; i < type.elems.size(); ++i) {
           print_type_node(type.elems[i], out);
           if (i < type.commas.size()) {
@@ -736,7 +736,7 @@ void print_type_node(const Type& type, TokenStream& out) {
     case TypeKind::Path:
       if (type.qself) {
         const QSelf& qself = *type.qself;
-        out.push_back(qself.lt);
+        out.push_back(*qself.lt);
         print_type_node(*qself.ty, out);
         if (qself.as_kw) {
           out.push_back(*qself.as_kw);
@@ -747,7 +747,7 @@ void print_type_node(const Type& type, TokenStream& out) {
             print_path_node(*qself.trait_path, out);
           }
         }
-        out.push_back(qself.gt);
+        out.push_back(*qself.gt);
       }
       print_path_node(type.path, out);
       return;
@@ -861,19 +861,34 @@ bool types_equal(const Type& a, const Type& b) {
   return tokens_equal(type_tokens(a), type_tokens(b));
 }
 
+TokenRef TokenRef::stored(const TokenTree& built) {
+  return to(*::new (ArenaAllocator<TokenTree>().allocate(1)) TokenTree(built));
+}
+
+void TokenPair::assign(const TokenTree& first, const TokenTree& second) {
+  if (&second == &first + 1) {
+    first_ = &first;
+    return;
+  }
+  TokenTree* both = ArenaAllocator<TokenTree>().allocate(2);
+  ::new (both) TokenTree(first);
+  ::new (both + 1) TokenTree(second);
+  first_ = both;
+}
+
 bool Path::is_ident(std::string_view name) const {
   return leading_colon.empty() && segments.size() == 1 &&
          segments[0].args.kind == PathArguments::Kind::None &&
-         segments[0].ident.text == name;
+         segments[0].ident->text == name;
 }
 
 Text Path::to_name() const {
   // One segment (most keys) is its identifier's own text.
-  if (segments.size() == 1) return segments[0].ident.text;
+  if (segments.size() == 1) return segments[0].ident->text;
   TextBuilder name;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     if (i > 0) name += "::";
-    name += segments[i].ident.text;
+    name += segments[i].ident->text;
   }
   return name.finish();
 }

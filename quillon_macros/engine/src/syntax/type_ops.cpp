@@ -99,7 +99,7 @@ bool type_mentions(const Type& type, const TokenTree& name, int depth);
 bool path_mentions_type(const Path& path, const TokenTree& name, int depth) {
   if (path.segments.empty()) return false;
   const PathSegment& last = path.segments.back();
-  if (last.ident.text == name.text) return true;
+  if (last.ident->text == name.text) return true;
   const PathArguments& args = last.args;
   switch (args.kind) {
     case PathArguments::Kind::None:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -198,7 +200,7 @@ TEST(TypeTest, InvisibleGroupIsAGroupType) {
   Type type;
   ASSERT_TRUE(parse_type_from(input, type, nullptr));
   ASSERT_EQ(type.kind, TypeKind::Group);
-  EXPECT_EQ(type.delim.span, 77u);
+  EXPECT_EQ(type.delim->span, 77u);
   ASSERT_EQ(type.elems.size(), 1u);
   EXPECT_EQ(type.elems[0].kind, TypeKind::Path);
   EXPECT_TRUE(tokens_identical(type_tokens(type), input));
@@ -332,6 +334,66 @@ TEST(TypeTest, ReferenceHelpers) {
   EXPECT_EQ(twice.elems[0].reference_lifetime(), "a");
 }
 
+// A path's tokens are references to the tokens it was parsed from; a pair
+// of puncts that do not stand side by side is stored together, and a built
+// token is stored once, so either gives back exactly the tokens it was made
+// of.
+TEST(TypeTest, TokenReferencesGiveBackTheirTokens) {
+  TokenStream tokens = tokens_of("a::b::<C>");
+  Type type;
+  ASSERT_TRUE(parse_type_from(tokens, type, nullptr));
+  ASSERT_EQ(type.path.segments.size(), 2u);
+  EXPECT_EQ(type.path.segments[0].ident.get(), &tokens[0]);
+  EXPECT_EQ(type.path.segments[1].args.lt.get(), &tokens[6]);
+  EXPECT_TRUE(tokens_identical(type_tokens(type), tokens));
+
+  TokenStream apart = tokens_of(": x :");
+  TokenPair pair;
+  EXPECT_TRUE(pair.empty());
+  pair.assign(apart[0], apart[2]);
+  TokenStream expected{apart[0], apart[2]};
+  apart.clear();  // the pair keeps its own copy
+  EXPECT_TRUE(tokens_identical(pair.stream(), expected));
+
+  TokenRef built = TokenRef::stored(make_ident("quillon", 7));
+  EXPECT_TRUE(built.has_value());
+  EXPECT_TRUE(built->is_ident("quillon"));
+  EXPECT_EQ(built->span, 7u);
+  EXPECT_FALSE(TokenRef().has_value());
+}
+
+// Every byte a default node's members hold is zero, so a node is cleared in
+// one go. Built twice over different fillings: a byte the members leave as
+// it was (padding) differs between the two, every other one must be zero.
+template <class Node>
+std::vector<std::size_t> nonzero_member_bytes() {
+  alignas(Node) unsigned char first[sizeof(Node)];
+  alignas(Node) unsigned char second[sizeof(Node)];
+  std::memset(first, 0xA5, sizeof(Node));
+  std::memset(second, 0x5A, sizeof(Node));
+  ::new (static_cast<void*>(first)) Node;
+  ::new (static_cast<void*>(second)) Node;
+  std::vector<std::size_t> nonzero;
+  for (std::size_t i = 0; i < sizeof(Node); ++i) {
+    if (first[i] == second[i] && first[i] != 0) nonzero.push_back(i);
+  }
+  return nonzero;
+}
+
+TEST(TypeTest, DefaultNodesAreAllZero) {
+  EXPECT_EQ(nonzero_member_bytes<TokenRef>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<TokenPair>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Expr>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<PathArguments>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<PathSegment>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Path>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Type>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Field>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Fields>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Variant>(), std::vector<std::size_t>{});
+  EXPECT_EQ(nonzero_member_bytes<Attribute>(), std::vector<std::size_t>{});
+}
+
 TEST(TypeTest, QualifiedSelf) {
   Type type = type_of("<Option<u8> as IntoIterator>::Item");
   ASSERT_TRUE(type.qself.has_value());
@@ -341,7 +403,7 @@ TEST(TypeTest, QualifiedSelf) {
   EXPECT_EQ(type.qself->trait_path->to_name(), "IntoIterator");
   EXPECT_TRUE(type.path.has_leading_colon());
   ASSERT_EQ(type.path.segments.size(), 1u);
-  EXPECT_EQ(type.path.segments[0].ident.text, "Item");
+  EXPECT_EQ(type.path.segments[0].ident->text, "Item");
 
   Type bare = type_of("<T>::Name::Other");
   ASSERT_TRUE(bare.qself.has_value());
@@ -462,7 +524,9 @@ TEST(PathTest, NameHelpers) {
   auto path_of = [](std::string_view source) {
     Path path;
     DiagnosticMessage error;
-    EXPECT_TRUE(parse_path_from(tokens_of(source), path, &error)) << error.text;
+    // Stored, as the path refers to the tokens it is parsed from.
+    EXPECT_TRUE(parse_path_from(store_tokens(tokens_of(source)), path, &error))
+        << error.text;
     return path;
   };
   EXPECT_TRUE(path_of("serde").is_ident("serde"));

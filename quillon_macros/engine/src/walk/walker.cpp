@@ -36,10 +36,11 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
 // The same attribute, not only an equal one: its bracket group holds the
 // very children it held (a changed attribute's group is a new group).
 bool same_attribute(const Attribute& a, const Attribute& b) {
-  return a.pound.span == b.pound.span && a.pound.spacing == b.pound.spacing &&
-         a.pound.text == b.pound.text && a.bracket.span == b.bracket.span &&
-         a.bracket.delimiter == b.bracket.delimiter &&
-         a.bracket.children.same_as(b.bracket.children);
+  return a.pound->span == b.pound->span &&
+         a.pound->spacing == b.pound->spacing &&
+         a.pound->text == b.pound->text && a.bracket->span == b.bracket->span &&
+         a.bracket->delimiter == b.bracket->delimiter &&
+         a.bracket->children.same_as(b.bracket->children);
 }
 
 // Records how the attributes `now` differ from `before`, the attributes
@@ -61,8 +62,8 @@ void splice_attributes(NodeList<Attribute> before, NodeList<Attribute> now,
   }
   Splice splice;
   if (same < before.size()) {
-    splice.first = before[same].pound.span;
-    splice.last = before.back().bracket.span;
+    splice.first = before[same].pound->span;
+    splice.last = before.back().bracket->span;
   } else {
     splice.first = next;
   }
@@ -170,13 +171,13 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
   if constexpr (std::is_same_v<Item, ItemStruct>) {
     splice_attributes(
         written.attrs, item.attrs,
-        first_token_after_attributes(written.vis, written.struct_kw),
+        first_token_after_attributes(written.vis, *written.struct_kw),
         expansion.splices);
     splice_fields(written.fields, item.fields, expansion.splices);
   } else {
     splice_attributes(
         written.attrs, item.attrs,
-        first_token_after_attributes(written.vis, written.enum_kw),
+        first_token_after_attributes(written.vis, *written.enum_kw),
         expansion.splices);
     for (std::size_t i = 0; i < item.variants.size(); ++i) {
       splice_fields(written.variants[i].fields, item.variants[i].fields,

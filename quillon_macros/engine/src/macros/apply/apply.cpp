@@ -103,7 +103,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out,
 
 Diagnostic ApplyFieldStep::take_serde_as(const Attribute& serde_as) {
   TokenSlice args;
-  SpanId end_span = serde_as.bracket.span;
+  SpanId end_span = serde_as.bracket->span;
   if (const TokenTree* list = serde_as.list()) {
     args = list->children;
     end_span = list->span;

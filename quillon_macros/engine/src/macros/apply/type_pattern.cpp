@@ -44,7 +44,7 @@ bool arguments_match(const GenericArgument& pattern,
 }
 
 bool segment_matches(const PathSegment& pattern, const PathSegment& segment) {
-  if (pattern.ident.text != segment.ident.text) return false;
+  if (pattern.ident->text != segment.ident->text) return false;
   const PathArguments& p = pattern.args;
   const PathArguments& s = segment.args;
   if (p.kind == PathArguments::Kind::None) return true;

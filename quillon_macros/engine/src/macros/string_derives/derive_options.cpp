@@ -62,9 +62,10 @@ Path default_quillon_path() {
   Path path;
   TokenStream colons;
   append_punct(colons, "::");
-  path.leading_colon.assign(colons[0], colons[1]);
+  TokenSlice stored = store_tokens(colons);
+  path.leading_colon.assign(stored[0], stored[1]);
   PathSegment segment;
-  segment.ident = make_ident("quillon");
+  segment.ident = TokenRef::stored(make_ident("quillon"));
   path.segments = single_node(segment);
   return path;
 }
@@ -163,7 +164,7 @@ DeImplSplit split_with_de_lifetime(const Generics& generics) {
 void push_where_predicate(Generics& generics, TokenSlice predicate) {
   if (!generics.where_clause) {
     WhereClause clause;
-    clause.where_kw = make_ident("where");
+    clause.where_kw = TokenRef::stored(make_ident("where"));
     generics.where_clause = std::move(clause);
   }
   WhereClause& clause = *generics.where_clause;
@@ -184,7 +185,7 @@ void push_where_predicate(Generics& generics, TokenSlice predicate) {
 
 void append_where_clause(const WhereClause* where_clause, TokenStream& out) {
   if (!where_clause) return;
-  out.push_back(where_clause->where_kw);
+  out.push_back(*where_clause->where_kw);
   for (std::size_t i = 0; i < where_clause->predicates.size(); ++i) {
     dod::append_all(out, where_clause->predicates[i].tokens);
     if (i < where_clause->commas.size()) out.push_back(where_clause->commas[i]);

@@ -22,7 +22,7 @@ TokenStream deserialize_fromstr(DeriveInput input, const Path& quillon_path) {
   split.impl_generics.to_tokens(impl_generics);
   TokenStream where_clause;
   append_where_clause(split.where_clause, where_clause);
-  const TokenStream name{input.ident};
+  const TokenStream name{*input.ident};
 
   static constinit QuoteTemplate deserialize_impl(R"(#[automatically_derived]
 impl #impl_generics #path::serde::Deserialize<'de> for #name #ty_generics

@@ -18,7 +18,7 @@ TokenStream serialize_display(DeriveInput input, const Path& quillon_path) {
   split.impl_generics.to_tokens(impl_generics);
   TokenStream where_clause;
   append_where_clause(split.where_clause, where_clause);
-  const TokenStream name{input.ident};
+  const TokenStream name{*input.ident};
 
   static constinit QuoteTemplate serialize_impl(R"(#[automatically_derived]
 impl #impl_generics #path::serde::Serialize for #name #ty_generics

@@ -186,9 +186,12 @@ TEST(StringDerivesTest, GeneratedTokensCarryTheCallSiteSpan) {
 TEST(StringDerivesTest, GeneratorsTakeTheGivenPath) {
   DeriveInput input;
   DiagnosticMessage error;
-  ASSERT_TRUE(parse_derive_input(tokens_of("struct S;"), input, &error));
+  // Stored, as the nodes refer to the tokens they are parsed from.
+  ASSERT_TRUE(
+      parse_derive_input(store_tokens(tokens_of("struct S;")), input, &error));
   Path path;
-  ASSERT_TRUE(parse_path_from(tokens_of("crate::q"), path, &error));
+  ASSERT_TRUE(
+      parse_path_from(store_tokens(tokens_of("crate::q")), path, &error));
   EXPECT_EQ(text_of(serialize_display(input, path)),
             expected(std::string("#[automatically_derived] impl "
                                  "$::serde::Serialize for S where Self: "
