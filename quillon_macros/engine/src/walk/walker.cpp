@@ -58,7 +58,7 @@ void splice_attributes(NodeList<Attribute> before, NodeList<Attribute> now,
   TokenStream tokens;
   tokens.reserve(2 * (now.size() - same));
   for (std::size_t i = same; i < now.size(); ++i) {
-    print_attribute(now[i], tokens);
+    attribute_to_tokens(now[i], tokens);
   }
   Splice splice;
   if (same < before.size()) {
@@ -76,7 +76,7 @@ SpanId first_token_after_attributes(const Field& field) {
   if (!field.vis.empty()) return field.vis.front().span;
   if (field.ident) return field.ident->span;
   TokenStream type;
-  print_type(field.ty, type);
+  type_to_tokens(field.ty, type);
   return type.empty() ? kCallSite : type.front().span;
 }
 
@@ -161,9 +161,9 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
   Expansion expansion;
   if (spans == ItemSpans::Shared) {
     if constexpr (std::is_same_v<Item, ItemStruct>) {
-      print_item_struct(std::move(item), expansion.tokens);
+      item_struct_to_tokens(std::move(item), expansion.tokens);
     } else {
-      print_item_enum(std::move(item), expansion.tokens);
+      item_enum_to_tokens(std::move(item), expansion.tokens);
     }
     return expansion;
   }
