@@ -230,7 +230,7 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   TokenStream target;
   target.reserve(adapter_prefix.size() + 24);
   target.insert(target.end(), adapter_prefix.begin(), adapter_prefix.end());
-  print_type(std::move(conversion), target);
+  type_to_tokens(std::move(conversion), target);
   target.push_back(make_punct('>'));
   if (!function.empty()) {
     append_punct(target, "::");

@@ -43,7 +43,7 @@ Field field_of(const std::string& field) {
 
 std::string attrs_text(const Field& field) {
   TokenStream out;
-  print_attributes(field.attrs, out);
+  attributes_to_tokens(field.attrs, out);
   return text_of(out);
 }
 

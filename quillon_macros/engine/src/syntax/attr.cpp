@@ -115,13 +115,13 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
   return true;
 }
 
-void print_attribute(const Attribute& attr, TokenStream& out) {
+void attribute_to_tokens(const Attribute& attr, TokenStream& out) {
   out.push_back(attr.pound);
   out.push_back(attr.bracket);
 }
 
-void print_attributes(NodeList<Attribute> attrs, TokenStream& out) {
-  for (const Attribute& attr : attrs) print_attribute(attr, out);
+void attributes_to_tokens(NodeList<Attribute> attrs, TokenStream& out) {
+  for (const Attribute& attr : attrs) attribute_to_tokens(attr, out);
 }
 
 Attribute make_attribute(TokenStream contents, SpanId span) {

@@ -83,7 +83,7 @@ TEST(AttributeTest, ShapesAndPaths) {
       EXPECT_EQ(attr.list(), nullptr);
     }
     TokenStream printed;
-    print_attribute(attr, printed);
+    attribute_to_tokens(attr, printed);
     EXPECT_TRUE(tokens_identical(printed, tokens));
   }
 }
@@ -106,7 +106,7 @@ TEST(AttributeTest, SeveralAttributesStopAtTheFirstOtherToken) {
   ASSERT_EQ(out.attrs.size(), 4u);
   EXPECT_EQ(out.rest, "pub x : u8");
   TokenStream printed;
-  print_attributes(out.attrs, printed);
+  attributes_to_tokens(out.attrs, printed);
   EXPECT_TRUE(
       tokens_identical(printed, TokenStream(tokens.begin(), tokens.end() - 4)));
 
@@ -137,7 +137,7 @@ TEST(AttributeTest, ListContentsCanBeEdited) {
   contents[0] = make_ident("r#as", contents[0].span);
   attr.set_list_contents(contents);
   TokenStream printed;
-  print_attribute(attr, printed);
+  attribute_to_tokens(attr, printed);
   EXPECT_EQ(text_of(printed), normalized("#[serde_as(r#as = \"A\")]"));
 }
 
@@ -150,7 +150,7 @@ TEST(AttributeTest, MakeAttribute) {
   ASSERT_NE(attr.list(), nullptr);
   EXPECT_EQ(text_of(attr.list()->children), "default");
   TokenStream printed;
-  print_attribute(attr, printed);
+  attribute_to_tokens(attr, printed);
   EXPECT_EQ(text_of(printed), normalized("#[serde(default)]"));
 
   Attribute name_value = make_attribute(tokens_of("doc = \"x\""));
@@ -339,14 +339,14 @@ TEST(AttributeTest, ContentsForwardedInAnInvisibleGroupAreRead) {
             testing::normalized("as = \"X\""));
   // The group is printed back as it came, and edits of the list land in it.
   TokenStream printed;
-  print_attributes(out.attrs, printed);
+  attributes_to_tokens(out.attrs, printed);
   EXPECT_TRUE(tokens_identical(printed, tokens));
   TokenStream contents = out.attrs[0].list()->children.stream();
   contents[0].text = "r#as";
   Attribute edited = out.attrs[0];
   edited.set_list_contents(contents);
   printed.clear();
-  print_attributes(NodeList<Attribute>(&edited, 1), printed);
+  attributes_to_tokens(NodeList<Attribute>(&edited, 1), printed);
   ASSERT_TRUE(printed[1].children[0].is_group(Delimiter::None));
   EXPECT_EQ(testing::text_of(printed),
             testing::normalized("#[serde_as(r#as = \"X\")]"));

@@ -19,7 +19,7 @@ using testing::tokens_of;
 
 std::string text_of_attrs(NodeList<Attribute> attrs) {
   TokenStream out;
-  print_attributes(attrs, out);
+  attributes_to_tokens(attrs, out);
   return text_of(out);
 }
 
@@ -29,7 +29,7 @@ std::vector<std::string> held_text(const std::string& source) {
   std::vector<std::string> out;
   for (const HeldAttribute& held : held_attributes(attrs_of(source))) {
     TokenStream attr;
-    print_attribute(held.attr, attr);
+    attribute_to_tokens(held.attr, attr);
     out.push_back(text_of(held.condition()) + " => " + text_of(attr));
   }
   return out;

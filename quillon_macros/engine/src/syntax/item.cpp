@@ -409,7 +409,8 @@ bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
 
 namespace syntax_detail {
 
-void print_generics_params_node(const Generics& generics, TokenStream& out) {
+void generics_params_node_to_tokens(const Generics& generics,
+                                    TokenStream& out) {
   if (!generics.lt) return;
   out.push_back(*generics.lt);
   for (std::size_t i = 0; i < generics.params.size(); ++i) {
@@ -428,7 +429,7 @@ void print_generics_params_node(const Generics& generics, TokenStream& out) {
   out.push_back(generics.gt);
 }
 
-void print_where_clause_node(const Generics& generics, TokenStream& out) {
+void where_clause_node_to_tokens(const Generics& generics, TokenStream& out) {
   if (!generics.where_clause) return;
   const WhereClause& clause = *generics.where_clause;
   out.push_back(clause.where_kw);
@@ -442,21 +443,21 @@ void print_where_clause_node(const Generics& generics, TokenStream& out) {
   }
 }
 
-void print_field_node(const Field& field, TokenStream& out) {
-  print_attributes(field.attrs, out);
+void field_node_to_tokens(const Field& field, TokenStream& out) {
+  attributes_to_tokens(field.attrs, out);
   append_tokens(out, field.vis);
   if (field.ident) {
     out.push_back(*field.ident);
     out.push_back(field.colon);
   }
-  print_type(field.ty, out);
+  type_to_tokens(field.ty, out);
 }
 
-void print_fields_node(const Fields& fields, TokenStream& out) {
+void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
   if (fields.kind == Fields::Kind::Unit) return;
   append_group(out, fields.group, [&] {
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
-      print_field_node(fields.fields[i], out);
+      field_node_to_tokens(fields.fields[i], out);
       if (i < fields.commas.size()) {
         out.push_back(fields.commas[i]);
       } else if (i + 1 < fields.fields.size()) {
@@ -466,35 +467,35 @@ void print_fields_node(const Fields& fields, TokenStream& out) {
   });
 }
 
-void print_item_struct_node(const ItemStruct& item, TokenStream& out) {
-  print_attributes(item.attrs, out);
+void item_struct_node_to_tokens(const ItemStruct& item, TokenStream& out) {
+  attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
   out.push_back(item.struct_kw);
   out.push_back(item.ident);
-  print_generics_params_node(item.generics, out);
+  generics_params_node_to_tokens(item.generics, out);
   if (item.fields.kind == Fields::Kind::Named) {
-    print_where_clause_node(item.generics, out);
-    print_fields_node(item.fields, out);
+    where_clause_node_to_tokens(item.generics, out);
+    fields_node_to_tokens(item.fields, out);
   } else {
-    print_fields_node(item.fields, out);
-    print_where_clause_node(item.generics, out);
+    fields_node_to_tokens(item.fields, out);
+    where_clause_node_to_tokens(item.generics, out);
   }
   if (item.semi) out.push_back(*item.semi);
 }
 
-void print_item_enum_node(const ItemEnum& item, TokenStream& out) {
-  print_attributes(item.attrs, out);
+void item_enum_node_to_tokens(const ItemEnum& item, TokenStream& out) {
+  attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
   out.push_back(item.enum_kw);
   out.push_back(item.ident);
-  print_generics_params_node(item.generics, out);
-  print_where_clause_node(item.generics, out);
+  generics_params_node_to_tokens(item.generics, out);
+  where_clause_node_to_tokens(item.generics, out);
   append_group(out, item.brace, [&] {
     for (std::size_t i = 0; i < item.variants.size(); ++i) {
       const Variant& variant = item.variants[i];
-      print_attributes(variant.attrs, out);
+      attributes_to_tokens(variant.attrs, out);
       out.push_back(variant.ident);
-      print_fields_node(variant.fields, out);
+      fields_node_to_tokens(variant.fields, out);
       append_tokens(out, variant.discriminant);
       if (i < item.commas.size()) {
         out.push_back(item.commas[i]);
@@ -507,29 +508,29 @@ void print_item_enum_node(const ItemEnum& item, TokenStream& out) {
 
 }  // namespace syntax_detail
 
-void print_generics_params(const Generics& generics, TokenStream& out) {
-  syntax_detail::print_generics_params_node(generics, out);
+void generics_params_to_tokens(const Generics& generics, TokenStream& out) {
+  syntax_detail::generics_params_node_to_tokens(generics, out);
 }
 
-void print_where_clause(const Generics& generics, TokenStream& out) {
-  syntax_detail::print_where_clause_node(generics, out);
+void where_clause_to_tokens(const Generics& generics, TokenStream& out) {
+  syntax_detail::where_clause_node_to_tokens(generics, out);
 }
 
-void print_field(const Field& field, TokenStream& out) {
-  syntax_detail::print_field_node(field, out);
+void field_to_tokens(const Field& field, TokenStream& out) {
+  syntax_detail::field_node_to_tokens(field, out);
 }
 
-void print_item_struct(const ItemStruct& item, TokenStream& out) {
-  syntax_detail::print_item_struct_node(item, out);
+void item_struct_to_tokens(const ItemStruct& item, TokenStream& out) {
+  syntax_detail::item_struct_node_to_tokens(item, out);
 }
 
-void print_item_enum(const ItemEnum& item, TokenStream& out) {
-  syntax_detail::print_item_enum_node(item, out);
+void item_enum_to_tokens(const ItemEnum& item, TokenStream& out) {
+  syntax_detail::item_enum_node_to_tokens(item, out);
 }
 
 SpanRange field_span(const Field& field) {
   TokenStream tokens;
-  print_field(field, tokens);
+  field_to_tokens(field, tokens);
   return span_range_of(tokens);
 }
 

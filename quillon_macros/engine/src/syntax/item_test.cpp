@@ -28,19 +28,19 @@ ItemEnum enum_ok(TokenSlice tokens) {
 
 TokenStream printed(const ItemStruct& item) {
   TokenStream out;
-  print_item_struct(item, out);
+  item_struct_to_tokens(item, out);
   return out;
 }
 
 TokenStream printed(const ItemEnum& item) {
   TokenStream out;
-  print_item_enum(item, out);
+  item_enum_to_tokens(item, out);
   return out;
 }
 
 std::string field_text(const Field& field) {
   TokenStream out;
-  print_field(field, out);
+  field_to_tokens(field, out);
   return text_of(out);
 }
 
@@ -206,9 +206,9 @@ TEST(GenericsTest, ParametersAndWhereClause) {
   EXPECT_TRUE(tokens_identical(printed(item), tokens));
 
   TokenStream params;
-  print_generics_params(g, params);
+  generics_params_to_tokens(g, params);
   TokenStream where;
-  print_where_clause(g, where);
+  where_clause_to_tokens(g, where);
   EXPECT_EQ(text_of(where).substr(0, 5), "where");
   EXPECT_EQ(params.front().text, "<");
   EXPECT_EQ(params.back().text, ">");
@@ -248,8 +248,8 @@ TEST(GenericsTest, NoGenericsPrintNothing) {
   EXPECT_FALSE(item.generics.lt.has_value());
   EXPECT_FALSE(item.generics.where_clause.has_value());
   TokenStream out;
-  print_generics_params(item.generics, out);
-  print_where_clause(item.generics, out);
+  generics_params_to_tokens(item.generics, out);
+  where_clause_to_tokens(item.generics, out);
   EXPECT_TRUE(out.empty());
 
   ItemStruct empty = struct_of(tokens_of("struct S<> where {}"));
@@ -343,7 +343,7 @@ TEST(ItemTest, ConsumingPrintGivesWhatCopyingPrintGives) {
     ItemStruct item = struct_of(tokens);
     TokenStream copied = printed(item);
     TokenStream moved;
-    print_item_struct(std::move(item), moved);
+    item_struct_to_tokens(std::move(item), moved);
     EXPECT_TRUE(tokens_identical(moved, copied));
     EXPECT_TRUE(same_origins(moved, copied));
     EXPECT_TRUE(tokens_identical(moved, tokens));
@@ -354,7 +354,7 @@ TEST(ItemTest, ConsumingPrintGivesWhatCopyingPrintGives) {
   ItemEnum item = enum_ok(enum_tokens);
   TokenStream copied = printed(item);
   TokenStream moved;
-  print_item_enum(std::move(item), moved);
+  item_enum_to_tokens(std::move(item), moved);
   EXPECT_TRUE(tokens_identical(moved, copied));
   EXPECT_TRUE(same_origins(moved, copied));
   EXPECT_TRUE(tokens_identical(moved, enum_tokens));

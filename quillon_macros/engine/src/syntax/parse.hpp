@@ -49,8 +49,8 @@ bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
 bool skip_type_bounds(Cursor& cursor, bool allow_plus);
 
 // A node's tokens, appended to `out`.
-void print_type(const Type& type, TokenStream& out);
-void print_path(const Path& path, TokenStream& out);
+void type_to_tokens(const Type& type, TokenStream& out);
+void path_to_tokens(const Path& path, TokenStream& out);
 TokenStream type_tokens(const Type& type);
 TokenStream path_tokens(const Path& path);
 
@@ -63,8 +63,8 @@ bool types_equal(const Type& a, const Type& b);
 // Zero or more outer attributes `#[...]`.
 bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out);
 bool parse_outer_attribute(Cursor& cursor, Attribute& out);
-void print_attribute(const Attribute& attr, TokenStream& out);
-void print_attributes(NodeList<Attribute> attrs, TokenStream& out);
+void attribute_to_tokens(const Attribute& attr, TokenStream& out);
+void attributes_to_tokens(NodeList<Attribute> attrs, TokenStream& out);
 // Builds `#[contents]` from tokens (for generated attributes).
 Attribute make_attribute(TokenStream contents, SpanId span = kCallSite);
 // Builds `#[ident(...)]`, `list` being the delimited group after the
@@ -96,8 +96,8 @@ bool parse_generics(Cursor& cursor, Generics& out);
 // or `=` at top level.
 bool parse_where_clause(Cursor& cursor, Generics& generics);
 // The parameter list `<...>` as written (nothing when none is written).
-void print_generics_params(const Generics& generics, TokenStream& out);
-void print_where_clause(const Generics& generics, TokenStream& out);
+void generics_params_to_tokens(const Generics& generics, TokenStream& out);
+void where_clause_to_tokens(const Generics& generics, TokenStream& out);
 
 // Visibility: `pub`, `pub(crate)`, `pub(self)`, `pub(super)`,
 // `pub(in path)`, or an invisible group holding one. Nothing for inherited.
@@ -123,9 +123,9 @@ bool parse_struct_or_enum(TokenSlice tokens, ItemStruct& item_struct,
 bool parse_derive_input(TokenSlice tokens, DeriveInput& out,
                         DiagnosticMessage* error);
 
-void print_field(const Field& field, TokenStream& out);
-void print_item_struct(const ItemStruct& item, TokenStream& out);
-void print_item_enum(const ItemEnum& item, TokenStream& out);
+void field_to_tokens(const Field& field, TokenStream& out);
+void item_struct_to_tokens(const ItemStruct& item, TokenStream& out);
+void item_enum_to_tokens(const ItemEnum& item, TokenStream& out);
 
 // The span of a field as it now stands: its first token to its last.
 SpanRange field_span(const Field& field);

@@ -34,14 +34,14 @@ bool skip_bound_lifetimes(Cursor& cursor);
 
 void append_tokens(TokenStream& out, TokenSlice tokens);
 
-// Appends the group `shell` to `out` with the tokens that `print_children`
+// Appends the group `shell` to `out` with the tokens that `children_to_tokens`
 // appends as its children: they are built at the end of `out`, stored, and
 // replaced by the group.
-template <class PrintChildren>
+template <class ChildrenToTokens>
 void append_group(TokenStream& out, const TokenTree& shell,
-                  PrintChildren&& print_children) {
+                  ChildrenToTokens&& children_to_tokens) {
   std::size_t first = out.size();
-  print_children();
+  children_to_tokens();
   fold_into_group(out, first, shell);
 }
 

@@ -632,10 +632,10 @@ void append_tokens(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
-void print_path_node(const Path& path, TokenStream& out);
-void print_type_node(const Type& type, TokenStream& out);
+void path_node_to_tokens(const Path& path, TokenStream& out);
+void type_node_to_tokens(const Type& type, TokenStream& out);
 
-void print_path_arguments(const PathArguments& args, TokenStream& out) {
+void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
   switch (args.kind) {
     case PathArguments::Kind::None:
       return;
@@ -652,7 +652,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
         }
         const GenericArgument& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
-          print_type_node(*arg.ty, out);
+          type_node_to_tokens(*arg.ty, out);
         } else {
           append_tokens(out, arg.tokens);
         }
@@ -666,7 +666,7 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       const ParenthesizedArguments& paren = *args.parenthesized;
       append_group(out, paren.group, [&] {
         for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
-          print_type_node(paren.inputs[i], out);
+          type_node_to_tokens(paren.inputs[i], out);
           if (i < paren.input_commas.size()) {
             out.push_back(paren.input_commas[i]);
           } else if (i + 1 < paren.inputs.size()) {
@@ -676,14 +676,14 @@ void print_path_arguments(const PathArguments& args, TokenStream& out) {
       });
       if (paren.output) {
         paren.arrow.append_to(out);
-        print_type_node(*paren.output, out);
+        type_node_to_tokens(*paren.output, out);
       }
       return;
     }
   }
 }
 
-void print_path_node(const Path& path, TokenStream& out) {
+void path_node_to_tokens(const Path& path, TokenStream& out) {
   path.leading_colon.append_to(out);
   for (std::size_t i = 0; i < path.segments.size(); ++i) {
     if (i > 0) {
@@ -694,11 +694,11 @@ void print_path_node(const Path& path, TokenStream& out) {
       }
     }
     out.push_back(path.segments[i].ident);
-    print_path_arguments(path.segments[i].args, out);
+    path_arguments_to_tokens(path.segments[i].args, out);
   }
 }
 
-void print_type_node(const Type& type, TokenStream& out) {
+void type_node_to_tokens(const Type& type, TokenStream& out) {
   if (!type.source.empty()) {
     append_tokens(out, type.source);
     return;
@@ -706,7 +706,7 @@ void print_type_node(const Type& type, TokenStream& out) {
   switch (type.kind) {
     case TypeKind::Array:
       append_group(out, type.delim, [&] {
-        if (!type.elems.empty()) print_type_node(type.elems[0], out);
+        if (!type.elems.empty()) type_node_to_tokens(type.elems[0], out);
         if (type.tokens.empty()) {
           out.push_back(make_punct(';'));
         } else {
@@ -719,13 +719,13 @@ void print_type_node(const Type& type, TokenStream& out) {
     case TypeKind::Paren:
     case TypeKind::Group:
       append_group(out, type.delim, [&] {
-        if (!type.elems.empty()) print_type_node(type.elems[0], out);
+        if (!type.elems.empty()) type_node_to_tokens(type.elems[0], out);
       });
       return;
     case TypeKind::Tuple:
       append_group(out, type.delim, [&] {
         for (std::size_t i = 0; i < type.elems.size(); ++i) {
-          print_type_node(type.elems[i], out);
+          type_node_to_tokens(type.elems[i], out);
           if (i < type.commas.size()) {
             out.push_back(type.commas[i]);
           } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
@@ -737,25 +737,25 @@ void print_type_node(const Type& type, TokenStream& out) {
     case TypeKind::Reference:
     case TypeKind::Ptr:
       append_tokens(out, type.tokens);
-      if (!type.elems.empty()) print_type_node(type.elems[0], out);
+      if (!type.elems.empty()) type_node_to_tokens(type.elems[0], out);
       return;
     case TypeKind::Path:
       if (type.qself) {
         const QSelf& qself = *type.qself;
         out.push_back(qself.lt);
-        print_type_node(*qself.ty, out);
+        type_node_to_tokens(*qself.ty, out);
         if (qself.as_kw) {
           out.push_back(*qself.as_kw);
           if (qself.trait_path && qself.trait_group) {
             append_group(out, *qself.trait_group,
-                         [&] { print_path_node(*qself.trait_path, out); });
+                         [&] { path_node_to_tokens(*qself.trait_path, out); });
           } else if (qself.trait_path) {
-            print_path_node(*qself.trait_path, out);
+            path_node_to_tokens(*qself.trait_path, out);
           }
         }
         out.push_back(qself.gt);
       }
-      print_path_node(type.path, out);
+      path_node_to_tokens(type.path, out);
       return;
     case TypeKind::Infer:
     case TypeKind::Never:
@@ -819,23 +819,23 @@ bool skip_type_bounds(Cursor& cursor, bool allow_plus) {
   return true;
 }
 
-void print_path(const Path& path, TokenStream& out) {
-  syntax_detail::print_path_node(path, out);
+void path_to_tokens(const Path& path, TokenStream& out) {
+  syntax_detail::path_node_to_tokens(path, out);
 }
 
-void print_type(const Type& type, TokenStream& out) {
-  syntax_detail::print_type_node(type, out);
+void type_to_tokens(const Type& type, TokenStream& out) {
+  syntax_detail::type_node_to_tokens(type, out);
 }
 
 TokenStream type_tokens(const Type& type) {
   TokenStream out;
-  print_type(type, out);
+  type_to_tokens(type, out);
   return out;
 }
 
 TokenStream path_tokens(const Path& path) {
   TokenStream out;
-  print_path(path, out);
+  path_to_tokens(path, out);
   return out;
 }
 

@@ -91,9 +91,9 @@ Result<TokenStream> walk_item(Item& item, FieldStep& step,
   if (options) item.attrs = appended(item.attrs, options->consume);
   TokenStream tokens;
   if constexpr (std::is_same_v<Item, ItemStruct>) {
-    print_item_struct(std::move(item), tokens);
+    item_struct_to_tokens(std::move(item), tokens);
   } else {
-    print_item_enum(std::move(item), tokens);
+    item_enum_to_tokens(std::move(item), tokens);
   }
   return tokens;
 }

@@ -50,7 +50,7 @@ Diagnostic read_container_options(const NodeVector<MetaItem>& items,
 // names counts as used, and a missing import is reported at the attribute.
 void append_serde_as_use(TokenStream& out, const Attribute& serde_as) {
   TokenStream attr;
-  print_attribute(serde_as, attr);
+  attribute_to_tokens(serde_as, attr);
   static constinit QuoteTemplate serde_as_in_scope(
       "const _: () = { #attr #[allow(dead_code)] struct SerdeAsInScope; "
       "};");
