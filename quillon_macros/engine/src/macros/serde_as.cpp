@@ -226,7 +226,8 @@ Attribute serde_word_attribute(std::string_view word) {
 // (`deserialize`, `serialize`).
 void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, std::string_view function) {
+                                 TokenSlice runtime_path, Type conversion,
+                                 std::string_view function) {
   const Type& same = *parts.same;
   replace_infer_type_in_place(conversion, same);
   // The text of the adapter path is the prefix's text, printed once per
@@ -250,20 +251,17 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   join_serde_as_puncts(flat, 0);
   Text text;
   if (!flat.empty() && !flat[0].is_literal()) {
-    if (!parts.adapter_prefix_text) {
+    if (parts.adapter_prefix.empty()) {
       TokenStream flat_prefix;
-      parts.adapter_prefix_text =
-          serde_as_attribute_text(*parts.adapter_prefix, flat_prefix);
+      parts.adapter_prefix = serde_as_attribute_text(
+          serde_as_adapter_prefix(runtime_path), flat_prefix);
     }
     TextBuilder built;
-    built += *parts.adapter_prefix_text;
+    built += parts.adapter_prefix;
     print_tokens_compact(flat, built);
     text = built.finish();
   } else {
-    TokenSlice adapter_prefix = *parts.adapter_prefix;
-    TokenStream whole;
-    whole.reserve(adapter_prefix.size() + rest.size());
-    whole.insert(whole.end(), adapter_prefix.begin(), adapter_prefix.end());
+    TokenStream whole = serde_as_adapter_prefix(runtime_path);
     whole.insert(whole.end(), rest.begin(), rest.end());
     text = serde_as_attribute_text(whole, flat);
   }
@@ -291,10 +289,10 @@ bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
 }
 
 // Appends `#[serde(<word>)]`, built the first time into `cached`.
-void append_cached_word_attribute(Maybe<Attribute>& cached,
+void append_cached_word_attribute(NodeRef<Attribute>& cached,
                                   std::string_view word,
                                   NodeVector<Attribute>& out) {
-  if (!cached) cached = serde_word_attribute(word);
+  if (!cached) cached = keep_node(serde_word_attribute(word));
   out.push_back(*cached);
 }
 
@@ -337,29 +335,26 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   }
 
   if (!parts.same) parts.same = serde_as_identity_adapter(runtime_path);
-  if (!parts.adapter_prefix) {
-    parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
-  }
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
                      field_type, parts, generated);
-    append_serde_with_attribute(generated, "with", parts,
+    append_serde_with_attribute(generated, "with", parts, runtime_path,
                                 std::move(*serde_as_options.as), {});
   }
   if (serde_as_options.deserialize_as) {
     emit_annotations(serde_as_options, serde_options,
                      *serde_as_options.deserialize_as, field_type, parts,
                      generated);
-    append_serde_with_attribute(generated, "deserialize_with", parts,
-                                std::move(*serde_as_options.deserialize_as),
-                                "deserialize");
+    append_serde_with_attribute(
+        generated, "deserialize_with", parts, runtime_path,
+        std::move(*serde_as_options.deserialize_as), "deserialize");
   }
   if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(generated, "serialize_with", parts,
-                                std::move(*serde_as_options.serialize_as),
-                                "serialize");
+    append_serde_with_attribute(
+        generated, "serialize_with", parts, runtime_path,
+        std::move(*serde_as_options.serialize_as), "serialize");
   }
   return {};
 }

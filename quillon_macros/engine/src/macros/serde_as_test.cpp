@@ -206,8 +206,8 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
     ASSERT_FALSE(serde_as_add_attr_to_field(alone, runtime_path)) << source;
     EXPECT_EQ(attrs_text(with_shared), attrs_text(alone)) << source;
   }
-  ASSERT_TRUE(shared.same && shared.adapter_prefix);
-  EXPECT_EQ(text_of(*shared.adapter_prefix), normalized("::my::rt::As::<"));
+  ASSERT_TRUE(shared.same);
+  EXPECT_EQ(shared.adapter_prefix.view(), "::my::rt::As::<");
   Field field = field_of(sources[0]);
   ASSERT_FALSE(serde_as_add_attr_to_field(field, runtime_path, shared));
   EXPECT_EQ(
