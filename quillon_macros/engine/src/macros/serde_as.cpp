@@ -226,15 +226,13 @@ Attribute serde_word_attribute(std::string_view word) {
 // (`deserialize`, `serialize`).
 void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key, SerdeAsItemParts& parts,
-                                 TokenSlice runtime_path, Type conversion,
-                                 std::string_view function) {
+                                 Type conversion, std::string_view function) {
   const Type& same = *parts.same;
   replace_infer_type_in_place(conversion, same);
   // The text of the adapter path is the prefix's text, printed once per
   // item, followed by the rest's: the compact printer writes nothing between
-  // the prefix's closing `<` and a path, a type or a group, whatever the
-  // `<`'s spacing. Only a literal after it could take a space, so that rare
-  // shape is printed whole.
+  // the prefix's closing `<` and a type, whatever the `<`'s spacing (only a
+  // literal could take a space there, and no type begins with one).
   TokenStream& rest = parts.adapter_path;
   rest.clear();
   rest.reserve(24);
@@ -246,30 +244,19 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   }
   TokenStream& flat = parts.flat_adapter_path;
   flat.clear();
-  flat.reserve(rest.size());
+  // Groups' children join the flat form: some room for them up front keeps
+  // it from growing away from its first room.
+  flat.reserve(rest.size() + 8);
   flatten_serde_as_text(rest, flat, 0);
   join_serde_as_puncts(flat, 0);
-  Text text;
-  if (!flat.empty() && !flat[0].is_literal()) {
-    if (parts.adapter_prefix.empty()) {
-      TokenStream flat_prefix;
-      parts.adapter_prefix = serde_as_attribute_text(
-          serde_as_adapter_prefix(runtime_path), flat_prefix);
-    }
-    TextBuilder built;
-    built += parts.adapter_prefix;
-    print_tokens_compact(flat, built);
-    text = built.finish();
-  } else {
-    TokenStream whole = serde_as_adapter_prefix(runtime_path);
-    whole.insert(whole.end(), rest.begin(), rest.end());
-    text = serde_as_attribute_text(whole, flat);
-  }
+  TextBuilder text;
+  text += parts.adapter_prefix;
+  print_tokens_compact(flat, text);
   TokenStream inner;
   inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(text));
+  inner.push_back(make_string_literal(text.finish()));
   out.push_back(make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, std::move(inner))));
@@ -335,26 +322,31 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   }
 
   if (!parts.same) parts.same = serde_as_identity_adapter(runtime_path);
+  if (parts.adapter_prefix.empty()) {
+    TokenStream flat_prefix;
+    parts.adapter_prefix = serde_as_attribute_text(
+        serde_as_adapter_prefix(runtime_path), flat_prefix);
+  }
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
                      field_type, parts, generated);
-    append_serde_with_attribute(generated, "with", parts, runtime_path,
+    append_serde_with_attribute(generated, "with", parts,
                                 std::move(*serde_as_options.as), {});
   }
   if (serde_as_options.deserialize_as) {
     emit_annotations(serde_as_options, serde_options,
                      *serde_as_options.deserialize_as, field_type, parts,
                      generated);
-    append_serde_with_attribute(
-        generated, "deserialize_with", parts, runtime_path,
-        std::move(*serde_as_options.deserialize_as), "deserialize");
+    append_serde_with_attribute(generated, "deserialize_with", parts,
+                                std::move(*serde_as_options.deserialize_as),
+                                "deserialize");
   }
   if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(
-        generated, "serialize_with", parts, runtime_path,
-        std::move(*serde_as_options.serialize_as), "serialize");
+    append_serde_with_attribute(generated, "serialize_with", parts,
+                                std::move(*serde_as_options.serialize_as),
+                                "serialize");
   }
   return {};
 }
