@@ -111,9 +111,6 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
 template <class Node>
 using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
-// Parses a string literal's contents as a node whose tokens all carry the
-// literal's span. Contents that do not parse name the whole string; only a
-// too-deep failure keeps the parser's message.
 // The body of a plain `"..."` literal when it holds no escape and no
 // carriage return: then its value is the body itself, viewed in place.
 bool plain_string_body(std::string_view text, std::string_view& body) {
@@ -127,6 +124,9 @@ bool plain_string_body(std::string_view text, std::string_view& body) {
   return true;
 }
 
+// Parses a string literal's contents as a node whose tokens all carry the
+// literal's span. Contents that do not parse name the whole string; only a
+// too-deep failure keeps the parser's message.
 template <class Node>
 MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
