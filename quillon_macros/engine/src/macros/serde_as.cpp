@@ -228,27 +228,74 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key, SerdeAsItemParts& parts,
                                  Type conversion, std::string_view function) {
   const Type& same = *parts.same;
-  TokenSlice adapter_prefix = *parts.adapter_prefix;
   replace_infer_type_in_place(conversion, same);
-  TokenStream& target = parts.adapter_path;
-  target.clear();
-  target.reserve(adapter_prefix.size() + 24);
-  target.insert(target.end(), adapter_prefix.begin(), adapter_prefix.end());
-  type_to_tokens(std::move(conversion), target);
-  target.push_back(make_punct('>'));
+  // The text of the adapter path is the prefix's text, printed once per
+  // item, followed by the rest's: the compact printer writes nothing between
+  // the prefix's closing `<` and a type, whatever the `<`'s spacing (only a
+  // literal could take a space there, and no type begins with one).
+  TokenStream& rest = parts.adapter_path;
+  rest.clear();
+  rest.reserve(24);
+  type_to_tokens(std::move(conversion), rest);
+  rest.push_back(make_punct('>'));
   if (!function.empty()) {
-    append_punct(target, "::");
-    target.push_back(make_ident(function));
+    append_punct(rest, "::");
+    rest.push_back(make_ident(function));
   }
+  TokenStream& flat = parts.flat_adapter_path;
+  flat.clear();
+  // Groups' children join the flat form: some room for them up front keeps
+  // it from growing away from its first room.
+  flat.reserve(rest.size() + 8);
+  flatten_serde_as_text(rest, flat, 0);
+  join_serde_as_puncts(flat, 0);
+  TextBuilder text;
+  text += parts.adapter_prefix;
+  print_tokens_compact(flat, text);
   TokenStream inner;
   inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(
-      serde_as_attribute_text(target, parts.flat_adapter_path)));
+  inner.push_back(make_string_literal(text.finish()));
   out.push_back(make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, std::move(inner))));
+}
+
+bool wants_borrow_annotation(const SerdeOptions& serde_options,
+                             const Type& conversion) {
+  return !serde_options.borrow &&
+         has_type_embedded(conversion, make_ident("BorrowCow"));
+}
+
+bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
+                              const SerdeOptions& serde_options,
+                              const Type& conversion, const Type& field_type) {
+  return !serde_as_options.no_default && !serde_options.default_value &&
+         is_std_option(conversion) && is_std_option(field_type);
+}
+
+// Appends `#[serde(<word>)]`, built the first time into `cached`.
+void append_cached_word_attribute(NodeRef<Attribute>& cached,
+                                  std::string_view word,
+                                  NodeVector<Attribute>& out) {
+  if (!cached) cached = keep_node(serde_word_attribute(word));
+  out.push_back(*cached);
+}
+
+// The annotations `emit_borrow_annotation` and `emit_default_annotation`
+// write, from the attributes `parts` keeps.
+void emit_annotations(const SerdeAsOptions& serde_as_options,
+                      const SerdeOptions& serde_options, const Type& conversion,
+                      const Type& field_type, SerdeAsItemParts& parts,
+                      NodeVector<Attribute>& out) {
+  if (wants_borrow_annotation(serde_options, conversion)) {
+    append_cached_word_attribute(parts.borrow_attribute, "borrow", out);
+  }
+  if (wants_default_annotation(serde_as_options, serde_options, conversion,
+                               field_type)) {
+    append_cached_word_attribute(parts.default_attribute, "default", out);
+  }
 }
 
 // Reads one record from `serde_as_attrs` and `serde_attrs` (the readers
@@ -275,24 +322,23 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   }
 
   if (!parts.same) parts.same = serde_as_identity_adapter(runtime_path);
-  if (!parts.adapter_prefix) {
-    parts.adapter_prefix = serde_as_adapter_prefix(runtime_path);
+  if (parts.adapter_prefix.empty()) {
+    TokenStream flat_prefix;
+    parts.adapter_prefix = serde_as_attribute_text(
+        serde_as_adapter_prefix(runtime_path), flat_prefix);
   }
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
-    const Type& conversion = *serde_as_options.as;
-    emit_borrow_annotation(serde_options, conversion, generated);
-    emit_default_annotation(serde_as_options, serde_options, conversion,
-                            field_type, generated);
+    emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
+                     field_type, parts, generated);
     append_serde_with_attribute(generated, "with", parts,
                                 std::move(*serde_as_options.as), {});
   }
   if (serde_as_options.deserialize_as) {
-    const Type& conversion = *serde_as_options.deserialize_as;
-    emit_borrow_annotation(serde_options, conversion, generated);
-    emit_default_annotation(serde_as_options, serde_options, conversion,
-                            field_type, generated);
+    emit_annotations(serde_as_options, serde_options,
+                     *serde_as_options.deserialize_as, field_type, parts,
+                     generated);
     append_serde_with_attribute(generated, "deserialize_with", parts,
                                 std::move(*serde_as_options.deserialize_as),
                                 "deserialize");
@@ -379,20 +425,19 @@ Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
 void emit_borrow_annotation(const SerdeOptions& serde_options,
                             const Type& conversion,
                             NodeVector<Attribute>& out) {
-  if (serde_options.borrow) return;
-  if (!has_type_embedded(conversion, make_ident("BorrowCow"))) return;
-  out.push_back(serde_word_attribute("borrow"));
+  if (wants_borrow_annotation(serde_options, conversion)) {
+    out.push_back(serde_word_attribute("borrow"));
+  }
 }
 
 void emit_default_annotation(const SerdeAsOptions& serde_as_options,
                              const SerdeOptions& serde_options,
                              const Type& conversion, const Type& field_type,
                              NodeVector<Attribute>& out) {
-  if (serde_as_options.no_default) return;
-  if (serde_options.default_value) return;
-  if (!is_std_option(conversion)) return;
-  if (!is_std_option(field_type)) return;
-  out.push_back(serde_word_attribute("default"));
+  if (wants_default_annotation(serde_as_options, serde_options, conversion,
+                               field_type)) {
+    out.push_back(serde_word_attribute("default"));
+  }
 }
 
 Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path) {

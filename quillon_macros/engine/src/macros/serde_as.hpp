@@ -97,8 +97,12 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path);
 // needs it.
 struct SerdeAsItemParts {
   Maybe<Type> same;  // `<runtime path>::Same`, standing in for `_`
-  // `<runtime path>::As::<`, the start of every adapter path.
-  Maybe<TokenStream> adapter_prefix;
+  // The text of `<runtime path>::As::<`, the start of every adapter path's
+  // string; empty until built.
+  Text adapter_prefix;
+  // `#[serde(default)]` and `#[serde(borrow)]`, the same for every field.
+  NodeRef<Attribute> default_attribute;
+  NodeRef<Attribute> borrow_attribute;
   // Scratch room, used again by every field rather than taken afresh and
   // left behind: the attributes a field's record generates, before they
   // join the field's, and each adapter path and its flattened form on the

@@ -157,6 +157,30 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{
             R"(#[serde_as(as = "Option<(_, [DisplayFromStr; 2], &'a _)>")] a: u8)",
             R"(#[serde(with = "::quillon::As::<Option<(::quillon::Same,[DisplayFromStr;2],&'a::quillon::Same)>>")])"},
+        // The adapter path's text is the same whatever the conversion
+        // begins with, and whether its string holds escapes.
+        RewriteCase{R"(#[serde_as(as = "<A as B>::C")] a: u8)",
+                    R"(#[serde(with = "::quillon::As::<<A as B>::C>")])"},
+        RewriteCase{
+            R"(#[serde_as(as = "::std::vec::Vec<_>")] a: u8)",
+            R"(#[serde(with = "::quillon::As::<::std::vec::Vec<::quillon::Same>>")])"},
+        RewriteCase{
+            R"(#[serde_as(as = "[_; 2]")] a: u8)",
+            R"(#[serde(with = "::quillon::As::<[::quillon::Same;2]>")])"},
+        RewriteCase{
+            R"x(#[serde_as(as = "(A, _)")] a: u8)x",
+            R"(#[serde(with = "::quillon::As::<(A,::quillon::Same)>")])"},
+        RewriteCase{R"(#[serde_as(as = "&'a str")] a: u8)",
+                    R"(#[serde(with = "::quillon::As::<&'a str>")])"},
+        RewriteCase{
+            R"(#[serde_as(as = "Vec<\x5F>")] a: u8)",
+            R"(#[serde(with = "::quillon::As::<Vec<::quillon::Same>>")])"},
+        RewriteCase{
+            R"(#[serde_as(deserialize_as = "Vec<\n\tA>")] a: u8)",
+            R"(#[serde(deserialize_with = "::quillon::As::<Vec<A>>::deserialize")])"},
+        RewriteCase{
+            R"x(#[serde_as(as = r"Vec<_>")] a: u8)x",
+            R"(#[serde(with = "::quillon::As::<Vec<::quillon::Same>>")])"},
         // other serde keys and other attributes do not matter
         RewriteCase{R"(#[serde(rename = "x", skip_serializing_if = "f")]
                        #[serde_as(as = "_")] #[cfg_attr(x, other(as = "B"))] a: u8)",
@@ -170,6 +194,9 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
       R"(#[serde_as(deserialize_as = "_", serialize_as = "Option<_>")] b: u8)",
       R"(c: u8)",
       R"(#[cfg_attr(x, serde_as(as = "[_; 2]"))] d: [u8; 2])",
+      R"(#[serde_as(deserialize_as = "<_ as B>::C", serialize_as = "&'a [_]")] e: u8)",
+      R"(#[serde_as(as = "Option<_>")] f: Option<u8>)",
+      R"(#[serde_as(as = "Option<BorrowCow>")] g: Option<Cow<'a, str>>)",
   };
   for (const char* source : sources) {
     Field with_shared = field_of(source);
@@ -179,8 +206,8 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
     ASSERT_FALSE(serde_as_add_attr_to_field(alone, runtime_path)) << source;
     EXPECT_EQ(attrs_text(with_shared), attrs_text(alone)) << source;
   }
-  ASSERT_TRUE(shared.same && shared.adapter_prefix);
-  EXPECT_EQ(text_of(*shared.adapter_prefix), normalized("::my::rt::As::<"));
+  ASSERT_TRUE(shared.same);
+  EXPECT_EQ(shared.adapter_prefix.view(), "::my::rt::As::<");
   Field field = field_of(sources[0]);
   ASSERT_FALSE(serde_as_add_attr_to_field(field, runtime_path, shared));
   EXPECT_EQ(

@@ -111,15 +111,34 @@ MaybeError string_value(const MetaItem& item, Expr& storage,
 template <class Node>
 using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
+// The body of a plain `"..."` literal when it holds no escape and no
+// carriage return: then its value is the body itself, viewed in place.
+bool plain_string_body(std::string_view text, std::string_view& body) {
+  if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
+    return false;
+  }
+  body = text.substr(1, text.size() - 2);
+  for (char c : body) {
+    if (c == '\\' || c == '\r' || c == '"') return false;
+  }
+  return true;
+}
+
 // Parses a string literal's contents as a node whose tokens all carry the
 // literal's span. Contents that do not parse name the whole string; only a
 // too-deep failure keeps the parser's message.
 template <class Node>
 MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
-  Text contents;
-  if (!string_literal_value(literal.text, contents)) {
-    return unknown_literal_value(literal);
+  // The lexer copies what it reads, so a view of the literal's own text
+  // serves as well as an unescaped copy.
+  std::string_view contents;
+  Text unescaped;
+  if (!plain_string_body(literal.text, contents)) {
+    if (!string_literal_value(literal.text, unescaped)) {
+      return unknown_literal_value(literal);
+    }
+    contents = unescaped;
   }
   TokenStream lexed;
   if (!lex_with_span(contents, literal.span, lexed)) {
