@@ -349,21 +349,6 @@ void encode(TokenSlice tokens, const InputIndex& index,
   }
 }
 
-// The splices of an expansion not yet written, in the order of the tokens
-// they name.
-struct PendingSplices {
-  const Splice* next;
-  const Splice* end;
-
-  bool at(const TokenTree& t) const {
-    return next != end && next->first == t.span;
-  }
-};
-
-[[noreturn]] void splice_names_no_token() {
-  throw_internal_fault("splice names no token of the item");
-}
-
 // Writes the input run `tokens` with the pending splices applied. Input
 // groups nest at most kMaxNesting deep.
 void encode_spliced(TokenSlice tokens, const InputIndex& index,
@@ -375,9 +360,7 @@ void encode_spliced(TokenSlice tokens, const InputIndex& index,
       const Splice& splice = *splices.next++;
       encode(splice.tokens, index, GeneratedTokens::AsSource, out);
       if (splice.replaces()) {
-        while (i < tokens.size() && tokens[i].span != splice.last) ++i;
-        if (i == tokens.size()) splice_names_no_token();
-        ++i;
+        i = skip_replaced_tokens(tokens, i, splice);
         continue;
       }
     }
@@ -666,10 +649,9 @@ void encode_tokens(TokenSlice tokens, const InputIndex& index,
 void encode_expansion(const Expansion& expansion, TokenSlice item,
                       const InputIndex& index, FlatVector<std::uint8_t>& out) {
   if (expansion.keeps_item) {
-    wire_detail::PendingSplices splices{expansion.splices.begin(),
-                                        expansion.splices.end()};
+    PendingSplices splices{expansion.splices.begin(), expansion.splices.end()};
     wire_detail::encode_spliced(item, index, splices, out);
-    if (splices.next != splices.end) wire_detail::splice_names_no_token();
+    if (splices.next != splices.end) splice_names_no_token();
   }
   wire_detail::encode(expansion.tokens, index, GeneratedTokens::AsSource, out);
 }

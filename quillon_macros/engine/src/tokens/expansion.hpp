@@ -57,4 +57,26 @@ struct Expansion {
   }
 };
 
+// The splices of an expansion not yet applied, in the order of the tokens
+// they name, for a walk of the item that applies them (the boundary's
+// encoder, the tools' materialiser).
+struct PendingSplices {
+  const Splice* next;
+  const Splice* end;
+
+  bool at(const TokenTree& t) const {
+    return next != end && next->first == t.span;
+  }
+};
+
+// Where a walk of the run `tokens` goes on after `splice`, which replaces
+// the tokens from `tokens[i]` on: the index just past the token whose span
+// id is `splice.last`. A splice that names no token of the run is an
+// internal fault.
+std::size_t skip_replaced_tokens(TokenSlice tokens, std::size_t i,
+                                 const Splice& splice);
+
+// The fault of splices left over once the walk of the item has ended.
+[[noreturn]] void splice_names_no_token();
+
 }  // namespace quillon

@@ -16,19 +16,6 @@ void collect_spans(TokenSlice tokens, std::vector<SpanId>& spans) {
   }
 }
 
-struct PendingSplices {
-  const Splice* next;
-  const Splice* end;
-
-  bool at(const TokenTree& t) const {
-    return next != end && next->first == t.span;
-  }
-};
-
-[[noreturn]] void splice_names_no_token() {
-  throw_internal_fault("splice names no token of the item");
-}
-
 void append_spliced(TokenSlice tokens, PendingSplices& splices,
                     TokenStream& out) {
   std::size_t i = 0;
@@ -38,9 +25,7 @@ void append_spliced(TokenSlice tokens, PendingSplices& splices,
       const Splice& splice = *splices.next++;
       out.insert(out.end(), splice.tokens.begin(), splice.tokens.end());
       if (splice.replaces()) {
-        while (i < tokens.size() && tokens[i].span != splice.last) ++i;
-        if (i == tokens.size()) splice_names_no_token();
-        ++i;
+        i = skip_replaced_tokens(tokens, i, splice);
         continue;
       }
     }
