@@ -75,6 +75,8 @@ void splice_attributes(NodeList<Attribute> before, NodeList<Attribute> now,
 SpanId first_token_after_attributes(const Field& field) {
   if (!field.vis.empty()) return field.vis.front().span;
   if (field.ident) return field.ident->span;
+  // A parsed type keeps the tokens it was parsed from.
+  if (!field.ty.source.empty()) return field.ty.source.front().span;
   TokenStream type;
   type_to_tokens(field.ty, type);
   return type.empty() ? kCallSite : type.front().span;
