@@ -173,6 +173,16 @@ void add_group_slot(InputIndex& index, std::size_t number) {
   grow_index(index.by_span, span, most);
 }
 
+// Records the single token `t` under its span id; a span id more than one
+// token carries names none of them.
+QUILLON_INLINE void index_leaf(const TokenTree* t, InputIndex& index) {
+  SpanId span = t->span;
+  if (span == kCallSite || span > index.max_span) return;
+  if (index.by_span.size() <= span) grow_span_slots(index, span);
+  const TokenTree*& slot = index.by_span[span];
+  slot = slot ? &kSharedSpan : t;
+}
+
 // Records a run the decoder has just stored: every group by number (the
 // decoder numbered them, so each has a slot) and every other token by span
 // id.
@@ -183,11 +193,7 @@ void index_decoded_run(TokenSlice tokens, InputIndex& index) {
       index.groups[static_cast<std::size_t>(t->origin)].group = t;
       continue;
     }
-    SpanId span = t->span;
-    if (span == kCallSite || span > index.max_span) continue;
-    if (index.by_span.size() <= span) grow_span_slots(index, span);
-    const TokenTree*& slot = index.by_span[span];
-    slot = slot ? &kSharedSpan : t;
+    index_leaf(t, index);
   }
 }
 
@@ -203,11 +209,7 @@ void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
       index.groups[number].group = t;
       continue;
     }
-    SpanId span = t->span;
-    if (!leaves || span == kCallSite || span > index.max_span) continue;
-    if (index.by_span.size() <= span) grow_span_slots(index, span);
-    const TokenTree*& slot = index.by_span[span];
-    slot = slot ? &kSharedSpan : t;
+    if (leaves) index_leaf(t, index);
   }
 }
 
