@@ -283,8 +283,11 @@ void append_cached_word_attribute(NodeRef<Attribute>& cached,
   out.push_back(*cached);
 }
 
-// The annotations `emit_borrow_annotation` and `emit_default_annotation`
-// write, from the attributes `parts` keeps.
+// Appends `#[serde(borrow)]` when `conversion` mentions `BorrowCow` and the
+// field has no serde `borrow` key yet, and `#[serde(default)]` when
+// `no_default` is absent, the field has no serde `default` key, and both
+// `conversion` and the field's type `field_type` are written as `Option`;
+// both from the attributes `parts` keeps.
 void emit_annotations(const SerdeAsOptions& serde_as_options,
                       const SerdeOptions& serde_options, const Type& conversion,
                       const Type& field_type, SerdeAsItemParts& parts,
@@ -420,24 +423,6 @@ Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
   }
   out = std::move(options);
   return {};
-}
-
-void emit_borrow_annotation(const SerdeOptions& serde_options,
-                            const Type& conversion,
-                            NodeVector<Attribute>& out) {
-  if (wants_borrow_annotation(serde_options, conversion)) {
-    out.push_back(serde_word_attribute("borrow"));
-  }
-}
-
-void emit_default_annotation(const SerdeAsOptions& serde_as_options,
-                             const SerdeOptions& serde_options,
-                             const Type& conversion, const Type& field_type,
-                             NodeVector<Attribute>& out) {
-  if (wants_default_annotation(serde_as_options, serde_options, conversion,
-                               field_type)) {
-    out.push_back(serde_word_attribute("default"));
-  }
 }
 
 Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path) {

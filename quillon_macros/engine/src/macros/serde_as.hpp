@@ -69,19 +69,6 @@ struct SerdeOptions {
                                     SerdeOptions& out);
 };
 
-// Appends `#[serde(borrow)]` to `out` when `conversion` mentions `BorrowCow`
-// and the field has no serde `borrow` key yet.
-void emit_borrow_annotation(const SerdeOptions& serde_options,
-                            const Type& conversion, NodeVector<Attribute>& out);
-
-// Appends `#[serde(default)]` to `out` when `no_default` is absent, the
-// field has no serde `default` key, and both `conversion` and the field's
-// type `field_type` are written as `Option`.
-void emit_default_annotation(const SerdeAsOptions& serde_as_options,
-                             const SerdeOptions& serde_options,
-                             const Type& conversion, const Type& field_type,
-                             NodeVector<Attribute>& out);
-
 // The per-field step. `runtime_path` is the tokens of the path that names
 // the runtime library (`::quillon` by default).
 //
