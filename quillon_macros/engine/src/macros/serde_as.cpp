@@ -249,14 +249,18 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   flat.reserve(rest.size() + 8);
   flatten_serde_as_text(rest, flat, 0);
   join_serde_as_puncts(flat, 0);
+  // The literal is written in place: its quote, the prefix, the rest.
+  // Room for the usual length up front keeps the text from growing.
   TextBuilder text;
+  text.reserve(parts.adapter_prefix.size() + 8 * flat.size() + 2);
+  text.push_back('"');
   text += parts.adapter_prefix;
   print_tokens_compact(flat, text);
   TokenStream inner;
   inner.reserve(3);
   inner.push_back(make_ident(key));
   inner.push_back(make_punct('='));
-  inner.push_back(make_string_literal(text.finish()));
+  inner.push_back(finish_string_literal(text));
   out.push_back(make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, std::move(inner))));

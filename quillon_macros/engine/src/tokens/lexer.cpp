@@ -37,10 +37,34 @@ QUILLON_INLINE bool is_ascii_alpha(std::uint32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 QUILLON_INLINE bool is_digit(std::uint32_t c) { return c >= '0' && c <= '9'; }
+
+// What an ASCII byte may be to the checks of token texts below: part of an
+// identifier, part of a string that needs no lexing (no quote, backslash
+// or carriage return). Bytes from 0x80 on are neither.
+enum : std::uint8_t { kIdentByte = 1, kPlainStringByte = 2 };
+struct ByteClasses {
+  std::uint8_t of[256];
+};
+constexpr ByteClasses make_byte_classes() {
+  ByteClasses classes{};
+  for (int c = 0; c < 0x80; ++c) {
+    bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 (c >= '0' && c <= '9') || c == '_';
+    bool plain = c != '"' && c != '\\' && c != '\r';
+    classes.of[c] = static_cast<std::uint8_t>((ident ? kIdentByte : 0) |
+                                              (plain ? kPlainStringByte : 0));
+  }
+  return classes;
+}
+constexpr ByteClasses kByteClasses = make_byte_classes();
+
+QUILLON_INLINE bool byte_is(char c, std::uint8_t byte_class) {
+  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
+}
+
 // An ASCII letter, digit or `_`: the bytes most identifiers are made of.
 QUILLON_INLINE bool is_ascii_ident_byte(char c) {
-  return is_ascii_alpha(static_cast<unsigned char>(c)) ||
-         is_digit(static_cast<unsigned char>(c)) || c == '_';
+  return byte_is(c, kIdentByte);
 }
 
 bool is_ident_start(std::uint32_t c) {
@@ -240,8 +264,12 @@ class Lexer {
     return Text::lasting(src_.substr(begin, end - begin));
   }
   void advance_to(std::size_t target) {
-    while (pos_ < target && pos_ < src_.size()) {
-      unsigned char b = static_cast<unsigned char>(src_[pos_++]);
+    // Raw bytes: at -Og the view's accessors are calls.
+    const unsigned char* const bytes =
+        reinterpret_cast<const unsigned char*>(src_.data());
+    if (target > src_.size()) target = src_.size();
+    while (pos_ < target) {
+      unsigned char b = bytes[pos_++];
       if (b == '\n') {
         ++line_;
         column_ = 1;
@@ -249,6 +277,11 @@ class Lexer {
         ++column_;
       }
     }
+  }
+  // Moves past `count` ASCII bytes that hold no line break.
+  QUILLON_INLINE void advance_on_line(std::size_t count) {
+    pos_ += count;
+    column_ += static_cast<std::uint32_t>(count);
   }
   SpanId new_span(SourceLocation start, SourceLocation end) {
     return map_ ? map_->add(start, end) : fixed_span_;
@@ -318,8 +351,22 @@ bool Lexer::run(TokenStream& out) {
   pending_.clear();
   // A byte order mark at the very start is not part of the text.
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  const char* const bytes = src_.data();
   while (!at_end()) {
-    char c = byte();
+    char c = bytes[pos_];
+    // The common ASCII starts first: a space, and a word that starts with
+    // none of the literal prefixes `r`, `b`, `c`.
+    if (c == ' ') {
+      advance_on_line(1);
+      continue;
+    }
+    if (is_ascii_alpha(static_cast<unsigned char>(c)) || c == '_') {
+      bool ok = c == 'r' || c == 'b' || c == 'c'
+                    ? lex_ident_or_prefixed()
+                    : lex_plain_ident(pos_, here());
+      if (!ok) return false;
+      continue;
+    }
     std::size_t len = 1;
     std::uint32_t cp = cp_at(pos_, &len);
     if (cp == 0 && c != '\0') {
@@ -482,20 +529,31 @@ bool Lexer::lex_ident_or_prefixed() {
 }
 
 bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
+  // Raw bytes, and ASCII names (nearly all) moved past without a second
+  // walk: at -Og the view's accessors are calls.
+  const char* const bytes = src_.data();
+  const std::size_t size = src_.size();
   std::size_t i = begin;
-  std::size_t len = 1;
-  while (i < src_.size()) {
-    if (is_ascii_ident_byte(src_[i])) {
+  bool ascii = true;
+  while (i < size) {
+    if (is_ascii_ident_byte(bytes[i])) {
       ++i;
       continue;
     }
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) break;
+    std::size_t len = 1;
     std::uint32_t cp = cp_at(i, &len);
     if (!is_ident_continue(cp)) break;
+    ascii = false;
     i += len;
   }
-  std::string_view name = src_.substr(begin, i - begin);
-  advance_to(i);
-  char next = byte();
+  std::string_view name(bytes + begin, i - begin);
+  if (ascii && begin == pos_) {
+    advance_on_line(i - begin);
+  } else {
+    advance_to(i);
+  }
+  char next = i < size ? bytes[i] : '\0';
   if (next == '"' || next == '\'' || next == '#') {
     return fail(MessageId::UnknownPrefix, start, name);
   }
@@ -865,7 +923,7 @@ void Lexer::lex_punct() {
   // comment counts as whitespace.
   bool joint = !at_end(1) && is_punct_char(next) &&
                !(next == '/' && (byte(2) == '/' || byte(2) == '*'));
-  advance_to(pos_ + 1);
+  advance_on_line(1);  // an operator character is ASCII
   current().push_back(make_punct(c, joint ? Spacing::Joint : Spacing::Alone,
                                  new_span(start, here())));
 }
@@ -905,34 +963,6 @@ bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
 }
 
 bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
-
-namespace lexer_detail {
-
-// What an ASCII byte may be to the checks of token texts below: part of an
-// identifier, part of a string that needs no lexing (no quote, backslash
-// or carriage return). Bytes from 0x80 on are neither.
-enum : std::uint8_t { kIdentByte = 1, kPlainStringByte = 2 };
-struct ByteClasses {
-  std::uint8_t of[256];
-};
-constexpr ByteClasses make_byte_classes() {
-  ByteClasses classes{};
-  for (int c = 0; c < 0x80; ++c) {
-    bool ident = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                 (c >= '0' && c <= '9') || c == '_';
-    bool plain = c != '"' && c != '\\' && c != '\r';
-    classes.of[c] = static_cast<std::uint8_t>((ident ? kIdentByte : 0) |
-                                              (plain ? kPlainStringByte : 0));
-  }
-  return classes;
-}
-constexpr ByteClasses kByteClasses = make_byte_classes();
-
-QUILLON_INLINE bool byte_is(char c, std::uint8_t byte_class) {
-  return (kByteClasses.of[static_cast<unsigned char>(c)] & byte_class) != 0;
-}
-
-}  // namespace lexer_detail
 
 // Both checks below run on every token the host hands over. The engine is
 // built at -Og, where the accessors of std::string_view are calls: the

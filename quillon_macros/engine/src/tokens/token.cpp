@@ -220,18 +220,46 @@ TokenTree make_group(Delimiter delimiter,
                     span);
 }
 
+namespace token_detail {
+
+// The bytes a string literal writes escaped: `"`, `\`, the controls and
+// DEL. Bytes from 0x80 on (UTF-8) are written as they are.
+struct EscapedBytes {
+  bool of[256];
+};
+constexpr EscapedBytes make_escaped_bytes() {
+  EscapedBytes escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped.of[c] = true;
+  escaped.of[0x7F] = true;
+  escaped.of[static_cast<unsigned char>('"')] = true;
+  escaped.of[static_cast<unsigned char>('\\')] = true;
+  return escaped;
+}
+constexpr EscapedBytes kEscapedBytes = make_escaped_bytes();
+
+// The first byte of [p, end) that a string literal escapes, or `end`. Raw
+// pointers: the view's accessors are calls at -Og.
+const char* first_escaped_byte(const char* p, const char* end) {
+  while (p != end && !kEscapedBytes.of[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
+
+}  // namespace token_detail
+
 TokenTree make_string_literal(std::string_view value, SpanId span) {
   TextBuilder text;
   text.reserve(value.size() + 2);
   text.push_back('"');
   // Characters that need no escape are copied a run at a time.
-  std::size_t run_start = 0;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    char c = value[i];
+  const char* const end = value.data() + value.size();
+  const char* run_start = value.data();
+  for (const char* p = run_start;
+       (p = token_detail::first_escaped_byte(p, end)) != end; ++p) {
+    char c = *p;
     unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x20 && u != 0x7F && c != '"' && c != '\\') continue;
-    text.append(value.substr(run_start, i - run_start));
-    run_start = i + 1;
+    text.append(
+        std::string_view(run_start, static_cast<std::size_t>(p - run_start)));
+    run_start = p + 1;
     switch (c) {
       case '"':
         text += "\\\"";
@@ -261,13 +289,28 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
         }
     }
   }
-  text.append(value.substr(run_start));
+  text.append(
+      std::string_view(run_start, static_cast<std::size_t>(end - run_start)));
   text.push_back('"');
   TokenTree t;
   t.kind = TokenKind::Literal;
   t.span = span;
   t.text = text.finish();
   return t;
+}
+
+TokenTree finish_string_literal(TextBuilder& quoted_value, SpanId span) {
+  const char* const begin = quoted_value.data() + 1;
+  const char* const end = quoted_value.data() + quoted_value.size();
+  if (token_detail::first_escaped_byte(begin, end) != end) {
+    TokenTree literal = make_string_literal(
+        std::string_view(begin, static_cast<std::size_t>(end - begin)), span);
+    quoted_value.clear();
+    return literal;
+  }
+  // Nothing to escape: the builder's bytes are the literal's text.
+  quoted_value.push_back('"');
+  return make_literal(quoted_value.finish(), span);
 }
 
 void append_punct(TokenStream& out, std::string_view op, SpanId span) {

@@ -166,6 +166,11 @@ TokenTree make_group(Delimiter delimiter,
                      SpanId span = kCallSite);
 // A string literal token whose value is `value`, escaped as Rust requires.
 TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
+// The same for a value built in place: `quoted_value` holds `"` followed by
+// the value. Without anything to escape, its bytes become the literal's text
+// (no copy); the builder is left empty either way.
+TokenTree finish_string_literal(TextBuilder& quoted_value,
+                                SpanId span = kCallSite);
 // Appends a multi-character operator such as "::" or "=>" as joint puncts
 // (the last one alone).
 void append_punct(TokenStream& out, std::string_view op,
