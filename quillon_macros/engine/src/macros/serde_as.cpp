@@ -38,7 +38,7 @@ TokenSlice respelled_as_tokens(TokenSlice tokens, int depth) {
     if (respelled.empty()) respelled.assign(tokens.begin(), tokens.end());
     respelled[i] = token;
   }
-  return respelled.empty() ? tokens : store_tokens(respelled);
+  return respelled.empty() ? tokens : keep_tokens(std::move(respelled));
 }
 
 void respell_serde_as_attribute(Attribute& attr) {
@@ -256,14 +256,12 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   text.push_back('"');
   text += parts.adapter_prefix;
   print_tokens_compact(flat, text);
-  TokenStream inner;
-  inner.reserve(3);
-  inner.push_back(make_ident(key));
-  inner.push_back(make_punct('='));
-  inner.push_back(finish_string_literal(text));
+  // The three tokens are stored once, as the group's children.
+  const TokenTree inner[3] = {make_ident(key), make_punct('='),
+                              finish_string_literal(text)};
   out.push_back(make_list_attribute(
       make_ident("serde"),
-      make_group(Delimiter::Parenthesis, std::move(inner))));
+      make_group(Delimiter::Parenthesis, TokenSlice(inner, 3))));
 }
 
 bool wants_borrow_annotation(const SerdeOptions& serde_options,

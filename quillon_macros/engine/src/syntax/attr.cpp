@@ -73,7 +73,7 @@ void Attribute::set_list_contents(TokenSlice children) {
   }
   TokenStream contents = groups.back().children.stream();
   contents[path_end].children = store_tokens(children);
-  TokenSlice inner = store_tokens(contents);
+  TokenSlice inner = keep_tokens(std::move(contents));
   for (std::size_t i = groups.size(); i-- > 0;) {
     groups[i].children = inner;
     if (i > 0) inner = store_tokens(TokenSlice(&groups[i], 1));
@@ -145,15 +145,13 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
   attr.shape = Attribute::Shape::List;
   attr.path_end = 1;
-  TokenStream contents;
-  contents.reserve(2);
-  contents.push_back(std::move(ident));
-  contents.push_back(std::move(list));
+  // The two tokens are stored once, as the group's children.
+  const TokenTree contents[2] = {ident, list};
   attr.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span));
+      make_group(Delimiter::Bracket, TokenSlice(contents, 2), span));
   PathSegment segment;
   segment.ident = TokenRef::to(attr.bracket->children[0]);
-  attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
+  attr.path.segments = single_node(segment);
   return attr;
 }
 
