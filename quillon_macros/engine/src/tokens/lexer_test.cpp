@@ -191,6 +191,37 @@ TEST(Lexer, SpansRecordLineAndCharacterColumn) {
   expect_at(tokens[5], {4, 4, 4, 5});  // lifetime name
 }
 
+// Words and operators are moved past without decoding when they are ASCII;
+// a word with other characters counts each as one column.
+TEST(Lexer, ColumnsAfterAsciiAndUnicodeWords) {
+  SourceMap spans;
+  TokenStream tokens;
+  ASSERT_TRUE(lex("ab::cd\tx_é9 +=\n  r#t b'z' _", spans, tokens));
+  ASSERT_EQ(tokens.size(), 10u);
+  const Position want[] = {
+      {1, 1, 1, 3},    // ab
+      {1, 3, 1, 4},    // :
+      {1, 4, 1, 5},    // :
+      {1, 5, 1, 7},    // cd
+      {1, 8, 1, 12},   // x_é9, after a tab
+      {1, 13, 1, 14},  // +
+      {1, 14, 1, 15},  // =
+      {2, 3, 2, 6},    // r#t
+      {2, 7, 2, 11},   // b'z'
+      {2, 12, 2, 13},  // _
+  };
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    Position got = position_of(spans, tokens[i]);
+    EXPECT_EQ(got.line, want[i].line) << i;
+    EXPECT_EQ(got.column, want[i].column) << i;
+    EXPECT_EQ(got.end_line, want[i].end_line) << i;
+    EXPECT_EQ(got.end_column, want[i].end_column) << i;
+  }
+  EXPECT_EQ(tokens[1].spacing, Spacing::Joint);
+  EXPECT_EQ(tokens[2].spacing, Spacing::Alone);
+  EXPECT_EQ(tokens[4].text, "x_é9");
+}
+
 TEST(Lexer, SpanIdsAreFreshAndInSourceOrder) {
   SourceMap spans(10);
   TokenStream tokens;

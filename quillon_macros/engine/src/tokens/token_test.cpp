@@ -93,6 +93,30 @@ TEST(Token, MakeStringLiteralRoundTrips) {
   EXPECT_EQ(make_string_literal("a\"b\\c\n").text, R"("a\"b\\c\n")");
 }
 
+// A value built in place after its quote gives the same literal, whether
+// or not it needs escapes, and leaves the builder empty.
+TEST(Token, FinishStringLiteralMatchesMakeStringLiteral) {
+  const std::string values[] = {
+      "",
+      "::quillon::As::<Vec<::quillon::Same>>",
+      "a\"b",
+      "tab\tend",
+      std::string("nul\0", 4),
+      "ünï ✓\x7f",
+  };
+  for (const std::string& v : values) {
+    TextBuilder quoted;
+    quoted.push_back('"');
+    quoted += v;
+    TokenTree built = finish_string_literal(quoted, 5);
+    EXPECT_TRUE(quoted.empty());
+    TokenTree made = make_string_literal(v, 5);
+    EXPECT_EQ(built.text, made.text) << v;
+    EXPECT_EQ(built.kind, made.kind);
+    EXPECT_EQ(built.span, 5u);
+  }
+}
+
 TEST(Token, LiteralKind) {
   struct Case {
     const char* text;
