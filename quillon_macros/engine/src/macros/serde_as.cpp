@@ -223,10 +223,17 @@ Attribute serde_word_attribute(std::string_view word) {
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `parts.same`, built in the scratch room
 // of `parts`. `function` is empty or names the function of `As` to call
-// (`deserialize`, `serialize`).
+// (`deserialize`, `serialize`). With `built`, the attribute is taken from
+// there when it holds one, else kept there: the caller gives the slot of
+// the conversion's text, for the same key.
 void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, std::string_view function) {
+                                 Type conversion, std::string_view function,
+                                 NodeRef<Attribute>* built) {
+  if (built && *built) {
+    out.push_back(**built);
+    return;
+  }
   const Type& same = *parts.same;
   replace_infer_type_in_place(conversion, same);
   // The text of the adapter path is the prefix's text, printed once per
@@ -259,9 +266,52 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   // The three tokens are stored once, as the group's children.
   const TokenTree inner[3] = {make_ident(key), make_punct('='),
                               finish_string_literal(text)};
-  out.push_back(make_list_attribute(
+  Attribute attribute = make_list_attribute(
       make_ident("serde"),
-      make_group(Delimiter::Parenthesis, TokenSlice(inner, 3))));
+      make_group(Delimiter::Parenthesis, TokenSlice(inner, 3)));
+  if (built) *built = keep_node(attribute);
+  out.push_back(attribute);
+}
+
+// The slot for the attribute of `key` built from the text of memo entry
+// `entry`, or nullptr when the text has no entry.
+NodeRef<Attribute>* conversion_attribute_slot(
+    SerdeAsItemParts& parts, std::uint32_t entry,
+    NodeRef<Attribute> SerdeAsConversionAttributes::*key) {
+  if (entry == LexedStrings::kNoEntry) return nullptr;
+  return &(parts.conversion_attributes[entry].*key);
+}
+
+// The memo entries of a record's three conversions.
+struct ConversionEntries {
+  std::uint32_t as = LexedStrings::kNoEntry;
+  std::uint32_t deserialize_as = LexedStrings::kNoEntry;
+  std::uint32_t serialize_as = LexedStrings::kNoEntry;
+};
+
+// SerdeAsOptions::from_attributes, the conversions' strings lexed through
+// `strings` when given, and their entries there in `entries`.
+Diagnostic read_serde_as_options(NodeList<Attribute> attrs, const Type& ty,
+                                 LexedStrings* strings, SerdeAsOptions& out,
+                                 ConversionEntries& entries) {
+  SerdeAsOptions options;
+  MemoizedType as{&options.as, strings};
+  MemoizedType deserialize_as{&options.deserialize_as, strings};
+  MemoizedType serialize_as{&options.serialize_as, strings};
+  const KeySpec keys[] = {memoized_type_key("r#as", as),
+                          memoized_type_key("deserialize_as", deserialize_as),
+                          memoized_type_key("serialize_as", serialize_as),
+                          flag_key("no_default", options.no_default)};
+  DiagnosticCollector errors;
+  FlatVector<bool> seen;
+  read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
+  if (Diagnostic error = std::move(errors).finish()) {
+    return error;
+  }
+  options.ty = &ty;
+  out = std::move(options);
+  entries = {as.entry, deserialize_as.entry, serialize_as.entry};
+  return {};
 }
 
 bool wants_borrow_annotation(const SerdeOptions& serde_options,
@@ -313,8 +363,10 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
                                    SerdeAsItemParts& parts,
                                    NodeVector<Attribute>& generated) {
   SerdeAsOptions serde_as_options;
-  if (Diagnostic error = SerdeAsOptions::from_attributes(
-          serde_as_attrs, field_type, serde_as_options)) {
+  ConversionEntries entries;
+  if (Diagnostic error =
+          read_serde_as_options(serde_as_attrs, field_type, &parts.conversions,
+                                serde_as_options, entries)) {
     return error;
   }
   SerdeOptions serde_options;
@@ -337,21 +389,29 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   if (serde_as_options.as) {
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
                      field_type, parts, generated);
-    append_serde_with_attribute(generated, "with", parts,
-                                std::move(*serde_as_options.as), {});
+    append_serde_with_attribute(
+        generated, "with", parts, std::move(*serde_as_options.as), {},
+        conversion_attribute_slot(parts, entries.as,
+                                  &SerdeAsConversionAttributes::with));
   }
   if (serde_as_options.deserialize_as) {
     emit_annotations(serde_as_options, serde_options,
                      *serde_as_options.deserialize_as, field_type, parts,
                      generated);
-    append_serde_with_attribute(generated, "deserialize_with", parts,
-                                std::move(*serde_as_options.deserialize_as),
-                                "deserialize");
+    append_serde_with_attribute(
+        generated, "deserialize_with", parts,
+        std::move(*serde_as_options.deserialize_as), "deserialize",
+        conversion_attribute_slot(
+            parts, entries.deserialize_as,
+            &SerdeAsConversionAttributes::deserialize_with));
   }
   if (serde_as_options.serialize_as) {
-    append_serde_with_attribute(generated, "serialize_with", parts,
-                                std::move(*serde_as_options.serialize_as),
-                                "serialize");
+    append_serde_with_attribute(
+        generated, "serialize_with", parts,
+        std::move(*serde_as_options.serialize_as), "serialize",
+        conversion_attribute_slot(
+            parts, entries.serialize_as,
+            &SerdeAsConversionAttributes::serialize_with));
   }
   return {};
 }
@@ -384,20 +444,8 @@ Diagnostic SerdeAsOptions::from_field(const Field& field, SerdeAsOptions& out) {
 Diagnostic SerdeAsOptions::from_attributes(NodeList<Attribute> attrs,
                                            const Type& ty,
                                            SerdeAsOptions& out) {
-  SerdeAsOptions options;
-  const KeySpec keys[] = {type_key("r#as", options.as),
-                          type_key("deserialize_as", options.deserialize_as),
-                          type_key("serialize_as", options.serialize_as),
-                          flag_key("no_default", options.no_default)};
-  DiagnosticCollector errors;
-  FlatVector<bool> seen;
-  read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
-    return error;
-  }
-  options.ty = &ty;
-  out = std::move(options);
-  return {};
+  ConversionEntries entries;
+  return read_serde_as_options(attrs, ty, nullptr, out, entries);
 }
 
 bool SerdeOptions::has_any_set() const {

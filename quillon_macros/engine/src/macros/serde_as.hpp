@@ -80,6 +80,13 @@ struct SerdeOptions {
 // those under the same condition; records under different conditions are
 // independent of each other.
 Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path);
+// The adapter attributes built from one conversion text, one per key.
+struct SerdeAsConversionAttributes {
+  NodeRef<Attribute> with;
+  NodeRef<Attribute> deserialize_with;
+  NodeRef<Attribute> serialize_with;
+};
+
 // What the fields of one item share, each part built the first time a field
 // needs it.
 struct SerdeAsItemParts {
@@ -90,6 +97,13 @@ struct SerdeAsItemParts {
   // `#[serde(default)]` and `#[serde(borrow)]`, the same for every field.
   NodeRef<Attribute> default_attribute;
   NodeRef<Attribute> borrow_attribute;
+  // The conversion strings' contents lexed so far, and under each entry the
+  // attributes built from it: a conversion written again on another field
+  // is neither lexed nor turned into its attribute again. Both depend on the
+  // text alone; the type is still parsed for every field, from tokens at
+  // that field's literal.
+  LexedStrings conversions;
+  SerdeAsConversionAttributes conversion_attributes[LexedStrings::kMostEntries];
   // Scratch room, used again by every field rather than taken afresh and
   // left behind: the attributes a field's record generates, before they
   // join the field's, and each adapter path and its flattened form on the

@@ -197,6 +197,14 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
       R"(#[serde_as(deserialize_as = "<_ as B>::C", serialize_as = "&'a [_]")] e: u8)",
       R"(#[serde_as(as = "Option<_>")] f: Option<u8>)",
       R"(#[serde_as(as = "Option<BorrowCow>")] g: Option<Cow<'a, str>>)",
+      // Texts seen before: under the same key, under the others, held in
+      // `cfg_attr`, and with the default the field's type decides.
+      R"(#[serde_as(as = "Vec<_>")] h: Vec<u16>)",
+      R"(#[serde_as(deserialize_as = "Vec<_>", serialize_as = "Vec<_>")] i: u8)",
+      R"(#[serde_as(deserialize_as = "Option<_>")] j: Option<u8>)",
+      R"(#[serde_as(as = "Option<_>")] k: u8)",
+      R"(#[cfg_attr(y, serde_as(as = "[_; 2]"))] l: [u8; 2])",
+      R"(#[serde_as(as = "Option<BorrowCow>", no_default)] m: Option<Cow<'a, str>>)",
   };
   for (const char* source : sources) {
     Field with_shared = field_of(source);
@@ -208,12 +216,38 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
   }
   ASSERT_TRUE(shared.same);
   EXPECT_EQ(shared.adapter_prefix.view(), "::my::rt::As::<");
+  // One entry per distinct text.
+  EXPECT_EQ(shared.conversions.size(), 7u);
   Field field = field_of(sources[0]);
   ASSERT_FALSE(serde_as_add_attr_to_field(field, runtime_path, shared));
   EXPECT_EQ(
       attrs_text(field),
       normalized(
           R"(#[serde_as(r#as = "Vec<_>")] #[serde(with = "::my::rt::As::<Vec<::my::rt::Same>>")])"));
+}
+
+// A conversion too deep to parse fails on every field that repeats it, each
+// time at that field's own literal, as when it is read alone.
+TEST(SerdeAsField, ATooDeepTextReadAgainFailsAtItsOwnLiteral) {
+  std::string deep;
+  for (int i = 0; i < kMaxNesting; ++i) deep += "Vec<";
+  deep += "u8";
+  for (int i = 0; i < kMaxNesting; ++i) deep += ">";
+  const std::string field = "#[serde_as(as = \"" + deep + "\")] a: u8";
+  const std::string item = "struct S { " + field + ", " + field + " }";
+  SourceMap spans;
+  TokenStream out = serde_as({}, tokens_of(item, &spans));
+  std::vector<DiagnosticMessage> errors = compile_errors_in(out);
+  ASSERT_EQ(errors.size(), 2u);
+  const std::string literal = "\"Vec<";
+  std::size_t first = item.find(literal);
+  std::size_t second = item.find(literal, first + 1);
+  EXPECT_EQ(errors[0].text, message_text(MessageId::TooDeep));
+  EXPECT_EQ(errors[1].text, errors[0].text);
+  EXPECT_EQ(location_of(spans, errors[0].span.start),
+            "1:" + std::to_string(first + 1));
+  EXPECT_EQ(location_of(spans, errors[1].span.start),
+            "1:" + std::to_string(second + 1));
 }
 
 TEST(SerdeAsField, LeavesFieldsWithoutSerdeAsAlone) {
@@ -393,6 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"Unexpected type `path`", "DisplayFromStr"}}},
         FieldErrorCase{R"(struct S { #[serde_as(as = "Vec<")] a: u8 })",
                        {{"Unknown literal value `Vec<`", "\"Vec<\""}}},
+        // A text read again is reported at its own literal.
+        FieldErrorCase{
+            R"(struct S { #[serde_as(as = "a b")] a: u8, #[serde_as(as = "a b")] b: u8 })",
+            {{"Unknown literal value `a b`", "\"a b\""},
+             {"Unknown literal value `a b`", "\"a b\"", 2}}},
         FieldErrorCase{R"(struct S { #[serde_as(as)] a: u8 })",
                        {{"Unexpected meta-item format `word`", "as)"}}},
         FieldErrorCase{R"(struct S { #[serde_as(no_default = "yes")] a: u8 })",

@@ -127,9 +127,14 @@ bool plain_string_body(std::string_view text, std::string_view& body) {
 // Parses a string literal's contents as a node whose tokens all carry the
 // literal's span. Contents that do not parse name the whole string; only a
 // too-deep failure keeps the parser's message.
+//
+// With `strings`, contents lexed before in the call are not lexed again, and
+// `entry` receives the contents' entry there.
 template <class Node>
 MaybeError parse_string_contents(const TokenTree& literal, Node& out,
-                                 StringParser<Node> parse) {
+                                 StringParser<Node> parse,
+                                 LexedStrings* strings = nullptr,
+                                 std::uint32_t* entry = nullptr) {
   // The lexer copies what it reads, so a view of the literal's own text
   // serves as well as an unescaped copy.
   std::string_view contents;
@@ -140,12 +145,21 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     }
     contents = unescaped;
   }
-  TokenStream lexed;
-  if (!lex_with_span(contents, literal.span, lexed)) {
-    return unknown_literal_value(literal);
+  std::uint32_t found =
+      strings ? strings->find(contents) : LexedStrings::kNoEntry;
+  TokenSlice tokens;
+  if (found != LexedStrings::kNoEntry) {
+    tokens = strings->tokens_at(found, literal.span);
+  } else {
+    TokenStream lexed;
+    if (!lex_with_span(contents, literal.span, lexed)) {
+      return unknown_literal_value(literal);
+    }
+    // Stored, as the node views the tokens it is parsed from.
+    tokens = store_tokens(lexed);
+    if (strings) found = strings->add(contents, tokens, literal.span);
   }
-  // Stored, as the node views the tokens it is parsed from.
-  TokenSlice tokens = store_tokens(lexed);
+  if (entry) *entry = found;
   DiagnosticMessage error;
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {
@@ -214,6 +228,49 @@ Diagnostic read_type_value(const MetaItem& item, Type& out) {
     return error;
   return reader_detail::parse_string_contents<Type>(*literal, out,
                                                     &parse_type_from);
+}
+
+namespace reader_detail {
+
+MaybeError read_memoized_type(const MetaItem& item, void* out) {
+  MemoizedType& slot = *static_cast<MemoizedType*>(out);
+  slot.entry = LexedStrings::kNoEntry;
+  Expr storage;
+  const TokenTree* literal = nullptr;
+  if (MaybeError error = string_value(item, storage, literal)) return error;
+  Type value;
+  if (MaybeError error = parse_string_contents<Type>(
+          *literal, value, &parse_type_from, slot.strings, &slot.entry)) {
+    return error;
+  }
+  slot.out->emplace(std::move(value));
+  return {};
+}
+
+}  // namespace reader_detail
+
+std::uint32_t LexedStrings::find(std::string_view contents) const {
+  // Most texts differ in length already.
+  for (std::size_t i = 0; i < size_; ++i) {
+    const Text& recorded = entries_[i].contents;
+    if (recorded.size() == contents.size() && recorded == contents) {
+      return static_cast<std::uint32_t>(i);
+    }
+  }
+  return kNoEntry;
+}
+
+std::uint32_t LexedStrings::add(std::string_view contents, TokenSlice tokens,
+                                SpanId span) {
+  if (size_ >= kMostEntries) return kNoEntry;
+  entries_[size_] = {Text::lasting(contents), tokens, span};
+  return static_cast<std::uint32_t>(size_++);
+}
+
+TokenSlice LexedStrings::tokens_at(std::uint32_t entry, SpanId span) const {
+  const Entry& recorded = entries_[entry];
+  if (recorded.span == span) return recorded.tokens;
+  return store_tokens_at(recorded.tokens, span);
 }
 
 Diagnostic read_path_value(const MetaItem& item, Path& out) {
@@ -327,6 +384,10 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
 
 KeySpec type_key(std::string_view key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
+}
+
+KeySpec memoized_type_key(std::string_view key, MemoizedType& slot) {
+  return {key, &reader_detail::read_memoized_type, &slot};
 }
 
 KeySpec path_key(std::string_view key, Maybe<Path>& out) {

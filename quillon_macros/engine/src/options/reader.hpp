@@ -93,6 +93,50 @@ KeySpec string_key(std::string_view key, Maybe<Text>& out);
 KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out);
 KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out);
 
+// The tokens lexed from string literals' contents in one call, by the
+// contents: a text that comes again (the same conversion on many fields) is
+// not lexed again. The lexer gives every token of a string the literal's
+// span, so a copy of the first tokens at the new literal's span is exactly
+// what lexing the text again gives. Each text has an entry number, under
+// which a caller may keep what it builds from the text alone. Lives in the
+// call's arena, as its texts and tokens do.
+class LexedStrings {
+ public:
+  static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+  // Texts beyond this many are lexed every time, so that a lookup stays a
+  // short walk and the memo needs no room beyond its own.
+  static constexpr std::size_t kMostEntries = 16;
+
+  // The entry of `contents`, or kNoEntry.
+  std::uint32_t find(std::string_view contents) const;
+  // Records `tokens` (stored, every token at `span`) as the lexing of
+  // `contents`; kNoEntry when the memo is full.
+  std::uint32_t add(std::string_view contents, TokenSlice tokens, SpanId span);
+  // The entry's tokens at `span`: the recorded ones when the span is theirs,
+  // else a stored copy at `span`.
+  TokenSlice tokens_at(std::uint32_t entry, SpanId span) const;
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Entry {
+    Text contents;
+    TokenSlice tokens;
+    SpanId span;  // the span every one of `tokens` has
+  };
+  Entry entries_[kMostEntries];
+  std::size_t size_ = 0;
+};
+
+// A type value read as `type_key` reads it, its literal's contents lexed
+// through `strings` when given; `entry` receives the contents' entry there
+// (kNoEntry without one). The slot must outlive the reading.
+struct MemoizedType {
+  Maybe<Type>* out = nullptr;
+  LexedStrings* strings = nullptr;
+  std::uint32_t entry = LexedStrings::kNoEntry;
+};
+KeySpec memoized_type_key(std::string_view key, MemoizedType& slot);
+
 // Reads `items` against `keys`: a literal item is an unsupported-format
 // "literal" error at the literal; an unknown name an unknown-field error
 // with all keys as candidates, at the item (skipped silently when

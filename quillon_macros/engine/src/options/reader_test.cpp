@@ -546,5 +546,80 @@ TEST(ReadValues, ArbitraryTokenListsNeverCrash) {
   }
 }
 
+// Each token's text and span, groups' children included, in order.
+void tokens_with_spans(TokenSlice tokens, std::vector<std::string>& out) {
+  for (const TokenTree& token : tokens) {
+    out.push_back(std::string(token.text.view()) + "@" +
+                  std::to_string(token.span));
+    if (token.is_group()) tokens_with_spans(token.children, out);
+  }
+}
+
+std::vector<std::string> type_tokens_with_spans(const Maybe<Type>& type) {
+  std::vector<std::string> out;
+  if (type) tokens_with_spans(type_tokens(*type), out);
+  return out;
+}
+
+// A text read again through the memo is not lexed again, yet gives what a
+// plain read gives: the same tokens, at the literal it was read from.
+TEST(ReadValues, MemoizedTypesMatchPlainReadsAtTheirOwnLiteral) {
+  Source src(
+      R"(#[serde_as(as = "Vec<(u8, [_; 2])>")] #[serde_as(as = "Vec<(u8, [_; 2])>")])"
+      R"( #[serde_as(as = r"Vec<(u8, [_; 2])>")] #[serde_as(as = "Other")])"
+      R"( #[serde_as(as = "a b")] #[serde_as(as = "a b")])");
+  NodeVector<Attribute> attrs = src.attributes();
+  ASSERT_EQ(attrs.size(), 6u);
+  LexedStrings strings;
+  std::vector<std::uint32_t> entries;
+  for (const Attribute& attr : attrs) {
+    NodeVector<MetaItem> items;
+    DiagnosticCollector parse_errors;
+    ASSERT_TRUE(attribute_meta_items(attr, items, parse_errors));
+    Maybe<Type> memoized, plain;
+    MemoizedType slot{&memoized, &strings};
+    const KeySpec memo_keys[] = {memoized_type_key("as", slot)};
+    const KeySpec plain_keys[] = {type_key("as", plain)};
+    DiagnosticCollector memo_errors, plain_errors;
+    FlatVector<bool> memo_seen, plain_seen;
+    read_record_items(items, memo_keys, false, memo_seen, memo_errors);
+    read_record_items(items, plain_keys, false, plain_seen, plain_errors);
+    Diagnostic memo_error = std::move(memo_errors).finish();
+    Diagnostic plain_error = std::move(plain_errors).finish();
+    EXPECT_EQ(src.report(memo_error), src.report(plain_error));
+    EXPECT_EQ(type_tokens_with_spans(memoized), type_tokens_with_spans(plain));
+    entries.push_back(slot.entry);
+  }
+  // The raw string has the same contents; the text that does not parse as
+  // a type still lexes, and each of its reads fails at its own literal.
+  EXPECT_EQ(entries[1], entries[0]);
+  EXPECT_EQ(entries[2], entries[0]);
+  EXPECT_NE(entries[3], entries[0]);
+  EXPECT_EQ(entries[5], entries[4]);
+  EXPECT_EQ(strings.size(), 3u);
+}
+
+TEST(ReadValues, AFullMemoStillReadsEveryText) {
+  LexedStrings strings;
+  TokenStream lexed = tokens_of("u8");
+  for (std::size_t i = 0; i < LexedStrings::kMostEntries; ++i) {
+    std::string text = "T" + std::to_string(i);
+    EXPECT_EQ(strings.add(text, store_tokens(lexed), kCallSite), i);
+  }
+  Source src(R"(#[serde_as(as = "Vec<u8>")])");
+  NodeVector<MetaItem> items;
+  DiagnosticCollector errors;
+  ASSERT_TRUE(attribute_meta_items(src.attributes()[0], items, errors));
+  Maybe<Type> type;
+  MemoizedType slot{&type, &strings};
+  const KeySpec keys[] = {memoized_type_key("as", slot)};
+  FlatVector<bool> seen;
+  read_record_items(items, keys, false, seen, errors);
+  EXPECT_FALSE(std::move(errors).finish());
+  EXPECT_EQ(slot.entry, LexedStrings::kNoEntry);
+  EXPECT_EQ(type_text(type), normalized("Vec<u8>"));
+  EXPECT_EQ(strings.find("Vec<u8>"), LexedStrings::kNoEntry);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -264,7 +264,6 @@ class Lexer {
     return Text::lasting(src_.substr(begin, end - begin));
   }
   void advance_to(std::size_t target) {
-    // Raw bytes: at -Og the view's accessors are calls.
     const unsigned char* const bytes =
         reinterpret_cast<const unsigned char*>(src_.data());
     if (target > src_.size()) target = src_.size();
@@ -529,8 +528,8 @@ bool Lexer::lex_ident_or_prefixed() {
 }
 
 bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
-  // Raw bytes, and ASCII names (nearly all) moved past without a second
-  // walk: at -Og the view's accessors are calls.
+  // ASCII names, nearly all, are moved past without a second walk over
+  // their bytes.
   const char* const bytes = src_.data();
   const std::size_t size = src_.size();
   std::size_t i = begin;

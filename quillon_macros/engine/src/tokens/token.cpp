@@ -180,6 +180,18 @@ TokenTree make_punct(char c, Spacing spacing, SpanId span) {
   return t;
 }
 
+TokenSlice store_tokens_at(TokenSlice tokens, SpanId span) {
+  if (tokens.empty()) return {};
+  TokenStream copy;
+  copy.assign(tokens.begin(), tokens.end());
+  for (TokenTree& token : copy) {
+    token.span = span;
+    if (token.is_group())
+      token.children = store_tokens_at(token.children, span);
+  }
+  return keep_tokens(std::move(copy));
+}
+
 TokenTree make_literal(Text text, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Literal;
@@ -237,8 +249,7 @@ constexpr EscapedBytes make_escaped_bytes() {
 }
 constexpr EscapedBytes kEscapedBytes = make_escaped_bytes();
 
-// The first byte of [p, end) that a string literal escapes, or `end`. Raw
-// pointers: the view's accessors are calls at -Og.
+// The first byte of [p, end) that a string literal escapes, or `end`.
 const char* first_escaped_byte(const char* p, const char* end) {
   while (p != end && !kEscapedBytes.of[static_cast<unsigned char>(*p)]) ++p;
   return p;

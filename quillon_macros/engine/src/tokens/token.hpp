@@ -141,6 +141,10 @@ static_assert(sizeof(TokenTree) <= 40);
 // the stored slice, to be a group's children. An empty stream stores
 // nothing.
 TokenSlice store_tokens(TokenSlice tokens);
+// A stored copy of `tokens` with every token, groups' children included, at
+// `span`: what lexing their text again with that one span gives. The depth
+// is that of `tokens`, which the lexer and the decoder bound.
+TokenSlice store_tokens_at(TokenSlice tokens, SpanId span);
 // The tokens `built` holds, kept where they are in the arena: the stream is
 // emptied, and its storage now belongs to the slice.
 inline TokenSlice keep_tokens(TokenStream&& built) {
