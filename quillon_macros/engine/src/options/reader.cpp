@@ -155,8 +155,9 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     if (!lex_with_span(contents, literal.span, lexed)) {
       return unknown_literal_value(literal);
     }
-    // Stored, as the node views the tokens it is parsed from.
-    tokens = store_tokens(lexed);
+    // Kept where the lexer left them, as the node views the tokens it is
+    // parsed from.
+    tokens = keep_tokens(std::move(lexed));
     if (strings) found = strings->add(contents, tokens, literal.span);
   }
   if (entry) *entry = found;
