@@ -21,7 +21,7 @@ namespace {
 // `as` is a keyword, so the key is matched in its raw spelling. Every `as`
 // directly inside a `#[serde_as(...)]` list becomes `r#as` (same span);
 // nested groups and string contents are not looked into. Returns `tokens`
-// itself when it holds no `as`.
+// itself when it holds no `as`, else the respelled tokens, stored.
 TokenSlice respelled_as_tokens(TokenSlice tokens, int depth) {
   TokenStream respelled;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -45,7 +45,9 @@ void respell_serde_as_attribute(Attribute& attr) {
   const TokenTree* list = attr.list();
   if (!list) return;
   TokenSlice respelled = respelled_as_tokens(list->children, 0);
-  if (!respelled.same_as(list->children)) attr.set_list_contents(respelled);
+  if (!respelled.same_as(list->children)) {
+    attr.set_stored_list_contents(respelled);
+  }
 }
 
 // Respells the `serde_as` attributes of the field, those held in `cfg_attr`

@@ -391,6 +391,8 @@ struct Attribute {
   // groups around it (spans, delimiters and origins kept). Nothing happens
   // for another shape.
   void set_list_contents(TokenSlice children);
+  // The same for children already stored, which are used as they are.
+  void set_stored_list_contents(TokenSlice stored_children);
   // The span of the attribute's contents (`name = ...`, `name(...)`).
   SpanRange contents_span() const;
   // The span of the whole attribute, `#` to `]`.

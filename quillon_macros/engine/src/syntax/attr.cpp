@@ -64,6 +64,11 @@ const TokenTree* Attribute::list() const {
 
 void Attribute::set_list_contents(TokenSlice children) {
   if (!list()) return;
+  set_stored_list_contents(store_tokens(children));
+}
+
+void Attribute::set_stored_list_contents(TokenSlice stored_children) {
+  if (!list()) return;
   // The brackets, then the invisible groups inside them down to the one
   // whose children are the contents; each is rebuilt around the new one.
   FlatVector<TokenTree> groups(1, *bracket);
@@ -72,7 +77,7 @@ void Attribute::set_list_contents(TokenSlice children) {
     groups.push_back(groups.back().children[0]);
   }
   TokenStream contents = groups.back().children.stream();
-  contents[path_end].children = store_tokens(children);
+  contents[path_end].children = stored_children;
   TokenSlice inner = keep_tokens(std::move(contents));
   for (std::size_t i = groups.size(); i-- > 0;) {
     groups[i].children = inner;
