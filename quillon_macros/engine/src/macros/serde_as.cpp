@@ -222,6 +222,24 @@ Attribute serde_word_attribute(std::string_view word) {
       make_group(Delimiter::Parenthesis, std::move(inner)));
 }
 
+// The text a conversion was read from, when the memo has it. A type holds
+// a name only where its text does (the tokens are lexed from it), so a text
+// without the name answers a search without walking the type.
+struct ConversionText {
+  bool known = false;
+  std::string_view text;
+
+  bool may_hold(std::string_view name) const {
+    return !known || text.find(name) != std::string_view::npos;
+  }
+};
+
+ConversionText conversion_text(const SerdeAsItemParts& parts,
+                               std::uint32_t entry) {
+  if (entry == LexedStrings::kNoEntry) return {};
+  return {true, parts.conversions.contents(entry)};
+}
+
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `parts.same`, built in the scratch room
 // of `parts`. `function` is empty or names the function of `As` to call
@@ -230,14 +248,15 @@ Attribute serde_word_attribute(std::string_view word) {
 // the conversion's text, for the same key.
 void append_serde_with_attribute(NodeVector<Attribute>& out,
                                  std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, std::string_view function,
+                                 Type conversion, ConversionText text,
+                                 std::string_view function,
                                  NodeRef<Attribute>* built) {
   if (built && *built) {
     out.push_back(**built);
     return;
   }
-  const Type& same = *parts.same;
-  replace_infer_type_in_place(conversion, same);
+  // Without a `_` in the text there is no placeholder to replace.
+  if (text.may_hold("_")) replace_infer_type_in_place(conversion, *parts.same);
   // The text of the adapter path is the prefix's text, printed once per
   // item, followed by the rest's: the compact printer writes nothing between
   // the prefix's closing `<` and a type, whatever the `<`'s spacing (only a
@@ -260,14 +279,14 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   join_serde_as_puncts(flat, 0);
   // The literal is written in place: its quote, the prefix, the rest.
   // Room for the usual length up front keeps the text from growing.
-  TextBuilder text;
-  text.reserve(parts.adapter_prefix.size() + 8 * flat.size() + 2);
-  text.push_back('"');
-  text += parts.adapter_prefix;
-  print_tokens_compact(flat, text);
+  TextBuilder literal;
+  literal.reserve(parts.adapter_prefix.size() + 8 * flat.size() + 2);
+  literal.push_back('"');
+  literal += parts.adapter_prefix;
+  print_tokens_compact(flat, literal);
   // The three tokens are stored once, as the group's children.
   const TokenTree inner[3] = {make_ident(key), make_punct('='),
-                              finish_string_literal(text)};
+                              finish_string_literal(literal)};
   Attribute attribute = make_list_attribute(
       make_ident("serde"),
       make_group(Delimiter::Parenthesis, TokenSlice(inner, 3)));
@@ -317,16 +336,18 @@ Diagnostic read_serde_as_options(NodeList<Attribute> attrs, const Type& ty,
 }
 
 bool wants_borrow_annotation(const SerdeOptions& serde_options,
-                             const Type& conversion) {
-  return !serde_options.borrow &&
+                             const Type& conversion, ConversionText text) {
+  return !serde_options.borrow && text.may_hold("BorrowCow") &&
          has_type_embedded(conversion, make_ident("BorrowCow"));
 }
 
 bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
                               const SerdeOptions& serde_options,
-                              const Type& conversion, const Type& field_type) {
+                              const Type& conversion, ConversionText text,
+                              const Type& field_type) {
   return !serde_as_options.no_default && !serde_options.default_value &&
-         is_std_option(conversion) && is_std_option(field_type);
+         text.may_hold("Option") && is_std_option(conversion) &&
+         is_std_option(field_type);
 }
 
 // Appends `#[serde(<word>)]`, built the first time into `cached`.
@@ -341,16 +362,17 @@ void append_cached_word_attribute(NodeRef<Attribute>& cached,
 // field has no serde `borrow` key yet, and `#[serde(default)]` when
 // `no_default` is absent, the field has no serde `default` key, and both
 // `conversion` and the field's type `field_type` are written as `Option`;
-// both from the attributes `parts` keeps.
+// both from the attributes `parts` keeps. `text` is what `conversion` was
+// read from.
 void emit_annotations(const SerdeAsOptions& serde_as_options,
                       const SerdeOptions& serde_options, const Type& conversion,
-                      const Type& field_type, SerdeAsItemParts& parts,
-                      NodeVector<Attribute>& out) {
-  if (wants_borrow_annotation(serde_options, conversion)) {
+                      ConversionText text, const Type& field_type,
+                      SerdeAsItemParts& parts, NodeVector<Attribute>& out) {
+  if (wants_borrow_annotation(serde_options, conversion, text)) {
     append_cached_word_attribute(parts.borrow_attribute, "borrow", out);
   }
   if (wants_default_annotation(serde_as_options, serde_options, conversion,
-                               field_type)) {
+                               text, field_type)) {
     append_cached_word_attribute(parts.default_attribute, "default", out);
   }
 }
@@ -389,20 +411,22 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   // The conversions are read for this record only: each is moved into the
   // attribute built from it once the annotations have looked at it.
   if (serde_as_options.as) {
+    ConversionText text = conversion_text(parts, entries.as);
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
-                     field_type, parts, generated);
+                     text, field_type, parts, generated);
     append_serde_with_attribute(
-        generated, "with", parts, std::move(*serde_as_options.as), {},
+        generated, "with", parts, std::move(*serde_as_options.as), text, {},
         conversion_attribute_slot(parts, entries.as,
                                   &SerdeAsConversionAttributes::with));
   }
   if (serde_as_options.deserialize_as) {
+    ConversionText text = conversion_text(parts, entries.deserialize_as);
     emit_annotations(serde_as_options, serde_options,
-                     *serde_as_options.deserialize_as, field_type, parts,
+                     *serde_as_options.deserialize_as, text, field_type, parts,
                      generated);
     append_serde_with_attribute(
         generated, "deserialize_with", parts,
-        std::move(*serde_as_options.deserialize_as), "deserialize",
+        std::move(*serde_as_options.deserialize_as), text, "deserialize",
         conversion_attribute_slot(
             parts, entries.deserialize_as,
             &SerdeAsConversionAttributes::deserialize_with));
@@ -410,7 +434,8 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   if (serde_as_options.serialize_as) {
     append_serde_with_attribute(
         generated, "serialize_with", parts,
-        std::move(*serde_as_options.serialize_as), "serialize",
+        std::move(*serde_as_options.serialize_as),
+        conversion_text(parts, entries.serialize_as), "serialize",
         conversion_attribute_slot(
             parts, entries.serialize_as,
             &SerdeAsConversionAttributes::serialize_with));

@@ -226,6 +226,32 @@ TEST(SerdeAsField, FieldsOfOneItemShareTheRuntimeParts) {
           R"(#[serde_as(r#as = "Vec<_>")] #[serde(with = "::my::rt::As::<Vec<::my::rt::Same>>")])"));
 }
 
+// More distinct texts than the memo holds: those beyond it are read and
+// rewritten as without it.
+TEST(SerdeAsField, TextsBeyondTheMemoAreRewrittenAlike) {
+  const TokenStream runtime_path = tokens_of("::quillon");
+  SerdeAsItemParts shared;
+  for (std::size_t i = 0; i < LexedStrings::kMostEntries + 4; ++i) {
+    const std::string source = "#[serde_as(as = \"Option<(BorrowCow, _, T" +
+                               std::to_string(i) + ")>\")] f: Option<u8>";
+    Field with_shared = field_of(source);
+    Field alone = field_of(source);
+    ASSERT_FALSE(serde_as_add_attr_to_field(with_shared, runtime_path, shared))
+        << source;
+    ASSERT_FALSE(serde_as_add_attr_to_field(alone, runtime_path)) << source;
+    EXPECT_EQ(attrs_text(with_shared), attrs_text(alone)) << source;
+  }
+  EXPECT_EQ(shared.conversions.size(), LexedStrings::kMostEntries);
+  Field last = field_of(
+      R"(#[serde_as(as = "Option<(BorrowCow, _, T19)>")] f: Option<u8>)");
+  ASSERT_FALSE(serde_as_add_attr_to_field(last, runtime_path, shared));
+  EXPECT_EQ(
+      attrs_text(last),
+      normalized(
+          R"(#[serde_as(r#as = "Option<(BorrowCow, _, T19)>")] #[serde(borrow)] #[serde(default)])"
+          R"( #[serde(with = "::quillon::As::<Option<(BorrowCow,::quillon::Same,T19)>>")])"));
+}
+
 // A conversion too deep to parse fails on every field that repeats it, each
 // time at that field's own literal, as when it is read alone.
 TEST(SerdeAsField, ATooDeepTextReadAgainFailsAtItsOwnLiteral) {

@@ -116,6 +116,8 @@ class LexedStrings {
   // else a stored copy at `span`.
   TokenSlice tokens_at(std::uint32_t entry, SpanId span) const;
   std::size_t size() const { return size_; }
+  // The contents an entry was recorded for.
+  Text contents(std::uint32_t entry) const { return entries_[entry].contents; }
 
  private:
   struct Entry {
