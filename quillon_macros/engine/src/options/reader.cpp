@@ -151,7 +151,10 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
   if (found != LexedStrings::kNoEntry) {
     tokens = strings->tokens_at(found, literal.span);
   } else {
+    // Room for the usual number of tokens, about one in four bytes, rather
+    // than growing through 4, 8, 16...
     TokenStream lexed;
+    lexed.reserve(contents.size() / 4 + 4);
     if (!lex_with_span(contents, literal.span, lexed)) {
       return unknown_literal_value(literal);
     }

@@ -348,9 +348,8 @@ bool Lexer::run(TokenStream& out) {
   stack_.clear();
   stack_.emplace_back();
   pending_.clear();
-  // Room for the usual number of tokens up front, rather than growing
-  // through 4, 8, 16...: about one token in four bytes of source.
-  pending_.reserve(src_.size() / 4 + 4);
+  // Room the caller gave `out` up front holds the tokens from the start.
+  if (out.empty() && out.capacity() != 0) pending_ = std::move(out);
   // A byte order mark at the very start is not part of the text.
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   const char* const bytes = src_.data();

@@ -60,7 +60,8 @@ bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
 
 // Lexes `source` giving every token the span `span` (used for the contents
 // of string literals, whose tokens point at the literal); an error is at
-// `span` too.
+// `span` too. Both lexers append to `out`; room reserved in an empty `out`
+// is where the tokens are built.
 bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
                    DiagnosticMessage* error = nullptr);
 
