@@ -212,7 +212,7 @@ Text serde_as_attribute_text(TokenSlice tokens, TokenStream& flat) {
 }
 
 // `#[serde(<word>)]`.
-Attribute serde_word_attribute(std::string_view word) {
+Attribute serde_word_attribute(StringView word) {
   TokenStream inner;
   inner.push_back(make_ident(word));
   return make_list_attribute(
@@ -224,9 +224,9 @@ Attribute serde_word_attribute(std::string_view word) {
 // `conversion` with `_` replaced by `parts.same`, built in the scratch room
 // of `parts`. `function` is empty or names the function of `As` to call
 // (`deserialize`, `serialize`).
-void append_serde_with_attribute(NodeVector<Attribute>& out,
-                                 std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, std::string_view function) {
+void append_serde_with_attribute(NodeVector<Attribute>& out, StringView key,
+                                 SerdeAsItemParts& parts, Type conversion,
+                                 StringView function) {
   const Type& same = *parts.same;
   replace_infer_type_in_place(conversion, same);
   // The text of the adapter path is the prefix's text, printed once per
@@ -276,8 +276,7 @@ bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
 }
 
 // Appends `#[serde(<word>)]`, built the first time into `cached`.
-void append_cached_word_attribute(NodeRef<Attribute>& cached,
-                                  std::string_view word,
+void append_cached_word_attribute(NodeRef<Attribute>& cached, StringView word,
                                   NodeVector<Attribute>& out) {
   if (!cached) cached = keep_node(serde_word_attribute(word));
   out.push_back(*cached);

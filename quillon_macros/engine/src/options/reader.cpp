@@ -113,7 +113,7 @@ using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
 // The body of a plain `"..."` literal when it holds no escape and no
 // carriage return: then its value is the body itself, viewed in place.
-bool plain_string_body(std::string_view text, std::string_view& body) {
+bool plain_string_body(StringView text, StringView& body) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return false;
   }
@@ -132,7 +132,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
   // The lexer copies what it reads, so a view of the literal's own text
   // serves as well as an unescaped copy.
-  std::string_view contents;
+  StringView contents;
   Text unescaped;
   if (!plain_string_body(literal.text, contents)) {
     if (!string_literal_value(literal.text, unescaped)) {
@@ -325,27 +325,27 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
 // --- key specs
 // -----------------------------------------------------------------
 
-KeySpec type_key(std::string_view key, Maybe<Type>& out) {
+KeySpec type_key(StringView key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
-KeySpec path_key(std::string_view key, Maybe<Path>& out) {
+KeySpec path_key(StringView key, Maybe<Path>& out) {
   return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
-KeySpec bool_key(std::string_view key, Maybe<bool>& out) {
+KeySpec bool_key(StringView key, Maybe<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, Maybe<Text>& out) {
+KeySpec string_key(StringView key, Maybe<Text>& out) {
   return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
-KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out) {
+KeySpec flag_key(StringView key, Maybe<SpanRange>& out) {
   return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
-KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
+KeySpec word_or_string_key(StringView key, Maybe<WordOrString>& out) {
   return {key,
           &reader_detail::read_into<WordOrString, read_word_or_string_value>,
           &out};
@@ -369,7 +369,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {
       if (ignore_unknown) continue;
-      FlatVector<std::string_view> candidates;
+      FlatVector<StringView> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
       errors.add(unknown_field(name, {candidates.data(), candidates.size()})
@@ -390,7 +390,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
   }
 }
 
-void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, StringView name,
                             NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {

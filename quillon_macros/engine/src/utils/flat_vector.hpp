@@ -260,10 +260,10 @@ class TextBuilder {
  public:
   void reserve(std::size_t size) { bytes_.reserve(size); }
   QUILLON_INLINE void push_back(char c) { bytes_.push_back(c); }
-  QUILLON_INLINE void append(std::string_view part) {
+  QUILLON_INLINE void append(StringView part) {
     bytes_.append(part.data(), part.size());
   }
-  TextBuilder& operator+=(std::string_view part) {
+  TextBuilder& operator+=(StringView part) {
     append(part);
     return *this;
   }
@@ -288,10 +288,8 @@ class TextBuilder {
   bool empty() const noexcept { return bytes_.empty(); }
   const char* data() const noexcept { return bytes_.data(); }
   char back() const noexcept { return bytes_.back(); }
-  std::string_view view() const noexcept {
-    return {bytes_.data(), bytes_.size()};
-  }
-  operator std::string_view() const noexcept {  // NOLINT: implicit
+  StringView view() const noexcept { return {bytes_.data(), bytes_.size()}; }
+  operator StringView() const noexcept {  // NOLINT: implicit
     return view();
   }
 
@@ -300,7 +298,7 @@ class TextBuilder {
   Text finish() noexcept {
     std::size_t size = bytes_.size();
     const char* data = bytes_.release_storage();
-    return Text::lasting(std::string_view(data, size));
+    return Text::lasting(StringView(data, size));
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "utils/standard_strings.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 namespace {
@@ -108,6 +109,10 @@ TEST(StringView, ConvertsToAndFromTheStandardStrings) {
   EXPECT_EQ(std::string(view), "field");
   EXPECT_TRUE(view == std::string_view("field"));
   EXPECT_TRUE(std::string_view("field") == view);
+  // A Text takes a standard view by copying it, and gives one back.
+  Text copied = std::string_view(owned);
+  EXPECT_NE(copied.data(), owned.data());
+  EXPECT_EQ(std::string_view(copied), "field");
   std::ostringstream out;
   out << StringView("a\0b", 3);
   EXPECT_EQ(out.str(), std::string("a\0b", 3));
