@@ -1,11 +1,10 @@
 #include "boundary/wire.hpp"
 
-#include <utility>
-
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -605,7 +604,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     }
   }
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
-  out = std::move(pending);
+  out = move(pending);
   if (index) index_decoded_run(out, *index);
   if (spans) {
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;

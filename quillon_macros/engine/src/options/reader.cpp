@@ -1,10 +1,9 @@
 #include "options/reader.hpp"
 
-#include <utility>
-
 #include "syntax/parse.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -62,7 +61,7 @@ MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
     if (MaybeError error = invisible_group_expr(value->tokens[0], inner)) {
       return error;
     }
-    storage = std::move(inner);
+    storage = move(inner);
     value = &storage;
   }
   return {};
@@ -154,7 +153,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     }
     return unknown_literal_value(literal);
   }
-  out = std::move(parsed);
+  out = move(parsed);
   return {};
 }
 
@@ -162,7 +161,7 @@ template <class T, MaybeError (*Read)(const MetaItem&, T&)>
 MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
-  static_cast<Maybe<T>*>(out)->emplace(std::move(value));
+  static_cast<Maybe<T>*>(out)->emplace(move(value));
   return {};
 }
 
@@ -244,7 +243,7 @@ Diagnostic read_path_value(const MetaItem& item, Path& out) {
     if (error.kind == DiagnosticKind::TooDeep) return diagnostic_of(error);
     return unexpected_expr_type(value);
   }
-  out = std::move(path);
+  out = move(path);
   return {};
 }
 
@@ -384,8 +383,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
     seen[index] = true;
     if (!spec.read) continue;
     if (Diagnostic error = spec.read(item, spec.out)) {
-      errors.add(
-          std::move(error).placed_at(item.span).at_location(Text(spec.key)));
+      errors.add(move(error).placed_at(item.span).at_location(Text(spec.key)));
     }
   }
 }

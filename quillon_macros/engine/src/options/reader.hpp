@@ -12,7 +12,7 @@
 //   FlatVector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
-//   if (Diagnostic error = std::move(errors).finish()) return error;
+//   if (Diagnostic error = move(errors).finish()) return error;
 //
 // Value readers return an empty diagnostic on success (having filled `out`)
 // or the error of the rejected form. Errors about a literal or an expression

@@ -16,11 +16,11 @@
 
 #include <cstdint>
 #include <new>
-#include <type_traits>
 
 #include "tokens/token.hpp"
 #include "utils/maybe.hpp"
 #include "utils/string_view.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -92,7 +92,7 @@ NodeList<T> appended(NodeList<T> nodes, const T* more, std::size_t count) {
   built.reserve(nodes.size() + count);
   built.insert(built.end(), nodes.begin(), nodes.end());
   built.insert(built.end(), more, more + count);
-  return keep_nodes(std::move(built));
+  return keep_nodes(move(built));
 }
 template <class T>
 NodeList<T> appended(NodeList<T> nodes, const T& more) {
@@ -505,14 +505,14 @@ struct MetaItem {
 };
 
 // Copying any node copies no tokens and no sub-nodes.
-static_assert(std::is_trivially_copyable_v<Type>);
-static_assert(std::is_trivially_copyable_v<Attribute>);
-static_assert(std::is_trivially_copyable_v<Field>);
-static_assert(std::is_trivially_copyable_v<Variant>);
-static_assert(std::is_trivially_copyable_v<Generics>);
-static_assert(std::is_trivially_copyable_v<ItemStruct>);
-static_assert(std::is_trivially_copyable_v<ItemEnum>);
-static_assert(std::is_trivially_copyable_v<DeriveInput>);
-static_assert(std::is_trivially_copyable_v<MetaItem>);
+static_assert(kIsTriviallyCopyable<Type>);
+static_assert(kIsTriviallyCopyable<Attribute>);
+static_assert(kIsTriviallyCopyable<Field>);
+static_assert(kIsTriviallyCopyable<Variant>);
+static_assert(kIsTriviallyCopyable<Generics>);
+static_assert(kIsTriviallyCopyable<ItemStruct>);
+static_assert(kIsTriviallyCopyable<ItemEnum>);
+static_assert(kIsTriviallyCopyable<DeriveInput>);
+static_assert(kIsTriviallyCopyable<MetaItem>);
 
 }  // namespace quillon

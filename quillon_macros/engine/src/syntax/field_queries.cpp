@@ -25,7 +25,7 @@ void add_condition(NodeVector<TokenSlice>& conditions, TokenStream condition) {
   for (TokenSlice known : conditions) {
     if (tokens_equal(known, condition)) return;
   }
-  conditions.push_back(keep_tokens(std::move(condition)));
+  conditions.push_back(keep_tokens(move(condition)));
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ bool parse_separated(Cursor& cursor, ListEnd end, NodeList<Item>& items,
     }
     separators.push_back(cursor.next());
   }
-  items = keep_nodes(std::move(parsed));
-  commas = keep_nodes(std::move(separators));
+  items = keep_nodes(move(parsed));
+  commas = keep_nodes(move(separators));
   return ok;
 }
 

@@ -1,8 +1,8 @@
 // Paths and types: parsing, back to tokens, comparison.
-#include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -224,7 +224,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     bool ident_ok = t && t->is_ident() &&
                     (style == PathStyle::Mod || is_path_segment_ident(t->text));
     if (!ident_ok) {
-      out.segments = keep_nodes(std::move(segments));  // those parsed
+      out.segments = keep_nodes(move(segments));  // those parsed
       return cursor.fail_expected("identifier");
     }
     PathSegment segment;
@@ -246,14 +246,14 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       ok = parse_angle_arguments(cursor, segment.args);
     }
     if (!ok) {
-      out.segments = keep_nodes(std::move(segments));  // those parsed
+      out.segments = keep_nodes(move(segments));  // those parsed
       return false;
     }
     segments.push_back(segment);
     if (!cursor.peek_op("::")) break;
     eat_pair(cursor, "::", separator);
   }
-  out.segments = keep_nodes(std::move(segments));
+  out.segments = keep_nodes(move(segments));
   return true;
 }
 
@@ -437,8 +437,8 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
         elems.push_back(elem);
         if (inner.at_end()) break;
       }
-      out.elems = keep_nodes(std::move(elems));
-      out.commas = keep_nodes(std::move(commas));
+      out.elems = keep_nodes(move(elems));
+      out.commas = keep_nodes(move(commas));
       return true;
     }
     case Delimiter::None: {
@@ -475,7 +475,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
     } else if (!parse_path(cursor, trait_path, PathStyle::Type)) {
       return false;
     }
-    qself.trait_path = std::move(trait_path);
+    qself.trait_path = move(trait_path);
   }
   if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
   qself.gt = TokenRef::to(cursor.next());

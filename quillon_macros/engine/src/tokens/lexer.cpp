@@ -1,10 +1,10 @@
 #include "tokens/lexer.hpp"
 
 #include <cstddef>
-#include <utility>
 
 #include "utils/inline.hpp"
 #include "utils/messages.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -360,7 +360,7 @@ bool Lexer::run(TokenStream& out) {
                 StringView(&opener, 1));
   }
   if (out.empty()) {
-    out = std::move(pending_);
+    out = move(pending_);
   } else {
     out.insert(out.end(), pending_.begin(), pending_.end());
   }

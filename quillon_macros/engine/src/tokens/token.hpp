@@ -16,12 +16,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <type_traits>
 
 #include "utils/flat_vector.hpp"
 #include "utils/span.hpp"
 #include "utils/string_view.hpp"
 #include "utils/text.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -117,7 +117,7 @@ struct TokenTree {
   }
 };
 
-static_assert(std::is_trivially_copyable_v<TokenTree>);
+static_assert(kIsTriviallyCopyable<TokenTree>);
 
 QUILLON_INLINE TokenSlice::TokenSlice(const TokenStream& stream) noexcept
     : TokenSlice(stream.data(), stream.size()) {}

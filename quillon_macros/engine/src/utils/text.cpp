@@ -1,9 +1,9 @@
 #include "utils/text.hpp"
 
 #include <cstdint>
-#include <exception>
+// std::bad_alloc and its base std::exception, which InternalFault extends
+// too (without <exception>, see boundary/abi.cpp).
 #include <new>
-#include <utility>
 
 // The permanent arena needs only a lock: the POSIX one where there is one,
 // since <mutex> costs the unity unit that includes this file about a tenth
@@ -16,6 +16,7 @@
 
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 

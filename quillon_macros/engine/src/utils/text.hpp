@@ -28,6 +28,7 @@
 
 #include "utils/inline.hpp"
 #include "utils/string_view.hpp"
+#include "utils/traits.hpp"
 
 // Builds with AddressSanitizer poison the arena's free room (see
 // `poison_room`); other builds compile none of it.
@@ -334,27 +335,14 @@ class PermanentTokenArenaLock {
 
 namespace text_detail {
 
-template <class A, class B>
-inline constexpr bool kSameType = false;
-template <class A>
-inline constexpr bool kSameType<A, A> = true;
-
-template <class T>
-inline constexpr bool kIsReference = false;
-template <class T>
-inline constexpr bool kIsReference<T&> = true;
-template <class T>
-inline constexpr bool kIsReference<T&&> = true;
-
 // A standard string or one like it (another allocator): `c_str()` gives
 // its bytes.
 template <class String>
 concept StringLike = requires(const String& bytes) {
   bytes.data();
   bytes.size();
-}
-&&kSameType<decltype(string_view_detail::declared<const String&>().c_str()),
-            const char*>;
+  requires kIsSame<decltype(bytes.c_str()), const char*>;
+};
 
 // Whatever converts to a StringView without an explicit cast.
 template <class String>
@@ -400,8 +388,7 @@ class Text {
   }
   // Not of a temporary string.
   template <typename String>
-  requires(!text_detail::kIsReference<String> &&
-           text_detail::StringLike<String>) static Text
+  requires(!kIsReference<String> && text_detail::StringLike<String>) static Text
       lasting(String&& bytes) = delete;
 
   // The one-character text `c`, in static storage.
