@@ -34,6 +34,9 @@ struct StringViewConversion;
 
 namespace string_view_detail {
 
+// The type `sizeof` has, without <cstddef>.
+using Size = decltype(sizeof 0);
+
 // Whether the innermost enclosing function call is being evaluated at
 // compile time.
 QUILLON_INLINE constexpr bool constant_evaluated() noexcept {
@@ -44,9 +47,9 @@ QUILLON_INLINE constexpr bool constant_evaluated() noexcept {
 #endif
 }
 
-constexpr unsigned long long length_of(const char* text) noexcept {
+constexpr Size length_of(const char* text) noexcept {
   if (constant_evaluated()) {
-    unsigned long long n = 0;
+    Size n = 0;
     while (text[n] != '\0') ++n;
     return n;
   }
@@ -58,10 +61,9 @@ constexpr unsigned long long length_of(const char* text) noexcept {
 }
 
 // memcmp of `count` (not 0) bytes, as unsigned chars.
-constexpr int compare_bytes(const char* a, const char* b,
-                            unsigned long long count) noexcept {
+constexpr int compare_bytes(const char* a, const char* b, Size count) noexcept {
   if (constant_evaluated()) {
-    for (unsigned long long i = 0; i < count; ++i) {
+    for (Size i = 0; i < count; ++i) {
       auto x = static_cast<unsigned char>(a[i]);
       auto y = static_cast<unsigned char>(b[i]);
       if (x != y) return x < y ? -1 : 1;
@@ -77,9 +79,9 @@ constexpr int compare_bytes(const char* a, const char* b,
 
 // The first `c` in the `count` (not 0) bytes at `bytes`, or null.
 constexpr const char* find_byte(const char* bytes, char c,
-                                unsigned long long count) noexcept {
+                                Size count) noexcept {
   if (constant_evaluated()) {
-    for (unsigned long long i = 0; i < count; ++i) {
+    for (Size i = 0; i < count; ++i) {
       if (bytes[i] == c) return bytes + i;
     }
     return nullptr;
@@ -99,8 +101,7 @@ T&& declared() noexcept;
 
 class StringView {
  public:
-  // The type `sizeof` has, without <cstddef>.
-  using size_type = decltype(sizeof 0);
+  using size_type = string_view_detail::Size;
   // What `find` returns where it finds nothing, and a count meaning "to the
   // end".
   static constexpr size_type npos = static_cast<size_type>(-1);
