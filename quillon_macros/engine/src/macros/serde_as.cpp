@@ -1,7 +1,5 @@
 #include "macros/serde_as.hpp"
 
-#include <utility>
-
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
@@ -13,6 +11,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -75,7 +74,7 @@ bool respell_as_keys(Field& field) {
       return HeldEdit::Keep;
     });
   }
-  field.attrs = keep_nodes(std::move(attrs));
+  field.attrs = keep_nodes(move(attrs));
   return annotated;
 }
 
@@ -98,7 +97,7 @@ NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
                              [&](const SerdeAsGroup& group) {
                                return tokens_equal(group.condition, condition);
                              });
-    if (!known) groups.push_back({keep_tokens(std::move(condition)), {}, {}});
+    if (!known) groups.push_back({keep_tokens(move(condition)), {}, {}});
   }
   // Each group's attributes, in source order.
   for (SerdeAsGroup& group : groups) {
@@ -114,8 +113,8 @@ NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
         serde_attrs.push_back(entry.attr);
       }
     }
-    group.serde_as_attrs = keep_nodes(std::move(serde_as_attrs));
-    group.serde_attrs = keep_nodes(std::move(serde_attrs));
+    group.serde_as_attrs = keep_nodes(move(serde_as_attrs));
+    group.serde_attrs = keep_nodes(move(serde_attrs));
   }
   return groups;
 }
@@ -138,7 +137,7 @@ Diagnostic serde_as_conflicts(const SerdeAsOptions& serde_as_options,
     errors.add(
         Diagnostic::unplaced(format_message(MessageId::AsWithSerializeAs)));
   }
-  return std::move(errors).finish();
+  return move(errors).finish();
 }
 
 // `<runtime path>::Same`, the type that stands in for `_`.
@@ -212,21 +211,20 @@ Text serde_as_attribute_text(TokenSlice tokens, TokenStream& flat) {
 }
 
 // `#[serde(<word>)]`.
-Attribute serde_word_attribute(std::string_view word) {
+Attribute serde_word_attribute(StringView word) {
   TokenStream inner;
   inner.push_back(make_ident(word));
-  return make_list_attribute(
-      make_ident("serde"),
-      make_group(Delimiter::Parenthesis, std::move(inner)));
+  return make_list_attribute(make_ident("serde"),
+                             make_group(Delimiter::Parenthesis, move(inner)));
 }
 
 // Appends `#[serde(<key> = "<runtime path>::As::<R><suffix>")]`, where R is
 // `conversion` with `_` replaced by `parts.same`, built in the scratch room
 // of `parts`. `function` is empty or names the function of `As` to call
 // (`deserialize`, `serialize`).
-void append_serde_with_attribute(NodeVector<Attribute>& out,
-                                 std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, std::string_view function) {
+void append_serde_with_attribute(NodeVector<Attribute>& out, StringView key,
+                                 SerdeAsItemParts& parts, Type conversion,
+                                 StringView function) {
   const Type& same = *parts.same;
   replace_infer_type_in_place(conversion, same);
   // The text of the adapter path is the prefix's text, printed once per
@@ -236,7 +234,7 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   TokenStream& rest = parts.adapter_path;
   rest.clear();
   rest.reserve(24);
-  type_to_tokens(std::move(conversion), rest);
+  type_to_tokens(move(conversion), rest);
   rest.push_back(make_punct('>'));
   if (!function.empty()) {
     append_punct(rest, "::");
@@ -258,8 +256,7 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   inner.push_back(make_punct('='));
   inner.push_back(make_string_literal(text.finish()));
   out.push_back(make_list_attribute(
-      make_ident("serde"),
-      make_group(Delimiter::Parenthesis, std::move(inner))));
+      make_ident("serde"), make_group(Delimiter::Parenthesis, move(inner))));
 }
 
 bool wants_borrow_annotation(const SerdeOptions& serde_options,
@@ -276,8 +273,7 @@ bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
 }
 
 // Appends `#[serde(<word>)]`, built the first time into `cached`.
-void append_cached_word_attribute(NodeRef<Attribute>& cached,
-                                  std::string_view word,
+void append_cached_word_attribute(NodeRef<Attribute>& cached, StringView word,
                                   NodeVector<Attribute>& out) {
   if (!cached) cached = keep_node(serde_word_attribute(word));
   out.push_back(*cached);
@@ -336,19 +332,19 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
                      field_type, parts, generated);
     append_serde_with_attribute(generated, "with", parts,
-                                std::move(*serde_as_options.as), {});
+                                move(*serde_as_options.as), {});
   }
   if (serde_as_options.deserialize_as) {
     emit_annotations(serde_as_options, serde_options,
                      *serde_as_options.deserialize_as, field_type, parts,
                      generated);
     append_serde_with_attribute(generated, "deserialize_with", parts,
-                                std::move(*serde_as_options.deserialize_as),
+                                move(*serde_as_options.deserialize_as),
                                 "deserialize");
   }
   if (serde_as_options.serialize_as) {
     append_serde_with_attribute(generated, "serialize_with", parts,
-                                std::move(*serde_as_options.serialize_as),
+                                move(*serde_as_options.serialize_as),
                                 "serialize");
   }
   return {};
@@ -364,10 +360,10 @@ Diagnostic serde_as_macro::SerdeContainerOptions::read(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
-  out = std::move(options);
+  out = move(options);
   return {};
 }
 
@@ -390,11 +386,11 @@ Diagnostic SerdeAsOptions::from_attributes(NodeList<Attribute> attrs,
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
   options.ty = &ty;
-  out = std::move(options);
+  out = move(options);
   return {};
 }
 
@@ -418,10 +414,10 @@ Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
-  out = std::move(options);
+  out = move(options);
   return {};
 }
 
@@ -460,23 +456,23 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
       if (++failed_records == 1) {
-        first_error = std::move(error);
+        first_error = move(error);
         continue;
       }
       if (failed_records == 2) {
-        placed.add(std::move(first_error).placed_at(field_span(field)));
+        placed.add(move(first_error).placed_at(field_span(field)));
       }
-      placed.add(std::move(error).placed_at(field_span(field)));
+      placed.add(move(error).placed_at(field_span(field)));
       continue;
     }
     for (Attribute& attr : scratch) {
       generated.push_back(group.condition.empty()
-                              ? std::move(attr)
+                              ? move(attr)
                               : conditional_attribute(group.condition, attr));
     }
   }
   if (failed_records == 1) return first_error;
-  if (failed_records > 1) return std::move(placed).finish();
+  if (failed_records > 1) return move(placed).finish();
   field.attrs = appended(field.attrs, generated.data(), generated.size());
   return {};
 }
@@ -486,7 +482,7 @@ Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
   NodeVector<MetaItem> items;
   DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
-    if (Diagnostic error = std::move(parse_errors).finish()) {
+    if (Diagnostic error = move(parse_errors).finish()) {
       return error;
     }
   }
@@ -542,7 +538,7 @@ Expansion serde_as(TokenSlice args, TokenSlice item, ItemSpans spans) {
                              message_text(MessageId::SerdeAsBelowDerive));
   }
   append_unknown_quillon_key_warnings(after, step.unknown_quillon_keys());
-  return std::move(result.value());
+  return move(result.value());
 }
 
 }  // namespace quillon

@@ -1,10 +1,9 @@
 #include "options/reader.hpp"
 
-#include <utility>
-
 #include "syntax/parse.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -62,7 +61,7 @@ MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
     if (MaybeError error = invisible_group_expr(value->tokens[0], inner)) {
       return error;
     }
-    storage = std::move(inner);
+    storage = move(inner);
     value = &storage;
   }
   return {};
@@ -113,7 +112,7 @@ using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
 // The body of a plain `"..."` literal when it holds no escape and no
 // carriage return: then its value is the body itself, viewed in place.
-bool plain_string_body(std::string_view text, std::string_view& body) {
+bool plain_string_body(StringView text, StringView& body) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return false;
   }
@@ -132,7 +131,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  StringParser<Node> parse) {
   // The lexer copies what it reads, so a view of the literal's own text
   // serves as well as an unescaped copy.
-  std::string_view contents;
+  StringView contents;
   Text unescaped;
   if (!plain_string_body(literal.text, contents)) {
     if (!string_literal_value(literal.text, unescaped)) {
@@ -154,7 +153,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     }
     return unknown_literal_value(literal);
   }
-  out = std::move(parsed);
+  out = move(parsed);
   return {};
 }
 
@@ -162,7 +161,7 @@ template <class T, MaybeError (*Read)(const MetaItem&, T&)>
 MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
-  static_cast<Maybe<T>*>(out)->emplace(std::move(value));
+  static_cast<Maybe<T>*>(out)->emplace(move(value));
   return {};
 }
 
@@ -244,7 +243,7 @@ Diagnostic read_path_value(const MetaItem& item, Path& out) {
     if (error.kind == DiagnosticKind::TooDeep) return diagnostic_of(error);
     return unexpected_expr_type(value);
   }
-  out = std::move(path);
+  out = move(path);
   return {};
 }
 
@@ -325,27 +324,27 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
 // --- key specs
 // -----------------------------------------------------------------
 
-KeySpec type_key(std::string_view key, Maybe<Type>& out) {
+KeySpec type_key(StringView key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
-KeySpec path_key(std::string_view key, Maybe<Path>& out) {
+KeySpec path_key(StringView key, Maybe<Path>& out) {
   return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
-KeySpec bool_key(std::string_view key, Maybe<bool>& out) {
+KeySpec bool_key(StringView key, Maybe<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, Maybe<Text>& out) {
+KeySpec string_key(StringView key, Maybe<Text>& out) {
   return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
-KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out) {
+KeySpec flag_key(StringView key, Maybe<SpanRange>& out) {
   return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
-KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
+KeySpec word_or_string_key(StringView key, Maybe<WordOrString>& out) {
   return {key,
           &reader_detail::read_into<WordOrString, read_word_or_string_value>,
           &out};
@@ -369,7 +368,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {
       if (ignore_unknown) continue;
-      FlatVector<std::string_view> candidates;
+      FlatVector<StringView> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
       errors.add(unknown_field(name, {candidates.data(), candidates.size()})
@@ -384,13 +383,12 @@ void read_record_items(const NodeVector<MetaItem>& items,
     seen[index] = true;
     if (!spec.read) continue;
     if (Diagnostic error = spec.read(item, spec.out)) {
-      errors.add(
-          std::move(error).placed_at(item.span).at_location(Text(spec.key)));
+      errors.add(move(error).placed_at(item.span).at_location(Text(spec.key)));
     }
   }
 }
 
-void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, StringView name,
                             NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {

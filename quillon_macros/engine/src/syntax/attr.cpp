@@ -1,8 +1,8 @@
 // Outer attributes and meta item lists.
-#include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -111,7 +111,7 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
     if (!parse_outer_attribute(cursor, attr)) return false;
     attrs.push_back(attr);
   }
-  out = keep_nodes(std::move(attrs));
+  out = keep_nodes(move(attrs));
   return true;
 }
 
@@ -127,8 +127,8 @@ void attributes_to_tokens(NodeList<Attribute> attrs, TokenStream& out) {
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
   attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
-  attr.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span));
+  attr.bracket =
+      TokenRef::stored(make_group(Delimiter::Bracket, move(contents), span));
   ParseContext context;
   Cursor inner(attr.bracket->children, context, span);
   if (!syntax_detail::parse_attribute_contents(inner, attr)) {
@@ -147,10 +147,10 @@ Attribute make_list_attribute(TokenTree ident, TokenTree list, SpanId span) {
   attr.path_end = 1;
   TokenStream contents;
   contents.reserve(2);
-  contents.push_back(std::move(ident));
-  contents.push_back(std::move(list));
-  attr.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span));
+  contents.push_back(move(ident));
+  contents.push_back(move(list));
+  attr.bracket =
+      TokenRef::stored(make_group(Delimiter::Bracket, move(contents), span));
   PathSegment segment;
   segment.ident = TokenRef::to(attr.bracket->children[0]);
   attr.path.segments = keep_nodes(NodeVector<PathSegment>{segment});
@@ -161,7 +161,7 @@ bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
   out.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span.start));
   out.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span.end));
+      make_group(Delimiter::Bracket, move(contents), span.end));
   ParseContext context;
   Cursor inner(out.contents(), context, span.end);
   return syntax_detail::parse_attribute_contents(inner, out);
@@ -218,7 +218,7 @@ bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out) {
     }
     MetaItem item;
     if (!parse_meta_item(cursor, item)) return false;
-    out.push_back(std::move(item));
+    out.push_back(move(item));
     if (cursor.at_end()) break;
     if (!cursor.eat_punct(',')) return cursor.fail_expected("`,`");
   }
