@@ -5,10 +5,14 @@
 
 #include <cstring>
 // std::exception, the base of every fault caught here, comes with
-// std::bad_alloc's declaration in every standard library; <exception> itself
-// (exception pointers, nested exceptions) costs the unity unit 7 % of its
-// parsing.
+// std::bad_alloc's declaration in libstdc++; <exception> itself (exception
+// pointers, nested exceptions) costs the unity unit 7 % of its parsing, so
+// it is included only for the other standard libraries, which do not promise
+// the name through <new>.
 #include <new>
+#ifndef __GLIBCXX__
+#include <exception>
+#endif
 
 #include "boundary/boundary.hpp"
 #include "boundary/wire.hpp"

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 // std::bad_alloc and its base std::exception, which InternalFault extends
-// too (without <exception>, see boundary/abi.cpp).
+// too (<exception> only beyond libstdc++, see boundary/abi.cpp).
 #include <new>
+#ifndef __GLIBCXX__
+#include <exception>
+#endif
 
 // The permanent arena needs only a lock: the POSIX one where there is one,
 // since <mutex> costs the unity unit that includes this file about a tenth
