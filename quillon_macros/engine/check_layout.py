@@ -16,7 +16,9 @@ lexer and every stage after it report errors in its one shape. `testing/`,
 the support of the test suites, comes last. Test suites
 (`*_test.cpp`) drive their unit through whatever they need and may include
 any stage. Every folder below src/ must be one of
-the stages, so a new folder has to be placed in the order first.
+the stages, so a new folder has to be placed in the order first. A few
+headers of the base are for tests, fuzz targets and tools only (the
+standard strings' conversions): no library source includes them.
 
 Exits non-zero and lists the offending includes when the order is broken.
 `--src DIR` checks another tree laid out the same way (the test of this
@@ -32,6 +34,8 @@ RANK = {name: i for i, name in enumerate(STAGES)}
 DEFAULT_SRC = pathlib.Path(__file__).resolve().parent / "src"
 # What fuzz targets may include beyond their stages.
 FUZZ_READERS = {"tools/recognise.hpp", "tools/expansion.hpp"}
+# Headers that only tests, fuzz targets, tools and testing/ include.
+NOT_FOR_THE_LIBRARY = {"utils/standard_strings.hpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -57,8 +61,15 @@ def main(arguments: list) -> int:
             continue
         if path.name.endswith("_test.cpp"):
             continue
+        in_library = (not path.name.endswith("_fuzz.cpp")
+                      and stage not in ("tools", "testing"))
         for included in INCLUDE.findall(path.read_text(encoding="utf-8")):
             if path.name.endswith("_fuzz.cpp") and included in FUZZ_READERS:
+                continue
+            if in_library and included in NOT_FOR_THE_LIBRARY:
+                problems.append(
+                    f"{relative}: includes \"{included}\", which only tests, fuzz "
+                    f"targets and tools may include")
                 continue
             target = pathlib.PurePath(included)
             target_stage = stage_of(target)

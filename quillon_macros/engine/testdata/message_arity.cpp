@@ -3,8 +3,9 @@
 // arguments must not compile.
 #include <string>
 
-#include "utils/text.hpp"
 #include "utils/messages.hpp"
+#include "utils/standard_strings.hpp"
+#include "utils/text.hpp"
 
 namespace quillon {
 

@@ -141,7 +141,7 @@ TEST(FuzzSeeds, CfgAttrSeedsReachTheirBranches) {
 std::string string_value_of_literal(TokenSlice tokens,
                                     std::string_view prefix) {
   for (const TokenTree& t : tokens) {
-    if (t.is_literal() && t.text.view().rfind(prefix, 0) == 0) {
+    if (t.is_literal() && t.text.starts_with(prefix)) {
       return std::string(t.text.substr(1, t.text.size() - 2));
     }
     std::string inner = string_value_of_literal(t.children, prefix);

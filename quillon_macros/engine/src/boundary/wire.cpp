@@ -1,11 +1,10 @@
 #include "boundary/wire.hpp"
 
-#include <utility>
-
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -44,11 +43,11 @@ class Reader {
     return true;
   }
   // A length-prefixed text, viewed in the buffer.
-  QUILLON_INLINE bool text(std::string_view& out) {
+  QUILLON_INLINE bool text(StringView& out) {
     std::uint32_t len = 0;
     if (!u32(len)) return false;
     if (size_ - pos_ < len) return false;
-    out = std::string_view(reinterpret_cast<const char*>(data_ + pos_), len);
+    out = StringView(reinterpret_cast<const char*>(data_ + pos_), len);
     pos_ += len;
     return true;
   }
@@ -145,7 +144,7 @@ QUILLON_INLINE void put_u32(WireBytes& out, std::uint32_t v) {
   out.append(bytes, 4);
 }
 
-void put_text(WireBytes& out, std::string_view text) {
+void put_text(WireBytes& out, StringView text) {
   put_u32(out, static_cast<std::uint32_t>(text.size()));
   out.append(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
@@ -457,7 +456,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         t.kind = tag == static_cast<std::uint8_t>(WireTag::Ident)
                      ? TokenKind::Ident
                      : TokenKind::Literal;
-        std::string_view text;
+        StringView text;
         if (!in.u32(t.span) || !in.text(text)) {
           return malformed(MessageId::WireTruncatedRecord, at);
         }
@@ -547,7 +546,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       }
       case WireTag::Source: {
         if (!inputs) return malformed(MessageId::WireSourceInInput, at);
-        std::string_view text;
+        StringView text;
         TokenStream lexed;
         if (!in.text(text))
           return malformed(MessageId::WireTruncatedRecord, at);
@@ -605,7 +604,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     }
   }
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
-  out = std::move(pending);
+  out = move(pending);
   if (index) index_decoded_run(out, *index);
   if (spans) {
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;

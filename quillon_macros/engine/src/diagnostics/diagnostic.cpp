@@ -23,7 +23,7 @@ Text DiagnosticMessage::rendered_text() const {
     path.append(key.data(), key.size());
   }
   return format_message(MessageId::AtLocation, text,
-                        std::string_view(path.data(), path.size()));
+                        StringView(path.data(), path.size()));
 }
 
 Diagnostic Diagnostic::single(Text text, SpanRange span) {

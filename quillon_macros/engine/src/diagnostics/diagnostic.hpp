@@ -13,11 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "utils/flat_vector.hpp"
 #include "utils/span.hpp"
 #include "utils/text.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -73,7 +73,7 @@ struct DiagnosticMessage {
   // The text the user reads: with " at a/b" when never placed but located.
   Text rendered_text() const;
 };
-static_assert(std::is_trivially_copyable_v<DiagnosticMessage>,
+static_assert(kIsTriviallyCopyable<DiagnosticMessage>,
               "messages are copied as bytes (a Diagnostic is a FlatVector)");
 
 // What went wrong in a step, as messages in order: empty when the step

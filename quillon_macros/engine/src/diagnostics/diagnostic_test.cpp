@@ -7,6 +7,7 @@
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tools/recognise.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>  // std::size, without <iterator>
 
 #include "tokens/expansion.hpp"
 #include "tokens/token.hpp"
@@ -21,7 +20,8 @@ inline constexpr MacroId kMacroIds[] = {
 #define QUILLON_MACRO(name, id) MacroId::name,
 #include "macros/macro_ids.def"
 };
-inline constexpr std::uint32_t kMacroCount = std::size(kMacroIds);
+inline constexpr std::uint32_t kMacroCount =
+    sizeof(kMacroIds) / sizeof(kMacroIds[0]);
 
 // The C ABI takes any id below kMacroCount as a macro of the table.
 consteval bool macro_ids_are_positions() {

@@ -30,6 +30,7 @@
 #include "tokens/token.hpp"
 #include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace {
 

@@ -9,44 +9,43 @@ namespace quillon {
 // translation unit.
 namespace placement_detail {
 
-constexpr std::string_view kWarningFunctionPrefix = kPlacementWarningPrefix;
-constexpr std::string_view kConsumeDerive =
-    "__private_consume_serde_as_attributes";
+constexpr StringView kWarningFunctionPrefix = kPlacementWarningPrefix;
+constexpr StringView kConsumeDerive = "__private_consume_serde_as_attributes";
 
 // Attributes that never bring a derive: the compiler's inert ones, and
 // serde's and quillon's own.
-constexpr std::string_view kInertNames[] = {"doc",
-                                            "allow",
-                                            "warn",
-                                            "deny",
-                                            "forbid",
-                                            "expect",
-                                            "repr",
-                                            "non_exhaustive",
-                                            "must_use",
-                                            "deprecated",
-                                            "cfg",
-                                            "serde",
-                                            "serde_as",
-                                            "quillon",
-                                            "serialize_always",
-                                            "skip_serializing_none",
-                                            "apply"};
-constexpr std::string_view kQuillonMacros[] = {
-    "serde_as", "skip_serializing_none", "apply"};
+constexpr StringView kInertNames[] = {"doc",
+                                      "allow",
+                                      "warn",
+                                      "deny",
+                                      "forbid",
+                                      "expect",
+                                      "repr",
+                                      "non_exhaustive",
+                                      "must_use",
+                                      "deprecated",
+                                      "cfg",
+                                      "serde",
+                                      "serde_as",
+                                      "quillon",
+                                      "serialize_always",
+                                      "skip_serializing_none",
+                                      "apply"};
+constexpr StringView kQuillonMacros[] = {"serde_as", "skip_serializing_none",
+                                         "apply"};
 
-bool contains(NodeList<std::string_view> names, std::string_view name) {
+bool contains(NodeList<StringView> names, StringView name) {
   return seq::any_of(names.begin(), names.end(),
-                     [&](std::string_view known) { return known == name; });
+                     [&](StringView known) { return known == name; });
 }
 
-constexpr std::string_view kFieldAttributesNoDeriveReads[] = {
+constexpr StringView kFieldAttributesNoDeriveReads[] = {
     "doc",    "allow", "warn",     "deny",    "forbid",
     "expect", "cfg",   "serde_as", "quillon", "cfg_attr"};
 
 bool is_tool_attribute(const Path& path) {
   if (path.segments.size() < 2 || path.has_leading_colon()) return false;
-  std::string_view root = path.segments[0].ident->text;
+  StringView root = path.segments[0].ident->text;
   return root == "rustfmt" || root == "clippy";
 }
 
@@ -56,7 +55,7 @@ bool is_inert_long_path(const Path& path) {
   NodeList<PathSegment> segments = path.segments;
   if (segments.size() < 2) return false;
   if (is_tool_attribute(path)) return true;
-  std::string_view root = segments[0].ident->text;
+  StringView root = segments[0].ident->text;
   return segments.size() == 2 && root == "quillon" &&
          contains(kQuillonMacros, segments[1].ident->text);
 }
@@ -81,7 +80,7 @@ bool is_consume_derive_only(const Attribute& attr) {
 bool may_bring_derive(const Attribute& attr) {
   const Path& path = attr.path;
   if (path.segments.size() == 1 && !path.has_leading_colon()) {
-    std::string_view name = path.segments[0].ident->text;
+    StringView name = path.segments[0].ident->text;
     if (name == "derive") return !is_consume_derive_only(attr);
     return !contains(kInertNames, name);
   }
@@ -104,8 +103,8 @@ bool derives_already_ran(NodeList<Attribute> item_attrs) {
                       placement_detail::may_bring_derive);
 }
 
-void append_warning_at(TokenStream& out, std::string_view function,
-                       std::string_view message, SpanId at) {
+void append_warning_at(TokenStream& out, StringView function,
+                       StringView message, SpanId at) {
   TokenStream name{make_ident(function, at)};
   TokenStream note{make_string_literal(message)};
   static constinit QuoteTemplate warning(
@@ -114,8 +113,8 @@ void append_warning_at(TokenStream& out, std::string_view function,
   quote_into(out, warning, {{"note", &note}, {"name", &name}});
 }
 
-void append_placement_warning(TokenStream& out, std::string_view macro_name,
-                              std::string_view message) {
+void append_placement_warning(TokenStream& out, StringView macro_name,
+                              StringView message) {
   TextBuilder function;
   function += placement_detail::kWarningFunctionPrefix;
   function += macro_name;

@@ -16,10 +16,9 @@
 //   };
 #pragma once
 
-#include <string_view>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -50,23 +49,22 @@ bool derive_reads_field_attribute(const Attribute& attr);
 
 // Appends the warning block for the macro `macro_name` (`serde_as`, `apply`,
 // `skip_serializing_none`) with call-site spans.
-void append_placement_warning(TokenStream& out, std::string_view macro_name,
-                              std::string_view message);
+void append_placement_warning(TokenStream& out, StringView macro_name,
+                              StringView message);
 
 // Appends a warning block of the same shape whose function is `function`
 // (a name that `placement_warnings_in` knows) and whose two uses of that name
 // carry `at`: the compiler reports the use of a deprecated function at the
 // name in the call, so the warning stands at `at`. The other tokens carry the
 // call-site span.
-void append_warning_at(TokenStream& out, std::string_view function,
-                       std::string_view message, SpanId at);
+void append_warning_at(TokenStream& out, StringView function,
+                       StringView message, SpanId at);
 
 // How the warning function's name starts (`misplaced_serde_as`); tools find
 // the warnings by it (tools/recognise.hpp).
-inline constexpr std::string_view kPlacementWarningPrefix = "misplaced_";
+inline constexpr StringView kPlacementWarningPrefix = "misplaced_";
 // The other warnings' functions, which tools find by name too
 // (macros/quillon_keys.cpp).
-inline constexpr std::string_view kUnknownQuillonKeyWarning =
-    "unknown_quillon_key";
+inline constexpr StringView kUnknownQuillonKeyWarning = "unknown_quillon_key";
 
 }  // namespace quillon

@@ -1,25 +1,23 @@
 #include "macros/quillon_keys.hpp"
 
-#include <string_view>
-
 #include "macros/placement.hpp"
 #include "options/option_diagnostics.hpp"
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 // Named, not anonymous: the crate build compiles every engine source as one
 // translation unit.
 namespace quillon_keys_detail {
 
-constexpr std::string_view kConsumeDerive =
-    "__private_consume_serde_as_attributes";
+constexpr StringView kConsumeDerive = "__private_consume_serde_as_attributes";
 
 // The keys a field's `#[quillon(...)]` may hold, in the order suggestions
 // prefer them.
-constexpr std::string_view kKnownFieldKeys[] = {"skip_apply"};
+constexpr StringView kKnownFieldKeys[] = {"skip_apply"};
 
 NameList known_field_keys() { return kKnownFieldKeys; }
 
@@ -37,8 +35,8 @@ bool names_consume_derive(const Attribute& attr) {
   });
 }
 
-Text unknown_key_message(std::string_view name) {
-  std::string_view suggestion = best_suggestion(name, known_field_keys());
+Text unknown_key_message(StringView name) {
+  StringView suggestion = best_suggestion(name, known_field_keys());
   if (suggestion.empty()) {
     return format_message(MessageId::UnknownQuillonKey, name);
   }
@@ -58,21 +56,21 @@ void check_attribute(const Attribute& attr,
   for (const MetaItem& item : items) {
     if (item.kind == MetaItem::Kind::Literal) {
       out.push_back({format_message(MessageId::QuillonLiteralKey,
-                                    std::string_view(item.literal->text)),
+                                    StringView(item.literal->text)),
                      item.literal->span});
       continue;
     }
     // Known as the readers match it: the one identifier, nothing around it.
-    auto known = seq::find_if(
-        known_field_keys().begin(), known_field_keys().end(),
-        [&](std::string_view key) { return item.path.is_ident(key); });
+    auto known =
+        seq::find_if(known_field_keys().begin(), known_field_keys().end(),
+                     [&](StringView key) { return item.path.is_ident(key); });
     if (known == known_field_keys().end()) {
       TextBuilder name;
       if (item.path.has_leading_colon()) name += "::";
       name += item.name();
       out.push_back({unknown_key_message(name), item.span.start});
     } else if (item.kind == MetaItem::Kind::List) {
-      std::string_view name = *known;
+      StringView name = *known;
       // The readers take a known key alone or as `key = value`.
       out.push_back({format_message(MessageId::QuillonKeyWithList, name, name),
                      item.span.start});

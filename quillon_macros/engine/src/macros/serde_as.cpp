@@ -1,7 +1,5 @@
 #include "macros/serde_as.hpp"
 
-#include <utility>
-
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
@@ -13,6 +11,7 @@
 #include "tokens/printer.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {
@@ -38,7 +37,7 @@ TokenSlice respelled_as_tokens(TokenSlice tokens, int depth) {
     if (respelled.empty()) respelled.assign(tokens.begin(), tokens.end());
     respelled[i] = token;
   }
-  return respelled.empty() ? tokens : keep_tokens(std::move(respelled));
+  return respelled.empty() ? tokens : keep_tokens(move(respelled));
 }
 
 void respell_serde_as_attribute(Attribute& attr) {
@@ -77,7 +76,7 @@ bool respell_as_keys(Field& field) {
       return HeldEdit::Keep;
     });
   }
-  field.attrs = keep_nodes(std::move(attrs));
+  field.attrs = keep_nodes(move(attrs));
   return annotated;
 }
 
@@ -100,7 +99,7 @@ NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
                              [&](const SerdeAsGroup& group) {
                                return tokens_equal(group.condition, condition);
                              });
-    if (!known) groups.push_back({keep_tokens(std::move(condition)), {}, {}});
+    if (!known) groups.push_back({keep_tokens(move(condition)), {}, {}});
   }
   // Each group's attributes, in source order.
   for (SerdeAsGroup& group : groups) {
@@ -116,8 +115,8 @@ NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
         serde_attrs.push_back(entry.attr);
       }
     }
-    group.serde_as_attrs = keep_nodes(std::move(serde_as_attrs));
-    group.serde_attrs = keep_nodes(std::move(serde_attrs));
+    group.serde_as_attrs = keep_nodes(move(serde_as_attrs));
+    group.serde_attrs = keep_nodes(move(serde_attrs));
   }
   return groups;
 }
@@ -140,7 +139,7 @@ Diagnostic serde_as_conflicts(const SerdeAsOptions& serde_as_options,
     errors.add(
         Diagnostic::unplaced(format_message(MessageId::AsWithSerializeAs)));
   }
-  return std::move(errors).finish();
+  return move(errors).finish();
 }
 
 // `<runtime path>::Same`, the type that stands in for `_`.
@@ -214,12 +213,11 @@ Text serde_as_attribute_text(TokenSlice tokens, TokenStream& flat) {
 }
 
 // `#[serde(<word>)]`.
-Attribute serde_word_attribute(std::string_view word) {
+Attribute serde_word_attribute(StringView word) {
   TokenStream inner;
   inner.push_back(make_ident(word));
-  return make_list_attribute(
-      make_ident("serde"),
-      make_group(Delimiter::Parenthesis, std::move(inner)));
+  return make_list_attribute(make_ident("serde"),
+                             make_group(Delimiter::Parenthesis, move(inner)));
 }
 
 // The text a conversion was read from, when the memo has it. A type holds
@@ -227,10 +225,10 @@ Attribute serde_word_attribute(std::string_view word) {
 // without the name answers a search without walking the type.
 struct ConversionText {
   bool known = false;
-  std::string_view text;
+  StringView text;
 
-  bool may_hold(std::string_view name) const {
-    return !known || text.find(name) != std::string_view::npos;
+  bool may_hold(StringView name) const {
+    return !known || text.find(name) != StringView::npos;
   }
 };
 
@@ -246,10 +244,9 @@ ConversionText conversion_text(const SerdeAsItemParts& parts,
 // (`deserialize`, `serialize`). With `built`, the attribute is taken from
 // there when it holds one, else kept there: the caller gives the slot of
 // the conversion's text, for the same key.
-void append_serde_with_attribute(NodeVector<Attribute>& out,
-                                 std::string_view key, SerdeAsItemParts& parts,
-                                 Type conversion, ConversionText text,
-                                 std::string_view function,
+void append_serde_with_attribute(NodeVector<Attribute>& out, StringView key,
+                                 SerdeAsItemParts& parts, Type conversion,
+                                 ConversionText text, StringView function,
                                  NodeRef<Attribute>* built) {
   if (built && *built) {
     out.push_back(**built);
@@ -264,7 +261,7 @@ void append_serde_with_attribute(NodeVector<Attribute>& out,
   TokenStream& rest = parts.adapter_path;
   rest.clear();
   rest.reserve(24);
-  type_to_tokens(std::move(conversion), rest);
+  type_to_tokens(move(conversion), rest);
   rest.push_back(make_punct('>'));
   if (!function.empty()) {
     append_punct(rest, "::");
@@ -326,11 +323,11 @@ Diagnostic read_serde_as_options(NodeList<Attribute> attrs, const Type& ty,
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde_as", keys, false, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
   options.ty = &ty;
-  out = std::move(options);
+  out = move(options);
   entries = {as.entry, deserialize_as.entry, serialize_as.entry};
   return {};
 }
@@ -351,8 +348,7 @@ bool wants_default_annotation(const SerdeAsOptions& serde_as_options,
 }
 
 // Appends `#[serde(<word>)]`, built the first time into `cached`.
-void append_cached_word_attribute(NodeRef<Attribute>& cached,
-                                  std::string_view word,
+void append_cached_word_attribute(NodeRef<Attribute>& cached, StringView word,
                                   NodeVector<Attribute>& out) {
   if (!cached) cached = keep_node(serde_word_attribute(word));
   out.push_back(*cached);
@@ -415,7 +411,7 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
     emit_annotations(serde_as_options, serde_options, *serde_as_options.as,
                      text, field_type, parts, generated);
     append_serde_with_attribute(
-        generated, "with", parts, std::move(*serde_as_options.as), text, {},
+        generated, "with", parts, move(*serde_as_options.as), text, {},
         conversion_attribute_slot(parts, entries.as,
                                   &SerdeAsConversionAttributes::with));
   }
@@ -426,7 +422,7 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
                      generated);
     append_serde_with_attribute(
         generated, "deserialize_with", parts,
-        std::move(*serde_as_options.deserialize_as), text, "deserialize",
+        move(*serde_as_options.deserialize_as), text, "deserialize",
         conversion_attribute_slot(
             parts, entries.deserialize_as,
             &SerdeAsConversionAttributes::deserialize_with));
@@ -434,7 +430,7 @@ Diagnostic rewrite_serde_as_record(NodeList<Attribute> serde_as_attrs,
   if (serde_as_options.serialize_as) {
     append_serde_with_attribute(
         generated, "serialize_with", parts,
-        std::move(*serde_as_options.serialize_as),
+        move(*serde_as_options.serialize_as),
         conversion_text(parts, entries.serialize_as), "serialize",
         conversion_attribute_slot(
             parts, entries.serialize_as,
@@ -453,10 +449,10 @@ Diagnostic serde_as_macro::SerdeContainerOptions::read(
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_items(items, keys, false, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
-  out = std::move(options);
+  out = move(options);
   return {};
 }
 
@@ -495,10 +491,10 @@ Diagnostic SerdeOptions::from_attributes(NodeList<Attribute> attrs,
   DiagnosticCollector errors;
   FlatVector<bool> seen;
   read_record_attributes(attrs, "serde", keys, true, seen, errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
-  out = std::move(options);
+  out = move(options);
   return {};
 }
 
@@ -537,23 +533,23 @@ Diagnostic serde_as_add_attr_to_field(Field& field, TokenSlice runtime_path,
             rewrite_serde_as_record(group.serde_as_attrs, group.serde_attrs,
                                     field.ty, runtime_path, parts, scratch)) {
       if (++failed_records == 1) {
-        first_error = std::move(error);
+        first_error = move(error);
         continue;
       }
       if (failed_records == 2) {
-        placed.add(std::move(first_error).placed_at(field_span(field)));
+        placed.add(move(first_error).placed_at(field_span(field)));
       }
-      placed.add(std::move(error).placed_at(field_span(field)));
+      placed.add(move(error).placed_at(field_span(field)));
       continue;
     }
     for (Attribute& attr : scratch) {
       generated.push_back(group.condition.empty()
-                              ? std::move(attr)
+                              ? move(attr)
                               : conditional_attribute(group.condition, attr));
     }
   }
   if (failed_records == 1) return first_error;
-  if (failed_records > 1) return std::move(placed).finish();
+  if (failed_records > 1) return move(placed).finish();
   field.attrs = appended(field.attrs, generated.data(), generated.size());
   return {};
 }
@@ -563,7 +559,7 @@ Diagnostic serde_as_runtime_path(TokenSlice args, SpanId end_span,
   NodeVector<MetaItem> items;
   DiagnosticCollector parse_errors;
   if (!meta_items_from_tokens(args, end_span, items, parse_errors)) {
-    if (Diagnostic error = std::move(parse_errors).finish()) {
+    if (Diagnostic error = move(parse_errors).finish()) {
       return error;
     }
   }
@@ -619,7 +615,7 @@ Expansion serde_as(TokenSlice args, TokenSlice item, ItemSpans spans) {
                              message_text(MessageId::SerdeAsBelowDerive));
   }
   append_unknown_quillon_key_warnings(after, step.unknown_quillon_keys());
-  return std::move(result.value());
+  return move(result.value());
 }
 
 }  // namespace quillon

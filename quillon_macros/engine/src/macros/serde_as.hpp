@@ -4,13 +4,12 @@
 // `#[serde(borrow)]` and `#[serde(default)]` where the conversion needs them.
 #pragma once
 
-#include <string_view>
-
 #include "macros/quillon_keys.hpp"
 #include "options/option_diagnostics.hpp"
 #include "options/reader.hpp"
 #include "syntax/ast.hpp"
 #include "utils/maybe.hpp"
+#include "utils/string_view.hpp"
 #include "walk/walker.hpp"
 
 namespace quillon {

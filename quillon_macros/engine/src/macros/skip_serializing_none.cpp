@@ -33,7 +33,7 @@ void remove_conditional_markers(Field& field) {
   };
   NodeVector<Attribute> attrs = field.attrs.vector();
   erase_if(attrs, emptied);
-  field.attrs = keep_nodes(std::move(attrs));
+  field.attrs = keep_nodes(move(attrs));
 }
 
 // The step, telling whether it added an attribute that serde's derive reads
@@ -49,7 +49,7 @@ Diagnostic add_skip_attribute_to_field(Field& field,
                     is_serialize_always)) {
       NodeVector<Attribute> attrs = field.attrs.vector();
       had_marker = erase_if(attrs, is_serialize_always) != 0;
-      field.attrs = keep_nodes(std::move(attrs));
+      field.attrs = keep_nodes(move(attrs));
     }
     if (!marker_conditions.empty()) remove_conditional_markers(field);
     if (has_skip && (had_marker || !marker_conditions.empty())) {
@@ -128,7 +128,7 @@ Expansion skip_serializing_none(TokenSlice /*args*/, TokenSlice item,
         result.value().tokens, "skip_serializing_none",
         message_text(MessageId::SkipSerializingNoneBelowDerive));
   }
-  return std::move(result.value());
+  return move(result.value());
 }
 
 }  // namespace quillon

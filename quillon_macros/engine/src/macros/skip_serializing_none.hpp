@@ -3,10 +3,9 @@
 // `#[serialize_always]` or already names `skip_serializing_if`.
 #pragma once
 
-#include <string_view>
-
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 

@@ -4,12 +4,12 @@
 
 namespace quillon {
 
-Diagnostic duplicate_field(std::string_view key) {
+Diagnostic duplicate_field(StringView key) {
   return Diagnostic::unplaced(format_message(MessageId::DuplicateField, key));
 }
 
-Diagnostic unknown_field(std::string_view name, NameList candidates) {
-  std::string_view suggestion = best_suggestion(name, candidates);
+Diagnostic unknown_field(StringView name, NameList candidates) {
+  StringView suggestion = best_suggestion(name, candidates);
   if (suggestion.empty()) {
     return Diagnostic::unplaced(format_message(MessageId::UnknownField, name));
   }
@@ -17,12 +17,12 @@ Diagnostic unknown_field(std::string_view name, NameList candidates) {
       format_message(MessageId::UnknownFieldDidYouMean, name, suggestion));
 }
 
-Diagnostic unsupported_format(std::string_view form) {
+Diagnostic unsupported_format(StringView form) {
   return Diagnostic::unplaced(
       format_message(MessageId::UnsupportedFormat, form));
 }
 
-std::string_view literal_kind_word(const TokenTree& literal) {
+StringView literal_kind_word(const TokenTree& literal) {
   if (literal.is_ident("true") || literal.is_ident("false")) return "bool";
   if (!literal.is_literal()) return "verbatim";
   switch (literal_kind(literal.text)) {

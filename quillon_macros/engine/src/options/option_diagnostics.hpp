@@ -7,10 +7,10 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include "diagnostics/diagnostic.hpp"
 #include "syntax/ast.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -19,28 +19,28 @@ namespace quillon {
 class NameList {
  public:
   NameList() = default;
-  NameList(const std::string_view* names, std::size_t count)
+  NameList(const StringView* names, std::size_t count)
       : names_(names), count_(count) {}
   template <std::size_t N>
-  NameList(const std::string_view (&names)[N])  // NOLINT: implicit
+  NameList(const StringView (&names)[N])  // NOLINT: implicit
       : names_(names), count_(N) {}
-  const std::string_view* begin() const { return names_; }
-  const std::string_view* end() const { return names_ + count_; }
+  const StringView* begin() const { return names_; }
+  const StringView* end() const { return names_ + count_; }
   std::size_t size() const { return count_; }
 
  private:
-  const std::string_view* names_ = nullptr;
+  const StringView* names_ = nullptr;
   std::size_t count_ = 0;
 };
 
 // "Duplicate field `key`", unplaced.
-Diagnostic duplicate_field(std::string_view key);
+Diagnostic duplicate_field(StringView key);
 // "Unknown field: `name`", with ". Did you mean `candidate`?" when one of
 // `candidates` is similar enough (best_suggestion); unplaced.
-Diagnostic unknown_field(std::string_view name, NameList candidates);
+Diagnostic unknown_field(StringView name, NameList candidates);
 // "Unexpected meta-item format `form`" for the form "word", "list" or
 // "literal"; unplaced.
-Diagnostic unsupported_format(std::string_view form);
+Diagnostic unsupported_format(StringView form);
 // "Unexpected type `kind`", at the literal, naming its kind ("string",
 // "int", "bool", ...).
 Diagnostic unexpected_literal_type(const TokenTree& literal);
@@ -52,12 +52,12 @@ Diagnostic unexpected_expr_type(const Expr& expr);
 Diagnostic unknown_literal_value(const TokenTree& literal);
 
 // The kind word of a literal token, as "Unexpected type" names it.
-std::string_view literal_kind_word(const TokenTree& literal);
+StringView literal_kind_word(const TokenTree& literal);
 
 // Jaro-Winkler similarity over Unicode scalar values, case-sensitive.
-double jaro_winkler(std::string_view a, std::string_view b);
+double jaro_winkler(StringView a, StringView b);
 // The candidate scoring strictly above 0.8, highest first, earliest on ties;
 // empty when none.
-std::string_view best_suggestion(std::string_view name, NameList candidates);
+StringView best_suggestion(StringView name, NameList candidates);
 
 }  // namespace quillon

@@ -14,7 +14,7 @@ namespace quillon {
 namespace {
 
 // The names as a NameList, for the length of the calling expression.
-NameList names(const std::vector<std::string_view>& names) {
+NameList names(const std::vector<StringView>& names) {
   return {names.data(), names.size()};
 }
 

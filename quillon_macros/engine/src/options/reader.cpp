@@ -1,10 +1,9 @@
 #include "options/reader.hpp"
 
-#include <utility>
-
 #include "syntax/parse.hpp"
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -62,7 +61,7 @@ MaybeError unwrapped_value(const MetaItem& item, Expr& storage,
     if (MaybeError error = invisible_group_expr(value->tokens[0], inner)) {
       return error;
     }
-    storage = std::move(inner);
+    storage = move(inner);
     value = &storage;
   }
   return {};
@@ -113,7 +112,7 @@ using StringParser = bool (*)(TokenSlice, Node&, DiagnosticMessage*, SpanId);
 
 // The body of a plain `"..."` literal when it holds no escape and no
 // carriage return: then its value is the body itself, viewed in place.
-bool plain_string_body(std::string_view text, std::string_view& body) {
+bool plain_string_body(StringView text, StringView& body) {
   if (text.size() < 2 || text.front() != '"' || text.back() != '"') {
     return false;
   }
@@ -137,7 +136,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
                                  std::uint32_t* entry = nullptr) {
   // The lexer copies what it reads, so a view of the literal's own text
   // serves as well as an unescaped copy.
-  std::string_view contents;
+  StringView contents;
   Text unescaped;
   if (!plain_string_body(literal.text, contents)) {
     if (!string_literal_value(literal.text, unescaped)) {
@@ -160,7 +159,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     }
     // Kept where the lexer left them, as the node views the tokens it is
     // parsed from.
-    tokens = keep_tokens(std::move(lexed));
+    tokens = keep_tokens(move(lexed));
     if (strings) found = strings->add(contents, tokens, literal.span);
   }
   if (entry) *entry = found;
@@ -172,7 +171,7 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     }
     return unknown_literal_value(literal);
   }
-  out = std::move(parsed);
+  out = move(parsed);
   return {};
 }
 
@@ -180,7 +179,7 @@ template <class T, MaybeError (*Read)(const MetaItem&, T&)>
 MaybeError read_into(const MetaItem& item, void* out) {
   T value;
   if (MaybeError error = Read(item, value)) return error;
-  static_cast<Maybe<T>*>(out)->emplace(std::move(value));
+  static_cast<Maybe<T>*>(out)->emplace(move(value));
   return {};
 }
 
@@ -247,13 +246,13 @@ MaybeError read_memoized_type(const MetaItem& item, void* out) {
           *literal, value, &parse_type_from, slot.strings, &slot.entry)) {
     return error;
   }
-  slot.out->emplace(std::move(value));
+  slot.out->emplace(move(value));
   return {};
 }
 
 }  // namespace reader_detail
 
-std::uint32_t LexedStrings::find(std::string_view contents) const {
+std::uint32_t LexedStrings::find(StringView contents) const {
   // Most texts differ in length already.
   for (std::size_t i = 0; i < size_; ++i) {
     const Text& recorded = entries_[i].contents;
@@ -264,7 +263,7 @@ std::uint32_t LexedStrings::find(std::string_view contents) const {
   return kNoEntry;
 }
 
-std::uint32_t LexedStrings::add(std::string_view contents, TokenSlice tokens,
+std::uint32_t LexedStrings::add(StringView contents, TokenSlice tokens,
                                 SpanId span) {
   if (size_ >= kMostEntries) return kNoEntry;
   entries_[size_] = {Text::lasting(contents), tokens, span};
@@ -305,7 +304,7 @@ Diagnostic read_path_value(const MetaItem& item, Path& out) {
     if (error.kind == DiagnosticKind::TooDeep) return diagnostic_of(error);
     return unexpected_expr_type(value);
   }
-  out = std::move(path);
+  out = move(path);
   return {};
 }
 
@@ -386,31 +385,31 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out) {
 // --- key specs
 // -----------------------------------------------------------------
 
-KeySpec type_key(std::string_view key, Maybe<Type>& out) {
+KeySpec type_key(StringView key, Maybe<Type>& out) {
   return {key, &reader_detail::read_into<Type, read_type_value>, &out};
 }
 
-KeySpec memoized_type_key(std::string_view key, MemoizedType& slot) {
+KeySpec memoized_type_key(StringView key, MemoizedType& slot) {
   return {key, &reader_detail::read_memoized_type, &slot};
 }
 
-KeySpec path_key(std::string_view key, Maybe<Path>& out) {
+KeySpec path_key(StringView key, Maybe<Path>& out) {
   return {key, &reader_detail::read_into<Path, read_path_value>, &out};
 }
 
-KeySpec bool_key(std::string_view key, Maybe<bool>& out) {
+KeySpec bool_key(StringView key, Maybe<bool>& out) {
   return {key, &reader_detail::read_into<bool, read_bool_value>, &out};
 }
 
-KeySpec string_key(std::string_view key, Maybe<Text>& out) {
+KeySpec string_key(StringView key, Maybe<Text>& out) {
   return {key, &reader_detail::read_into<Text, read_string_value>, &out};
 }
 
-KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out) {
+KeySpec flag_key(StringView key, Maybe<SpanRange>& out) {
   return {key, &reader_detail::read_into<SpanRange, read_flag_value>, &out};
 }
 
-KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out) {
+KeySpec word_or_string_key(StringView key, Maybe<WordOrString>& out) {
   return {key,
           &reader_detail::read_into<WordOrString, read_word_or_string_value>,
           &out};
@@ -434,7 +433,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
     while (index < keys.size() && keys[index].key != name) ++index;
     if (index == keys.size()) {
       if (ignore_unknown) continue;
-      FlatVector<std::string_view> candidates;
+      FlatVector<StringView> candidates;
       candidates.reserve(keys.size());
       for (const KeySpec& spec : keys) candidates.push_back(spec.key);
       errors.add(unknown_field(name, {candidates.data(), candidates.size()})
@@ -449,13 +448,12 @@ void read_record_items(const NodeVector<MetaItem>& items,
     seen[index] = true;
     if (!spec.read) continue;
     if (Diagnostic error = spec.read(item, spec.out)) {
-      errors.add(
-          std::move(error).placed_at(item.span).at_location(Text(spec.key)));
+      errors.add(move(error).placed_at(item.span).at_location(Text(spec.key)));
     }
   }
 }
 
-void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, StringView name,
                             NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors) {

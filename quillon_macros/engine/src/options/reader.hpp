@@ -12,7 +12,7 @@
 //   FlatVector<bool> seen;
 //   read_record_attributes(field.attrs, "serde_as", keys, false, seen,
 //                          errors);
-//   if (Diagnostic error = std::move(errors).finish()) return error;
+//   if (Diagnostic error = move(errors).finish()) return error;
 //
 // Value readers return an empty diagnostic on success (having filled `out`)
 // or the error of the rejected form. Errors about a literal or an expression
@@ -21,11 +21,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "options/option_diagnostics.hpp"
 #include "syntax/ast.hpp"
 #include "utils/maybe.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -66,8 +66,8 @@ Diagnostic read_flag_value(const MetaItem& item, SpanRange& out);
 struct WordOrString {
   enum class Form : std::uint8_t { Word, String };
   Form form = Form::Word;
-  Text text;         // String: the literal's contents
-  SpanRange span;    // the word, or the string literal
+  Text text;       // String: the literal's contents
+  SpanRange span;  // the word, or the string literal
 
   bool is_word() const { return form == Form::Word; }
 };
@@ -80,18 +80,18 @@ Diagnostic read_word_or_string_value(const MetaItem& item, WordOrString& out);
 using ValueReader = Diagnostic (*)(const MetaItem& item, void* out);
 
 struct KeySpec {
-  std::string_view key;  // as compared with the item's name ("r#as")
+  StringView key;  // as compared with the item's name ("r#as")
   ValueReader read = nullptr;
   void* out = nullptr;
 };
 
 // Key specs for the common value forms; the optional is set on success.
-KeySpec type_key(std::string_view key, Maybe<Type>& out);
-KeySpec path_key(std::string_view key, Maybe<Path>& out);
-KeySpec bool_key(std::string_view key, Maybe<bool>& out);
-KeySpec string_key(std::string_view key, Maybe<Text>& out);
-KeySpec flag_key(std::string_view key, Maybe<SpanRange>& out);
-KeySpec word_or_string_key(std::string_view key, Maybe<WordOrString>& out);
+KeySpec type_key(StringView key, Maybe<Type>& out);
+KeySpec path_key(StringView key, Maybe<Path>& out);
+KeySpec bool_key(StringView key, Maybe<bool>& out);
+KeySpec string_key(StringView key, Maybe<Text>& out);
+KeySpec flag_key(StringView key, Maybe<SpanRange>& out);
+KeySpec word_or_string_key(StringView key, Maybe<WordOrString>& out);
 
 // The tokens lexed from string literals' contents in one call, by the
 // contents: a text that comes again (the same conversion on many fields) is
@@ -108,10 +108,10 @@ class LexedStrings {
   static constexpr std::size_t kMostEntries = 16;
 
   // The entry of `contents`, or kNoEntry.
-  std::uint32_t find(std::string_view contents) const;
+  std::uint32_t find(StringView contents) const;
   // Records `tokens` (stored, every token at `span`) as the lexing of
   // `contents`; kNoEntry when the memo is full.
-  std::uint32_t add(std::string_view contents, TokenSlice tokens, SpanId span);
+  std::uint32_t add(StringView contents, TokenSlice tokens, SpanId span);
   // The entry's tokens at `span`: the recorded ones when the span is theirs,
   // else a stored copy at `span`.
   TokenSlice tokens_at(std::uint32_t entry, SpanId span) const;
@@ -137,7 +137,7 @@ struct MemoizedType {
   LexedStrings* strings = nullptr;
   std::uint32_t entry = LexedStrings::kNoEntry;
 };
-KeySpec memoized_type_key(std::string_view key, MemoizedType& slot);
+KeySpec memoized_type_key(StringView key, MemoizedType& slot);
 
 // Reads `items` against `keys`: a literal item is an unsupported-format
 // "literal" error at the literal; an unknown name an unknown-field error
@@ -154,7 +154,7 @@ void read_record_items(const NodeVector<MetaItem>& items,
 // Reads every attribute of `attrs` whose path is exactly `name`, in order,
 // with one `seen` state: attribute_meta_items, then read_record_items.
 // Other attributes are passed over.
-void read_record_attributes(NodeList<Attribute> attrs, std::string_view name,
+void read_record_attributes(NodeList<Attribute> attrs, StringView name,
                             NodeList<KeySpec> keys, bool ignore_unknown,
                             FlatVector<bool>& seen,
                             DiagnosticCollector& errors);

@@ -2,11 +2,11 @@
 // over Unicode scalar values, and the choice of the best candidate.
 
 #include <cstdint>
-#include <string_view>
 
 #include "options/option_diagnostics.hpp"
 #include "utils/flat_vector.hpp"
 #include "utils/sequence.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -15,7 +15,7 @@ namespace suggestion_detail {
 // Decodes UTF-8 into scalar values. A byte that does not start a well-formed
 // sequence stands for itself, so malformed input still compares
 // deterministically.
-FlatVector<char32_t> decode_utf8(std::string_view text) {
+FlatVector<char32_t> decode_utf8(StringView text) {
   FlatVector<char32_t> out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -94,7 +94,7 @@ double jaro(const FlatVector<char32_t>& a, const FlatVector<char32_t>& b) {
 
 }  // namespace suggestion_detail
 
-double jaro_winkler(std::string_view a, std::string_view b) {
+double jaro_winkler(StringView a, StringView b) {
   FlatVector<char32_t> first = suggestion_detail::decode_utf8(a);
   FlatVector<char32_t> second = suggestion_detail::decode_utf8(b);
   if (first.empty() && second.empty()) return 1.0;
@@ -110,10 +110,10 @@ double jaro_winkler(std::string_view a, std::string_view b) {
   return similarity + 0.1 * static_cast<double>(prefix) * (1.0 - similarity);
 }
 
-std::string_view best_suggestion(std::string_view name, NameList candidates) {
-  std::string_view best;
+StringView best_suggestion(StringView name, NameList candidates) {
+  StringView best;
   double best_score = 0.8;
-  for (std::string_view candidate : candidates) {
+  for (StringView candidate : candidates) {
     double score = jaro_winkler(name, candidate);
     if (score > best_score) {
       best = candidate;

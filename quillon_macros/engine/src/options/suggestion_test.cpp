@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "options/option_diagnostics.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {
 
 // The names as a NameList, for the length of the calling expression.
-NameList names(const std::vector<std::string_view>& names) {
+NameList names(const std::vector<StringView>& names) {
   return {names.data(), names.size()};
 }
 
@@ -45,11 +46,11 @@ TEST(JaroWinkler, MatchesHandComputedScores) {
 }
 
 TEST(BestSuggestion, PicksTheClosestKeyAboveTheThreshold) {
-  const std::vector<std::string_view> container = {"crate", "schemars"};
-  const std::vector<std::string_view> field = {"r#as", "deserialize_as",
-                                               "serialize_as", "no_default"};
+  const std::vector<StringView> container = {"crate", "schemars"};
+  const std::vector<StringView> field = {"r#as", "deserialize_as",
+                                         "serialize_as", "no_default"};
   struct Case {
-    const std::vector<std::string_view>* candidates;
+    const std::vector<StringView>* candidates;
     std::string_view name;
     std::string_view expected;  // empty: no suggestion
   };

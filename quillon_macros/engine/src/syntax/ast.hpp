@@ -16,11 +16,11 @@
 
 #include <cstdint>
 #include <new>
-#include <string_view>
-#include <type_traits>
 
 #include "tokens/token.hpp"
 #include "utils/maybe.hpp"
+#include "utils/string_view.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -92,7 +92,7 @@ NodeList<T> appended(NodeList<T> nodes, const T* more, std::size_t count) {
   built.reserve(nodes.size() + count);
   built.insert(built.end(), nodes.begin(), nodes.end());
   built.insert(built.end(), more, more + count);
-  return keep_nodes(std::move(built));
+  return keep_nodes(move(built));
 }
 template <class T>
 NodeList<T> appended(NodeList<T> nodes, const T& more) {
@@ -176,7 +176,7 @@ enum class ExprKind : std::uint8_t {
 
 // The kind word used in "Unexpected type `...`" messages ("method_call",
 // "for_loop", ...).
-std::string_view expr_kind_word(ExprKind kind);
+StringView expr_kind_word(ExprKind kind);
 
 // The kind is laid out in the padding of the tokens (no_unique_address): an
 // expression is 16 bytes.
@@ -315,7 +315,7 @@ struct Path {
   bool has_leading_colon() const { return !leading_colon.empty(); }
   // True when the path is exactly the one identifier `name`: no leading
   // `::`, one segment, no arguments.
-  bool is_ident(std::string_view name) const;
+  bool is_ident(StringView name) const;
   // The identifiers of the segments joined by "::" (no leading "::").
   Text to_name() const;
 };
@@ -360,7 +360,7 @@ struct Type {
 
   // A reference's lifetime, read from `tokens`: its identifier ("a" for
   // `'a`), empty when none is written.
-  std::string_view reference_lifetime() const;
+  StringView reference_lifetime() const;
 };
 
 // ---------------------------------------------------------------------------
@@ -384,7 +384,7 @@ struct Attribute {
   TokenSlice contents() const;
 
   // True when the path is exactly the single identifier `name`.
-  bool path_is(std::string_view name) const { return path.is_ident(name); }
+  bool path_is(StringView name) const { return path.is_ident(name); }
   // Shape::List: the delimited group after the path.
   const TokenTree* list() const;
   // Shape::List: makes `children` the list's contents, rebuilding the
@@ -507,14 +507,14 @@ struct MetaItem {
 };
 
 // Copying any node copies no tokens and no sub-nodes.
-static_assert(std::is_trivially_copyable_v<Type>);
-static_assert(std::is_trivially_copyable_v<Attribute>);
-static_assert(std::is_trivially_copyable_v<Field>);
-static_assert(std::is_trivially_copyable_v<Variant>);
-static_assert(std::is_trivially_copyable_v<Generics>);
-static_assert(std::is_trivially_copyable_v<ItemStruct>);
-static_assert(std::is_trivially_copyable_v<ItemEnum>);
-static_assert(std::is_trivially_copyable_v<DeriveInput>);
-static_assert(std::is_trivially_copyable_v<MetaItem>);
+static_assert(kIsTriviallyCopyable<Type>);
+static_assert(kIsTriviallyCopyable<Attribute>);
+static_assert(kIsTriviallyCopyable<Field>);
+static_assert(kIsTriviallyCopyable<Variant>);
+static_assert(kIsTriviallyCopyable<Generics>);
+static_assert(kIsTriviallyCopyable<ItemStruct>);
+static_assert(kIsTriviallyCopyable<ItemEnum>);
+static_assert(kIsTriviallyCopyable<DeriveInput>);
+static_assert(kIsTriviallyCopyable<MetaItem>);
 
 }  // namespace quillon

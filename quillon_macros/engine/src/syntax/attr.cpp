@@ -1,8 +1,8 @@
 // Outer attributes and meta item lists.
-#include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -78,7 +78,7 @@ void Attribute::set_stored_list_contents(TokenSlice stored_children) {
   }
   TokenStream contents = groups.back().children.stream();
   contents[path_end].children = stored_children;
-  TokenSlice inner = keep_tokens(std::move(contents));
+  TokenSlice inner = keep_tokens(move(contents));
   for (std::size_t i = groups.size(); i-- > 0;) {
     groups[i].children = inner;
     if (i > 0) inner = store_tokens(TokenSlice(&groups[i], 1));
@@ -116,7 +116,7 @@ bool parse_outer_attributes(Cursor& cursor, NodeList<Attribute>& out) {
     if (!parse_outer_attribute(cursor, attr)) return false;
     attrs.push_back(attr);
   }
-  out = keep_nodes(std::move(attrs));
+  out = keep_nodes(move(attrs));
   return true;
 }
 
@@ -132,8 +132,8 @@ void attributes_to_tokens(NodeList<Attribute> attrs, TokenStream& out) {
 Attribute make_attribute(TokenStream contents, SpanId span) {
   Attribute attr;
   attr.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span));
-  attr.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span));
+  attr.bracket =
+      TokenRef::stored(make_group(Delimiter::Bracket, move(contents), span));
   ParseContext context;
   Cursor inner(attr.bracket->children, context, span);
   if (!syntax_detail::parse_attribute_contents(inner, attr)) {
@@ -164,7 +164,7 @@ bool parse_attribute_from(TokenStream contents, SpanRange span,
                           Attribute& out) {
   out.pound = TokenRef::stored(make_punct('#', Spacing::Alone, span.start));
   out.bracket = TokenRef::stored(
-      make_group(Delimiter::Bracket, std::move(contents), span.end));
+      make_group(Delimiter::Bracket, move(contents), span.end));
   ParseContext context;
   Cursor inner(out.contents(), context, span.end);
   return syntax_detail::parse_attribute_contents(inner, out);
@@ -221,7 +221,7 @@ bool parse_meta_list(Cursor& cursor, NodeVector<MetaItem>& out) {
     }
     MetaItem item;
     if (!parse_meta_item(cursor, item)) return false;
-    out.push_back(std::move(item));
+    out.push_back(move(item));
     if (cursor.at_end()) break;
     if (!cursor.eat_punct(',')) return cursor.fail_expected("`,`");
   }

@@ -1,10 +1,9 @@
 #include "syntax/cfg_attr.hpp"
 
-#include <utility>
-
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 namespace cfg_attr_detail {
@@ -119,7 +118,7 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
   predicates.pop_back();
   if (kept.empty() && changed) return false;
   if (changed) {
-    pieces.held = std::move(kept);
+    pieces.held = move(kept);
     attr.set_list_contents(joined_pieces(pieces));
   }
   return true;
@@ -157,7 +156,7 @@ TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
   }
   TokenStream out;
   out.push_back(make_ident("all"));
-  out.push_back(make_group(Delimiter::Parenthesis, std::move(inner)));
+  out.push_back(make_group(Delimiter::Parenthesis, move(inner)));
   return out;
 }
 

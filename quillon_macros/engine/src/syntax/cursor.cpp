@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-bool Cursor::peek_op(std::string_view op, std::size_t ahead) const {
+bool Cursor::peek_op(StringView op, std::size_t ahead) const {
   std::size_t first = pos_ + ahead;
   if (op.empty() || first >= tokens_.size() ||
       op.size() > tokens_.size() - first) {
@@ -38,7 +38,7 @@ std::size_t Cursor::lifetime_size(std::size_t ahead) const {
                                                                            : 0;
 }
 
-bool Cursor::eat_op(std::string_view op, TokenStream* out) {
+bool Cursor::eat_op(StringView op, TokenStream* out) {
   if (!peek_op(op)) return false;
   // An empty stream (an operator a node keeps on its own) is sized once; a
   // stream that already holds tokens grows as it would.
@@ -67,7 +67,7 @@ bool Cursor::eat_lifetime(TokenStream* out) {
   return size != 0;
 }
 
-bool Cursor::eat_ident(std::string_view name, TokenStream* out) {
+bool Cursor::eat_ident(StringView name, TokenStream* out) {
   if (!peek_ident(name)) return false;
   const TokenTree& t = next();
   if (out) out->push_back(t);
@@ -90,8 +90,7 @@ bool Cursor::fail(MessageWithHoles<0> message) const {
   return fail_at(message, current_span());
 }
 
-bool Cursor::fail(MessageWithHoles<1> message,
-                  std::string_view argument) const {
+bool Cursor::fail(MessageWithHoles<1> message, StringView argument) const {
   if (!context_->failed)
     record(format_message(message, argument), current_span());
   return false;
@@ -102,7 +101,7 @@ bool Cursor::fail_at(MessageWithHoles<0> message, SpanRange span) const {
   return false;
 }
 
-bool Cursor::fail_expected(std::string_view what) const {
+bool Cursor::fail_expected(StringView what) const {
   if (at_end()) return fail(MessageId::ExpectedAtEnd, what);
   return fail(MessageId::Expected, what);
 }

@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
 #include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
 #include "utils/messages.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -63,8 +63,7 @@ class Cursor {
     const TokenTree* t = peek(ahead);
     return t && t->is_ident();
   }
-  QUILLON_INLINE bool peek_ident(std::string_view name,
-                                 std::size_t ahead = 0) const {
+  QUILLON_INLINE bool peek_ident(StringView name, std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_ident(name);
   }
@@ -82,7 +81,7 @@ class Cursor {
   }
   // A multi-character operator such as "::", "->", "=>", "..=": the puncts
   // must follow each other with joint spacing on all but the last.
-  bool peek_op(std::string_view op, std::size_t ahead = 0) const;
+  bool peek_op(StringView op, std::size_t ahead = 0) const;
   // A lifetime `'a`: a joint `'` followed by an identifier, or an invisible
   // group holding exactly one lifetime (a forwarded `$l:lifetime`).
   bool peek_lifetime(std::size_t ahead = 0) const {
@@ -94,9 +93,9 @@ class Cursor {
 
   // Consumes the operator when it is next; appends its tokens to `out` when
   // given.
-  bool eat_op(std::string_view op, TokenStream* out = nullptr);
+  bool eat_op(StringView op, TokenStream* out = nullptr);
   bool eat_punct(char c, TokenStream* out = nullptr);
-  bool eat_ident(std::string_view name, TokenStream* out = nullptr);
+  bool eat_ident(StringView name, TokenStream* out = nullptr);
   bool eat_lifetime(TokenStream* out = nullptr);
 
   // Tokens [from, to) of this cursor's stream, viewed where they are (`to`
@@ -114,12 +113,12 @@ class Cursor {
   // token (or at `span`) and returns false. Only the first error of a parse
   // is kept; later ones are not formatted.
   bool fail(MessageWithHoles<0> message) const;
-  bool fail(MessageWithHoles<1> message, std::string_view argument) const;
+  bool fail(MessageWithHoles<1> message, StringView argument) const;
   bool fail_at(MessageWithHoles<0> message, SpanRange span) const;
   // Fails with "expected <what>" at the current token, or with
   // "unexpected end of input, expected <what>" at the end; `what` names the
   // token or the construct, such as "`,`" or "type".
-  bool fail_expected(std::string_view what) const;
+  bool fail_expected(StringView what) const;
 
  private:
   void record(Text message, SpanRange span) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tokens/lexer.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

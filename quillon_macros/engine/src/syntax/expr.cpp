@@ -109,7 +109,7 @@ bool peek_binop(const Cursor& c, BinOp& op) {
   char first = t->punct_char();
   for (const BinOpSpelling& spelling : kBinOpSpellings) {
     if (spelling.text[0] != first) continue;
-    std::size_t width = std::char_traits<char>::length(spelling.text);
+    std::size_t width = StringView(spelling.text).size();
     // The first punct is the one at the cursor.
     if (width > 1 && !c.peek_op({spelling.text, width})) continue;
     if (spelling.prec == 0) return false;
@@ -121,14 +121,14 @@ bool peek_binop(const Cursor& c, BinOp& op) {
 }
 
 // Keywords that may start an expression, or be a path segment.
-bool is_expr_keyword(std::string_view word) {
-  static constexpr std::string_view kWords[] = {
+bool is_expr_keyword(StringView word) {
+  static constexpr StringView kWords[] = {
       "async",  "break",  "const", "continue", "crate", "false",
       "for",    "if",     "let",   "loop",     "match", "move",
       "return", "self",   "Self",  "static",   "super", "true",
       "try",    "unsafe", "while", "yield",
   };
-  for (std::string_view w : kWords) {
+  for (StringView w : kWords) {
     if (w == word) return true;
   }
   return false;
@@ -375,7 +375,7 @@ bool starts_block_like(const Cursor& c) {
   if (t->is_group(Delimiter::Brace)) return true;
   if (peek_label(c)) return true;
   if (!t->is_ident()) return false;
-  std::string_view w = t->text;
+  StringView w = t->text;
   if (w == "if" || w == "match" || w == "loop" || w == "while" ||
       w == "unsafe") {
     return true;
@@ -485,7 +485,7 @@ bool parse_optional_operand(Cursor& c, bool allow_struct) {
 bool parse_keyword_expr(Cursor& c, bool allow_struct, ExprKind& kind,
                         bool& postfix, bool& handled) {
   handled = true;
-  std::string_view w = c.peek()->text;
+  StringView w = c.peek()->text;
   if (w == "true" || w == "false") {
     c.next();
     kind = ExprKind::Lit;
@@ -668,7 +668,7 @@ bool parse_atom(Cursor& c, bool allow_struct, ExprKind& kind, bool& postfix) {
 
 // A tuple index after `.`: `0`, or `0.1` for two of them (`x.0.1` lexes
 // the indices as one float literal).
-bool is_tuple_index(std::string_view text) {
+bool is_tuple_index(StringView text) {
   bool digit_before = false;
   bool dot = false;
   for (char ch : text) {
@@ -827,7 +827,7 @@ bool parse_expr_no_struct(Cursor& cursor, Expr& out) {
   return expr_detail::parse_expr_as(cursor, out, false);
 }
 
-std::string_view expr_kind_word(ExprKind kind) {
+StringView expr_kind_word(ExprKind kind) {
   switch (kind) {
     case ExprKind::Array:
       return "array";

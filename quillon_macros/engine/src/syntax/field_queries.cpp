@@ -25,7 +25,7 @@ void add_condition(NodeVector<TokenSlice>& conditions, TokenStream condition) {
   for (TokenSlice known : conditions) {
     if (tokens_equal(known, condition)) return;
   }
-  conditions.push_back(keep_tokens(std::move(condition)));
+  conditions.push_back(keep_tokens(move(condition)));
 }
 
 }  // namespace
@@ -53,8 +53,8 @@ bool is_std_option(const Type& type) {
   }
 }
 
-bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
-                       std::string_view name) {
+bool attribute_has_key(const Attribute& attr, StringView namespace_name,
+                       StringView name) {
   if (!attr.path_is(namespace_name)) return false;
   const TokenTree* list = attr.list();
   if (!list) return false;
@@ -73,16 +73,16 @@ bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
   });
 }
 
-bool field_has_attribute(const Field& field, std::string_view namespace_name,
-                         std::string_view name) {
+bool field_has_attribute(const Field& field, StringView namespace_name,
+                         StringView name) {
   return seq::any_of(field.attrs.begin(), field.attrs.end(), [&](auto& attr) {
     return attribute_has_key(attr, namespace_name, name);
   });
 }
 
 NodeVector<TokenSlice> conditional_keys(const Field& field,
-                                        std::string_view namespace_name,
-                                        std::string_view name) {
+                                        StringView namespace_name,
+                                        StringView name) {
   return held_attribute_conditions(field, [&](const Attribute& attr) {
     return attribute_has_key(attr, namespace_name, name);
   });

@@ -3,10 +3,9 @@
 // under which `cfg_attr` conditions they do.
 #pragma once
 
-#include <string_view>
-
 #include "syntax/ast.hpp"
 #include "utils/function_ref.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -19,19 +18,19 @@ bool is_std_option(const Type& type);
 // Whether one of the field's `#[namespace(...)]` attributes lists `name` as a
 // bare path or as `name = value`. Lists that do not parse as meta items are
 // skipped; nested lists are not searched.
-bool field_has_attribute(const Field& field, std::string_view namespace_name,
-                         std::string_view name);
+bool field_has_attribute(const Field& field, StringView namespace_name,
+                         StringView name);
 // The same test on one attribute.
-bool attribute_has_key(const Attribute& attr, std::string_view namespace_name,
-                       std::string_view name);
+bool attribute_has_key(const Attribute& attr, StringView namespace_name,
+                       StringView name);
 
 // The conditions (see syntax/cfg_attr.hpp) of the field's `cfg_attr`s that
 // hold `#[namespace(name)]` in the sense of `attribute_has_key`, each once,
 // in source order. An opt-out held this way applies exactly when its
 // condition holds.
 NodeVector<TokenSlice> conditional_keys(const Field& field,
-                                        std::string_view namespace_name,
-                                        std::string_view name);
+                                        StringView namespace_name,
+                                        StringView name);
 
 // The conditions of the field's `cfg_attr`s that hold an attribute for which
 // `matches` is true, each once, in source order.

@@ -1,10 +1,10 @@
 // Generics, visibility, fields, struct and enum definitions, derive input.
 #include <cstdint>
-#include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -343,8 +343,8 @@ bool parse_where_clause(Cursor& cursor, Generics& generics) {
     if (!syntax_detail::at_where_end(cursor))
       return cursor.fail_expected("`,`");
   }
-  clause.predicates = keep_nodes(std::move(predicates));
-  clause.commas = keep_nodes(std::move(commas));
+  clause.predicates = keep_nodes(move(predicates));
+  clause.commas = keep_nodes(move(commas));
   generics.where_clause = clause;
   return true;
 }

@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "syntax/ast.hpp"
 #include "syntax/cursor.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon::syntax_detail {
 
@@ -21,7 +21,7 @@ bool peek_colon(const Cursor& cursor);
 
 // Identifiers a path segment may be: non-keywords and `self`, `Self`,
 // `super`, `crate`.
-bool is_path_segment_ident(std::string_view text);
+bool is_path_segment_ident(StringView text);
 
 // A const generic argument: a literal, `-` literal, `true`, `false` or a
 // block `{...}`. Consumes it when it is next.
@@ -93,8 +93,8 @@ bool parse_separated(Cursor& cursor, ListEnd end, NodeList<Item>& items,
     }
     separators.push_back(cursor.next());
   }
-  items = keep_nodes(std::move(parsed));
-  commas = keep_nodes(std::move(separators));
+  items = keep_nodes(move(parsed));
+  commas = keep_nodes(move(separators));
   return ok;
 }
 

@@ -1,15 +1,15 @@
 // Paths and types: parsing, back to tokens, comparison.
-#include <utility>
 
 #include "syntax/parse.hpp"
 #include "syntax/parse_support.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
 namespace syntax_detail {
 
 // Takes the two-token operator `op` (`::`, `->`) at the cursor into `out`.
-bool eat_pair(Cursor& cursor, std::string_view op, TokenPair& out) {
+bool eat_pair(Cursor& cursor, StringView op, TokenPair& out) {
   if (op.size() != 2 || !cursor.peek_op(op)) return false;
   const TokenTree& first = cursor.next();
   const TokenTree& second = cursor.next();
@@ -37,7 +37,7 @@ bool peek_colon(const Cursor& cursor) {
   return cursor.peek_punct(':') && !cursor.peek_op("::");
 }
 
-bool is_path_segment_ident(std::string_view text) {
+bool is_path_segment_ident(StringView text) {
   if (text == "_") return false;
   if (!is_keyword(text)) return true;
   return text == "self" || text == "Self" || text == "super" || text == "crate";
@@ -224,7 +224,7 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
     bool ident_ok = t && t->is_ident() &&
                     (style == PathStyle::Mod || is_path_segment_ident(t->text));
     if (!ident_ok) {
-      out.segments = keep_nodes(std::move(segments));  // those parsed
+      out.segments = keep_nodes(move(segments));  // those parsed
       return cursor.fail_expected("identifier");
     }
     PathSegment segment;
@@ -246,14 +246,14 @@ bool parse_path_segments(Cursor& cursor, Path& out, PathStyle style) {
       ok = parse_angle_arguments(cursor, segment.args);
     }
     if (!ok) {
-      out.segments = keep_nodes(std::move(segments));  // those parsed
+      out.segments = keep_nodes(move(segments));  // those parsed
       return false;
     }
     segments.push_back(segment);
     if (!cursor.peek_op("::")) break;
     eat_pair(cursor, "::", separator);
   }
-  out.segments = keep_nodes(std::move(segments));
+  out.segments = keep_nodes(move(segments));
   return true;
 }
 
@@ -437,8 +437,8 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
         elems.push_back(elem);
         if (inner.at_end()) break;
       }
-      out.elems = keep_nodes(std::move(elems));
-      out.commas = keep_nodes(std::move(commas));
+      out.elems = keep_nodes(move(elems));
+      out.commas = keep_nodes(move(commas));
       return true;
     }
     case Delimiter::None: {
@@ -475,7 +475,7 @@ bool parse_qself_path(Cursor& cursor, Type& out) {
     } else if (!parse_path(cursor, trait_path, PathStyle::Type)) {
       return false;
     }
-    qself.trait_path = std::move(trait_path);
+    qself.trait_path = move(trait_path);
   }
   if (!cursor.peek_punct('>')) return cursor.fail_expected("`>`");
   qself.gt = TokenRef::to(cursor.next());
@@ -538,7 +538,7 @@ bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus) {
     case TokenKind::Punct:
       break;
     case TokenKind::Ident: {
-      std::string_view word = t->text;
+      StringView word = t->text;
       if (word == "_") {
         out.kind = TypeKind::Infer;
         out.tokens = cursor.take();
@@ -876,7 +876,7 @@ void TokenPair::assign(const TokenTree& first, const TokenTree& second) {
   first_ = both;
 }
 
-bool Path::is_ident(std::string_view name) const {
+bool Path::is_ident(StringView name) const {
   return leading_colon.empty() && segments.size() == 1 &&
          segments[0].args.kind == PathArguments::Kind::None &&
          segments[0].ident->text == name;
@@ -893,7 +893,7 @@ Text Path::to_name() const {
   return name.finish();
 }
 
-std::string_view Type::reference_lifetime() const {
+StringView Type::reference_lifetime() const {
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
     if (tokens[i].is_punct('\'')) return tokens[i + 1].text;
   }

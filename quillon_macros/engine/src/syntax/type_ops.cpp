@@ -1,6 +1,6 @@
 #include "syntax/type_ops.hpp"
 
-#include <utility>
+#include "utils/traits.hpp"
 
 namespace quillon {
 namespace {
@@ -16,7 +16,7 @@ NodeList<Type> replaced_in_list(NodeList<Type> types, const Type& replacement,
   if (types.empty()) return types;
   NodeVector<Type> replaced = types.vector();
   for (Type& type : replaced) replace_infer_in_place(type, replacement, depth);
-  return keep_nodes(std::move(replaced));
+  return keep_nodes(move(replaced));
 }
 
 NodeRef<Type> replaced_in_ref(NodeRef<Type> type, const Type& replacement,
@@ -45,7 +45,7 @@ void replace_infer_in_last_segment(Path& path, const Type& replacement,
           arg.ty = replaced_in_ref(arg.ty, replacement, depth + 1);
         }
       }
-      args.args = keep_nodes(std::move(replaced));
+      args.args = keep_nodes(move(replaced));
       break;
     }
     case PathArguments::Kind::Parenthesized: {
@@ -56,7 +56,7 @@ void replace_infer_in_last_segment(Path& path, const Type& replacement,
       break;
     }
   }
-  path.segments = keep_nodes(std::move(segments));
+  path.segments = keep_nodes(move(segments));
 }
 
 void replace_infer_in_place(Type& type, const Type& replacement, int depth) {

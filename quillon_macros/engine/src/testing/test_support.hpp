@@ -12,6 +12,7 @@
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
 #include "tokens/token.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 

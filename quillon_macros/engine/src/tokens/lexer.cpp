@@ -1,10 +1,10 @@
 #include "tokens/lexer.hpp"
 
 #include <cstddef>
-#include <utility>
 
 #include "utils/inline.hpp"
 #include "utils/messages.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -79,7 +79,7 @@ bool is_ident_continue(std::uint32_t c) {
 
 // Identifiers that have no raw form: `r#_`, `r#crate` and the like are
 // not identifiers.
-bool has_no_raw_form(std::string_view name) {
+bool has_no_raw_form(StringView name) {
   return name == "_" || name == "crate" || name == "self" || name == "super" ||
          name == "Self";
 }
@@ -132,7 +132,7 @@ const char* quote_name(QuoteMode mode) {
 
 // Decodes one UTF-8 code point at `pos`; `len` receives its length. Returns
 // false on malformed UTF-8.
-bool decode_utf8(std::string_view s, std::size_t pos, std::uint32_t& cp,
+bool decode_utf8(StringView s, std::size_t pos, std::uint32_t& cp,
                  std::size_t& len) {
   unsigned char b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) {
@@ -172,7 +172,7 @@ bool decode_utf8(std::string_view s, std::size_t pos, std::uint32_t& cp,
 
 // Comments and raw strings are taken over without decoding; the source must
 // still be UTF-8 there.
-bool valid_utf8(std::string_view s) {
+bool valid_utf8(StringView s) {
   std::size_t i = 0;
   while (i < s.size()) {
     // Runs of ASCII, nearly all of any Rust source, need no decoding.
@@ -225,7 +225,7 @@ class Lexer {
  public:
   // The source is copied into the current token arena once; the tokens view
   // their texts in that copy.
-  Lexer(std::string_view source, SourceMap* map, SpanId fixed_span,
+  Lexer(StringView source, SourceMap* map, SpanId fixed_span,
         DiagnosticMessage* error)
       : src_(current_token_arena().store(source)),
         map_(map),
@@ -290,14 +290,14 @@ class Lexer {
   // there at `at`; without one it is the fixed span.
   bool fail(MessageWithHoles<0> message, SourceLocation at);
   bool fail(MessageWithHoles<1> message, SourceLocation at,
-            std::string_view argument);
+            StringView argument);
   // The tokens of every open group, innermost last; see Frame.
   TokenStream& current() { return pending_; }
 
   // Token kinds.
   bool lex_line_comment();
   bool lex_block_comment();
-  void push_doc(std::string_view text, bool inner, SourceLocation start);
+  void push_doc(StringView text, bool inner, SourceLocation start);
   bool lex_ident_or_prefixed();
   bool lex_plain_ident(std::size_t start_pos, SourceLocation start);
   bool lex_number();
@@ -307,14 +307,13 @@ class Lexer {
   bool lex_raw_string(std::size_t start_pos, SourceLocation start,
                       std::size_t hash_pos);
   void eat_suffix();
-  bool validate_escapes(std::string_view body, QuoteMode mode,
-                        SourceLocation start);
+  bool validate_escapes(StringView body, QuoteMode mode, SourceLocation start);
   void push_literal(std::size_t start_pos, SourceLocation start);
   bool open_group(char c);
   bool close_group(char c);
   void lex_punct();
 
-  std::string_view src_;
+  StringView src_;
   std::size_t pos_ = 0;
   std::uint32_t line_ = 1;
   std::uint32_t column_ = 1;
@@ -335,7 +334,7 @@ bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
 }
 
 bool Lexer::fail(MessageWithHoles<1> message, SourceLocation at,
-                 std::string_view argument) {
+                 StringView argument) {
   if (error_) {
     error_->text = format_message(message, argument);
     error_->span = SpanRange::of(new_span(at, at));
@@ -349,7 +348,7 @@ bool Lexer::run(TokenStream& out) {
   stack_.emplace_back();
   pending_.clear();
   // Room the caller gave `out` up front holds the tokens from the start.
-  if (out.empty() && out.capacity() != 0) pending_ = std::move(out);
+  if (out.empty() && out.capacity() != 0) pending_ = move(out);
   // A byte order mark at the very start is not part of the text.
   if (src_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
   const char* const bytes = src_.data();
@@ -406,10 +405,10 @@ bool Lexer::run(TokenStream& out) {
     const Frame& open = stack_.back();
     char opener = open.close == ')' ? '(' : open.close == ']' ? '[' : '{';
     return fail(MessageId::UnclosedDelimiter, open.open,
-                std::string_view(&opener, 1));
+                StringView(&opener, 1));
   }
   if (out.empty()) {
-    out = std::move(pending_);
+    out = move(pending_);
   } else {
     out.insert(out.end(), pending_.begin(), pending_.end());
   }
@@ -420,15 +419,15 @@ bool Lexer::lex_line_comment() {
   SourceLocation start = here();
   std::size_t begin = pos_;
   std::size_t end = src_.find('\n', pos_);
-  if (end == std::string_view::npos) end = src_.size();
-  std::string_view text = src_.substr(begin, end - begin);
+  if (end == StringView::npos) end = src_.size();
+  StringView text = src_.substr(begin, end - begin);
   if (!valid_utf8(text)) return fail(MessageId::InvalidUtf8Source, start);
   advance_to(end);
   bool outer = text.size() >= 3 && text[2] == '/' &&
                (text.size() == 3 || text[3] != '/');
   bool inner = text.size() >= 3 && text[2] == '!';
   if (!outer && !inner) return true;
-  std::string_view body = text.substr(3);
+  StringView body = text.substr(3);
   if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
   push_doc(body, inner, start);
   return true;
@@ -453,7 +452,7 @@ bool Lexer::lex_block_comment() {
       ++i;
     }
   }
-  std::string_view text = src_.substr(begin, i - begin);
+  StringView text = src_.substr(begin, i - begin);
   if (!valid_utf8(text)) return fail(MessageId::InvalidUtf8Source, start);
   advance_to(i);
   // `/**/` and `/***...*/` are plain comments.
@@ -464,7 +463,7 @@ bool Lexer::lex_block_comment() {
   return true;
 }
 
-void Lexer::push_doc(std::string_view text, bool inner, SourceLocation start) {
+void Lexer::push_doc(StringView text, bool inner, SourceLocation start) {
   // The compiler gives every token of the desugared attribute the comment's
   // span. Each still gets an id of its own, in preorder, as every other
   // token does (and as the host numbers them), so that an id names one
@@ -505,7 +504,7 @@ bool Lexer::lex_ident_or_prefixed() {
         if (!is_ident_continue(cp)) break;
         i += len;
       }
-      std::string_view name = src_.substr(pos_ + 2, i - pos_ - 2);
+      StringView name = src_.substr(pos_ + 2, i - pos_ - 2);
       if (has_no_raw_form(name)) {
         return fail(MessageId::RawIdentifierNotAllowed, start, name);
       }
@@ -548,7 +547,7 @@ bool Lexer::lex_plain_ident(std::size_t begin, SourceLocation start) {
     ascii = false;
     i += len;
   }
-  std::string_view name(bytes + begin, i - begin);
+  StringView name(bytes + begin, i - begin);
   if (ascii && begin == pos_) {
     advance_on_line(i - begin);
   } else {
@@ -719,7 +718,7 @@ bool Lexer::lex_quoted(std::size_t begin, SourceLocation start, QuoteMode mode,
     if (c == quote) break;
     i += c == '\\' ? 2 : 1;
   }
-  std::string_view body = src_.substr(open + 1, i - open - 1);
+  StringView body = src_.substr(open + 1, i - open - 1);
   if (!validate_escapes(body, mode, start)) return false;
   advance_to(i + 1);
   eat_suffix();
@@ -727,13 +726,13 @@ bool Lexer::lex_quoted(std::size_t begin, SourceLocation start, QuoteMode mode,
   return true;
 }
 
-bool Lexer::validate_escapes(std::string_view body, QuoteMode mode,
+bool Lexer::validate_escapes(StringView body, QuoteMode mode,
                              SourceLocation start) {
   bool bytes = mode == QuoteMode::Byte || mode == QuoteMode::ByteStr;
   bool single = mode == QuoteMode::Char || mode == QuoteMode::Byte;
   std::size_t units = 0;
   std::size_t i = 0;
-  std::string_view what = quote_name(mode);
+  StringView what = quote_name(mode);
   while (i < body.size()) {
     ++units;
     char c = body[i];
@@ -850,7 +849,7 @@ bool Lexer::lex_raw_string(std::size_t begin, SourceLocation start,
   const std::size_t body_begin = i;
   while (true) {
     std::size_t close = src_.find('"', i);
-    if (close == std::string_view::npos) {
+    if (close == StringView::npos) {
       return fail(MessageId::UnterminatedRawString, start);
     }
     std::size_t k = close + 1;
@@ -901,11 +900,11 @@ bool Lexer::open_group(char c) {
 bool Lexer::close_group(char c) {
   if (stack_.size() <= 1) {
     return fail(MessageId::UnexpectedClosingDelimiter, here(),
-                std::string_view(&c, 1));
+                StringView(&c, 1));
   }
   if (stack_.back().close != c) {
     return fail(MessageId::MismatchedClosingDelimiter, here(),
-                std::string_view(&c, 1));
+                StringView(&c, 1));
   }
   advance_to(pos_ + 1);
   TokenTree group = stack_.back().group;
@@ -951,24 +950,24 @@ bool SourceMap::lookup(SpanId id, SourceLocation& start,
   return true;
 }
 
-bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
+bool lex(StringView source, SourceMap& spans, TokenStream& out,
          DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, &spans, kCallSite, error);
   return lexer.run(out);
 }
 
-bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
+bool lex_with_span(StringView source, SpanId span, TokenStream& out,
                    DiagnosticMessage* error) {
   lexer_detail::Lexer lexer(source, nullptr, span, error);
   return lexer.run(out);
 }
 
-bool is_utf8(std::string_view text) { return lexer_detail::valid_utf8(text); }
+bool is_utf8(StringView text) { return lexer_detail::valid_utf8(text); }
 
 // Both checks below run on every token the host hands over. The engine is
-// built at -Og, where the accessors of std::string_view are calls: the
-// loops walk raw pointers over a table of byte classes.
-bool is_identifier(std::string_view text) {
+// built at -Og, where a call costs more than these loops' bodies: they walk
+// raw pointers over a table of byte classes.
+bool is_identifier(StringView text) {
   using namespace lexer_detail;
   const char* const begin = text.data();
   const char* const end = begin + text.size();
@@ -1007,11 +1006,11 @@ bool is_identifier(std::string_view text) {
     }
     p += len;
   }
-  return !raw || !has_no_raw_form(std::string_view(
-                     name, static_cast<std::size_t>(end - name)));
+  return !raw || !has_no_raw_form(
+                     StringView(name, static_cast<std::size_t>(end - name)));
 }
 
-bool is_one_literal(std::string_view text) {
+bool is_one_literal(StringView text) {
   using namespace lexer_detail;
   const char* const begin = text.data();
   const char* const end = begin + text.size();

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "diagnostics/diagnostic.hpp"
 #include "tokens/token.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -55,33 +55,33 @@ class SourceMap {
 // than kMaxNesting, the last of kind TooDeep) and, when `error` is given,
 // sets it to the message, at a span of `spans` that starts where the error
 // is (`spans.start_of(error->span.start)`).
-bool lex(std::string_view source, SourceMap& spans, TokenStream& out,
+bool lex(StringView source, SourceMap& spans, TokenStream& out,
          DiagnosticMessage* error = nullptr);
 
 // Lexes `source` giving every token the span `span` (used for the contents
 // of string literals, whose tokens point at the literal); an error is at
 // `span` too. Both lexers append to `out`; room reserved in an empty `out`
 // is where the tokens are built.
-bool lex_with_span(std::string_view source, SpanId span, TokenStream& out,
+bool lex_with_span(StringView source, SpanId span, TokenStream& out,
                    DiagnosticMessage* error = nullptr);
 
 // True when `text` is well-formed UTF-8, as every token text must be: the
 // lexer accepts nothing else, and token texts reach the compiler as Rust
 // strings.
-bool is_utf8(std::string_view text);
+bool is_utf8(StringView text);
 
 // True when `text` is one identifier as the compiler hands it to a macro:
 // an identifier (`_` and keywords included, XID rules beyond ASCII) or a raw
 // identifier `r#name`, except `r#_`, `r#crate`, `r#self`, `r#super` and
 // `r#Self`; and `$crate`, which the compiler hands over as an identifier
 // from inside a declarative macro. Invalid UTF-8 is no identifier.
-bool is_identifier(std::string_view text);
+bool is_identifier(StringView text);
 
 // True when `text` is exactly one literal token, nothing before or after
 // it, or a `-` directly followed by one integer or float literal: the
 // compiler's literals of negative numbers are written so (`-1`, `-1.5f64`).
 // `true` and `false` are identifiers, not literals; invalid UTF-8 is no
 // literal.
-bool is_one_literal(std::string_view text);
+bool is_one_literal(StringView text);
 
 }  // namespace quillon

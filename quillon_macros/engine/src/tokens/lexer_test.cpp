@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tokens/token.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "tokens/lexer.hpp"
 #include "tokens/token.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

@@ -17,7 +17,7 @@ namespace quillon {
 namespace quote_detail {
 
 const TokenSlice* find_binding(std::initializer_list<QuoteBinding> bindings,
-                               std::string_view name) {
+                               StringView name) {
   for (const QuoteBinding& b : bindings) {
     if (b.name == name) return &b.tokens;
   }
@@ -31,7 +31,7 @@ bool is_placeholder(TokenSlice in, std::size_t i) {
 // The tokens bound to the placeholder at `in[i]`.
 TokenSlice bound_tokens(TokenSlice in, std::size_t i,
                         std::initializer_list<QuoteBinding> bindings) {
-  std::string_view name = in[i + 1].text;
+  StringView name = in[i + 1].text;
   const TokenSlice* bound = find_binding(bindings, name);
   if (!bound) throw_internal_fault("quote: no binding for #", name);
   return *bound;
@@ -124,7 +124,7 @@ void expand_into(TokenSlice tokens, TokenStream& out,
 }
 
 [[noreturn, gnu::cold]] void fail_to_lex(const DiagnosticMessage& error,
-                                         std::string_view text) {
+                                         StringView text) {
   throw_internal_fault("quote: template does not lex (", error.text,
                        "): ", text);
 }
@@ -166,7 +166,7 @@ TokenStream quote(const QuoteTemplate& source,
   return out;
 }
 
-void quote_into(TokenStream& out, std::string_view template_text,
+void quote_into(TokenStream& out, StringView template_text,
                 std::initializer_list<QuoteBinding> bindings, SpanId span) {
   TokenStream tokens;
   DiagnosticMessage error;
@@ -176,7 +176,7 @@ void quote_into(TokenStream& out, std::string_view template_text,
   quote_detail::expand_into(tokens, out, bindings, span);
 }
 
-TokenStream quote(std::string_view template_text,
+TokenStream quote(StringView template_text,
                   std::initializer_list<QuoteBinding> bindings, SpanId span) {
   TokenStream out;
   quote_into(out, template_text, bindings, span);

@@ -23,27 +23,26 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <string_view>
 
 #include "tokens/token.hpp"
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
 // `#name` in a template stands for `tokens`. A binding made from a null
 // stream is a fault of the caller, reported when the template expands.
 struct QuoteBinding {
-  QuoteBinding(std::string_view name, TokenSlice tokens)
+  QuoteBinding(StringView name, TokenSlice tokens)
       : name(name), tokens(tokens) {}
-  QuoteBinding(std::string_view name, const TokenStream* tokens)
+  QuoteBinding(StringView name, const TokenStream* tokens)
       : name(name),
         tokens(tokens ? TokenSlice(*tokens) : TokenSlice()),
         missing(!tokens) {}
-  QuoteBinding(std::string_view name, const TokenSlice* tokens)
+  QuoteBinding(StringView name, const TokenSlice* tokens)
       : name(name), tokens(tokens ? *tokens : TokenSlice()), missing(!tokens) {}
-  QuoteBinding(std::string_view name, std::nullptr_t)
-      : name(name), missing(true) {}
+  QuoteBinding(StringView name, std::nullptr_t) : name(name), missing(true) {}
 
-  std::string_view name;
+  StringView name;
   TokenSlice tokens;
   bool missing = false;
 };
@@ -54,18 +53,18 @@ struct QuoteBinding {
 // first use.
 class QuoteTemplate {
  public:
-  explicit constexpr QuoteTemplate(std::string_view text) : text_(text) {}
+  explicit constexpr QuoteTemplate(StringView text) : text_(text) {}
   QuoteTemplate(const QuoteTemplate&) = delete;
   QuoteTemplate& operator=(const QuoteTemplate&) = delete;
 
-  std::string_view text() const { return text_; }
+  StringView text() const { return text_; }
   // The template's tokens, all at the call site, lexed into the permanent
   // token arena the first time. Throws an internal fault when the text does
   // not lex (on every call: it is lexed again each time).
   TokenSlice tokens() const;
 
  private:
-  std::string_view text_;
+  StringView text_;
   // Set, with release order, once `tokens_` holds the lexed tokens; read
   // with acquire order (quote.cpp), so a template costs no <atomic>.
   mutable bool lexed_ = false;
@@ -81,10 +80,10 @@ TokenStream quote(const QuoteTemplate& source,
                   std::initializer_list<QuoteBinding> bindings = {},
                   SpanId span = kCallSite);
 
-TokenStream quote(std::string_view template_text,
+TokenStream quote(StringView template_text,
                   std::initializer_list<QuoteBinding> bindings = {},
                   SpanId span = kCallSite);
-void quote_into(TokenStream& out, std::string_view template_text,
+void quote_into(TokenStream& out, StringView template_text,
                 std::initializer_list<QuoteBinding> bindings = {},
                 SpanId span = kCallSite);
 

@@ -9,6 +9,7 @@
 
 #include "tokens/lexer.hpp"
 #include "tokens/printer.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

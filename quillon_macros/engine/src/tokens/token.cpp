@@ -38,8 +38,7 @@ void append_utf8(TextBuilder& out, std::uint32_t cp) {
 
 // Length of the raw-string prefix `r###"` starting at `pos` (pointing at the
 // `r`), with the number of hashes; 0 when there is none.
-std::size_t raw_prefix(std::string_view text, std::size_t pos,
-                       std::size_t& hashes) {
+std::size_t raw_prefix(StringView text, std::size_t pos, std::size_t& hashes) {
   if (pos >= text.size() || text[pos] != 'r') return 0;
   std::size_t i = pos + 1;
   hashes = 0;
@@ -54,7 +53,7 @@ std::size_t raw_prefix(std::string_view text, std::size_t pos,
 // Resolves the escapes of the body of a plain string literal (between the
 // quotes). Newlines written as CR LF count as LF; a lone CR is rejected, as
 // the compiler does.
-bool unescape_str_body(std::string_view body, TextBuilder& value) {
+bool unescape_str_body(StringView body, TextBuilder& value) {
   value.clear();
   value.reserve(body.size());
   std::size_t i = 0;
@@ -189,7 +188,7 @@ TokenSlice store_tokens_at(TokenSlice tokens, SpanId span) {
     if (token.is_group())
       token.children = store_tokens_at(token.children, span);
   }
-  return keep_tokens(std::move(copy));
+  return keep_tokens(move(copy));
 }
 
 TokenTree make_literal(Text text, SpanId span) {
@@ -257,7 +256,7 @@ const char* first_escaped_byte(const char* p, const char* end) {
 
 }  // namespace token_detail
 
-TokenTree make_string_literal(std::string_view value, SpanId span) {
+TokenTree make_string_literal(StringView value, SpanId span) {
   TextBuilder text;
   text.reserve(value.size() + 2);
   text.push_back('"');
@@ -268,8 +267,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
        (p = token_detail::first_escaped_byte(p, end)) != end; ++p) {
     char c = *p;
     unsigned char u = static_cast<unsigned char>(c);
-    text.append(
-        std::string_view(run_start, static_cast<std::size_t>(p - run_start)));
+    text.append(StringView(run_start, static_cast<std::size_t>(p - run_start)));
     run_start = p + 1;
     switch (c) {
       case '"':
@@ -300,8 +298,7 @@ TokenTree make_string_literal(std::string_view value, SpanId span) {
         }
     }
   }
-  text.append(
-      std::string_view(run_start, static_cast<std::size_t>(end - run_start)));
+  text.append(StringView(run_start, static_cast<std::size_t>(end - run_start)));
   text.push_back('"');
   TokenTree t;
   t.kind = TokenKind::Literal;
@@ -315,7 +312,7 @@ TokenTree finish_string_literal(TextBuilder& quoted_value, SpanId span) {
   const char* const end = quoted_value.data() + quoted_value.size();
   if (token_detail::first_escaped_byte(begin, end) != end) {
     TokenTree literal = make_string_literal(
-        std::string_view(begin, static_cast<std::size_t>(end - begin)), span);
+        StringView(begin, static_cast<std::size_t>(end - begin)), span);
     quoted_value.clear();
     return literal;
   }
@@ -324,7 +321,7 @@ TokenTree finish_string_literal(TextBuilder& quoted_value, SpanId span) {
   return make_literal(quoted_value.finish(), span);
 }
 
-void append_punct(TokenStream& out, std::string_view op, SpanId span) {
+void append_punct(TokenStream& out, StringView op, SpanId span) {
   for (std::size_t i = 0; i < op.size(); ++i) {
     out.push_back(make_punct(
         op[i], i + 1 < op.size() ? Spacing::Joint : Spacing::Alone, span));
@@ -335,13 +332,13 @@ namespace token_detail {
 
 // `ident` spells `keyword`; the caller has checked that the lengths agree.
 template <std::size_t N>
-bool spells(std::string_view ident, const char (&keyword)[N]) {
+bool spells(StringView ident, const char (&keyword)[N]) {
   return std::memcmp(ident.data(), keyword, N - 1) == 0;
 }
 
 }  // namespace token_detail
 
-bool is_keyword(std::string_view ident) {
+bool is_keyword(StringView ident) {
   using token_detail::spells;
   // Dispatch on length and first character leaves at most two candidates.
   switch (ident.size()) {
@@ -459,7 +456,7 @@ bool is_keyword(std::string_view ident) {
   return false;
 }
 
-LiteralKind literal_kind(std::string_view text) {
+LiteralKind literal_kind(StringView text) {
   if (text.empty()) return LiteralKind::Unknown;
   char c = text[0];
   std::size_t hashes = 0;
@@ -497,7 +494,7 @@ LiteralKind literal_kind(std::string_view text) {
     if (j < text.size() && token_detail::is_dec_digit(text[j]))
       return LiteralKind::Float;
   }
-  std::string_view suffix = text.substr(i);
+  StringView suffix = text.substr(i);
   if (suffix == "f32" || suffix == "f64" || suffix == "f16" ||
       suffix == "f128") {
     return LiteralKind::Float;
@@ -511,7 +508,7 @@ LiteralKind literal_kind(std::string_view text) {
 namespace token_detail {
 
 // string_literal_value, building the value in `value`.
-bool string_literal_value_into(std::string_view text, TextBuilder& value) {
+bool string_literal_value_into(StringView text, TextBuilder& value) {
   if (text.size() >= 2 && text[0] == '"') {
     // No suffix: the closing quote ends the text.
     if (text.back() != '"') return false;
@@ -528,7 +525,7 @@ bool string_literal_value_into(std::string_view text, TextBuilder& value) {
   for (std::size_t i = close + 1; i < text.size(); ++i) {
     if (text[i] != '#') return false;
   }
-  std::string_view body = text.substr(prefix, close - prefix);
+  StringView body = text.substr(prefix, close - prefix);
   value.reserve(body.size());
   for (std::size_t i = 0; i < body.size(); ++i) {
     if (body[i] == '\r') {
@@ -542,7 +539,7 @@ bool string_literal_value_into(std::string_view text, TextBuilder& value) {
 
 }  // namespace token_detail
 
-bool string_literal_value(std::string_view text, Text& value) {
+bool string_literal_value(StringView text, Text& value) {
   TextBuilder built;
   bool ok = token_detail::string_literal_value_into(text, built);
   value = built.finish();

@@ -16,12 +16,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
-#include <type_traits>
 
 #include "utils/flat_vector.hpp"
 #include "utils/span.hpp"
+#include "utils/string_view.hpp"
 #include "utils/text.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -99,7 +99,7 @@ struct TokenTree {
   Delimiter delimiter = Delimiter::None;  // Group only
 
   QUILLON_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
-  QUILLON_INLINE bool is_ident(std::string_view name) const {
+  QUILLON_INLINE bool is_ident(StringView name) const {
     return kind == TokenKind::Ident && text == name;
   }
   QUILLON_INLINE bool is_punct() const { return kind == TokenKind::Punct; }
@@ -117,7 +117,7 @@ struct TokenTree {
   }
 };
 
-static_assert(std::is_trivially_copyable_v<TokenTree>);
+static_assert(kIsTriviallyCopyable<TokenTree>);
 
 QUILLON_INLINE TokenSlice::TokenSlice(const TokenStream& stream) noexcept
     : TokenSlice(stream.data(), stream.size()) {}
@@ -169,7 +169,7 @@ TokenTree make_group(Delimiter delimiter,
                      std::initializer_list<TokenTree> children,
                      SpanId span = kCallSite);
 // A string literal token whose value is `value`, escaped as Rust requires.
-TokenTree make_string_literal(std::string_view value, SpanId span = kCallSite);
+TokenTree make_string_literal(StringView value, SpanId span = kCallSite);
 // The same for a value built in place: `quoted_value` holds `"` followed by
 // the value. Without anything to escape, its bytes become the literal's text
 // (no copy); the builder is left empty either way.
@@ -177,24 +177,23 @@ TokenTree finish_string_literal(TextBuilder& quoted_value,
                                 SpanId span = kCallSite);
 // Appends a multi-character operator such as "::" or "=>" as joint puncts
 // (the last one alone).
-void append_punct(TokenStream& out, std::string_view op,
-                  SpanId span = kCallSite);
+void append_punct(TokenStream& out, StringView op, SpanId span = kCallSite);
 
 // The characters a single-character punctuation token can be (`'` aside,
 // which only starts lifetimes).
 bool is_punct_char(char c);
 
 // Identifiers that are Rust keywords (strict and reserved, 2021 edition).
-bool is_keyword(std::string_view ident);
+bool is_keyword(StringView ident);
 
 // Literal classification from the literal's written text. `true` and `false`
 // are identifiers, not literal tokens.
-LiteralKind literal_kind(std::string_view literal_text);
+LiteralKind literal_kind(StringView literal_text);
 
 // The value of a string literal (plain or raw, not byte or C strings) with
 // escapes resolved. Returns false when `literal_text` is not such a literal or
 // its escapes are malformed.
-bool string_literal_value(std::string_view literal_text, Text& value);
+bool string_literal_value(StringView literal_text, Text& value);
 
 // Structural equality: same kinds, texts and delimiters in the same nesting.
 // Spans, spacing and origins are ignored.

@@ -27,6 +27,7 @@
 #include "tools/expansion.hpp"
 #include "tools/recognise.hpp"
 #include "utils/messages.hpp"
+#include "utils/standard_strings.hpp"
 #include "utils/text.hpp"
 
 namespace quillon {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/process.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "macros/placement.hpp"
+#include "utils/standard_strings.hpp"
 
 namespace quillon {
 namespace recognise_detail {

@@ -15,11 +15,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <type_traits>
-#include <utility>
 
 #include "utils/inline.hpp"
 #include "utils/text.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 namespace flat_vector_detail {
@@ -117,7 +116,7 @@ class FlatVector {
   }
   template <class... Arguments>
   T& emplace_back(Arguments&&... arguments) {
-    T value = make(std::forward<Arguments>(arguments)...);
+    T value = make(forward<Arguments>(arguments)...);
     push_back(value);
     return back();
   }
@@ -194,10 +193,10 @@ class FlatVector {
 
   template <class... Arguments>
   static T make(Arguments&&... arguments) {
-    if constexpr (std::is_aggregate_v<T> && sizeof...(Arguments) != 0) {
-      return T{std::forward<Arguments>(arguments)...};
+    if constexpr (kIsAggregate<T> && sizeof...(Arguments) != 0) {
+      return T{forward<Arguments>(arguments)...};
     } else {
-      return T(std::forward<Arguments>(arguments)...);
+      return T(forward<Arguments>(arguments)...);
     }
   }
 
@@ -221,7 +220,7 @@ class FlatVector {
     for (T* slot = data_ + size_; slot < last; ++slot) *slot = copy;
   }
   void grow_to(std::size_t needed) {
-    static_assert(std::is_trivially_copyable_v<T>,
+    static_assert(kIsTriviallyCopyable<T>,
                   "a FlatVector holds trivially copyable values");
     std::size_t capacity = capacity_;
     data_ = static_cast<T*>(flat_vector_detail::grow(
@@ -260,10 +259,10 @@ class TextBuilder {
  public:
   void reserve(std::size_t size) { bytes_.reserve(size); }
   QUILLON_INLINE void push_back(char c) { bytes_.push_back(c); }
-  QUILLON_INLINE void append(std::string_view part) {
+  QUILLON_INLINE void append(StringView part) {
     bytes_.append(part.data(), part.size());
   }
-  TextBuilder& operator+=(std::string_view part) {
+  TextBuilder& operator+=(StringView part) {
     append(part);
     return *this;
   }
@@ -288,10 +287,8 @@ class TextBuilder {
   bool empty() const noexcept { return bytes_.empty(); }
   const char* data() const noexcept { return bytes_.data(); }
   char back() const noexcept { return bytes_.back(); }
-  std::string_view view() const noexcept {
-    return {bytes_.data(), bytes_.size()};
-  }
-  operator std::string_view() const noexcept {  // NOLINT: implicit
+  StringView view() const noexcept { return {bytes_.data(), bytes_.size()}; }
+  operator StringView() const noexcept {  // NOLINT: implicit
     return view();
   }
 
@@ -300,7 +297,7 @@ class TextBuilder {
   Text finish() noexcept {
     std::size_t size = bytes_.size();
     const char* data = bytes_.release_storage();
-    return Text::lasting(std::string_view(data, size));
+    return Text::lasting(StringView(data, size));
   }
 
  private:

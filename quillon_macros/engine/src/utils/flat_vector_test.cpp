@@ -8,6 +8,7 @@
 
 #include "syntax/ast.hpp"
 #include "tokens/token.hpp"
+#include "utils/standard_strings.hpp"
 #include "utils/text.hpp"
 
 namespace quillon {

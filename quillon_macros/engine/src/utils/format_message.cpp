@@ -7,29 +7,28 @@
 
 namespace quillon::messages_detail {
 
-Text fill_holes(std::string_view text,
-                std::initializer_list<std::string_view> arguments) {
+Text fill_holes(StringView text, std::initializer_list<StringView> arguments) {
   std::size_t size = text.size();
-  for (std::string_view argument : arguments) size += argument.size();
+  for (StringView argument : arguments) size += argument.size();
   if (size == 0) return Text();
   char* out = static_cast<char*>(current_token_arena().allocate(size, 1));
   std::size_t written = 0;
-  auto write = [&](std::string_view part) {
+  auto write = [&](StringView part) {
     if (part.empty()) return;
     std::memcpy(out + written, part.data(), part.size());
     written += part.size();
   };
-  const std::string_view* next = arguments.begin();
+  const StringView* next = arguments.begin();
   std::size_t from = 0;
   while (next != arguments.end()) {
     std::size_t hole = text.find("{}", from);
-    if (hole == std::string_view::npos) break;
+    if (hole == StringView::npos) break;
     write(text.substr(from, hole - from));
     write(*next++);
     from = hole + 2;
   }
   write(text.substr(from));
-  return Text::lasting(std::string_view(out, written));
+  return Text::lasting(StringView(out, written));
 }
 
 }  // namespace quillon::messages_detail
@@ -40,12 +39,12 @@ Text format_message(MessageWithHoles<0> message) {
   return Text::lasting(message_text(message.id));
 }
 
-Text format_message(MessageWithHoles<1> message, std::string_view argument) {
+Text format_message(MessageWithHoles<1> message, StringView argument) {
   return messages_detail::fill_holes(message_text(message.id), {argument});
 }
 
-Text format_message(MessageWithHoles<2> message, std::string_view first,
-                    std::string_view second) {
+Text format_message(MessageWithHoles<2> message, StringView first,
+                    StringView second) {
   return messages_detail::fill_holes(message_text(message.id), {first, second});
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "utils/messages.hpp"
+#include "utils/standard_strings.hpp"
 #include "utils/text.hpp"
 
 namespace quillon {

@@ -4,8 +4,7 @@
 // every unit including it a noticeable part of its compile time.
 #pragma once
 
-#include <type_traits>
-#include <utility>
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -14,9 +13,11 @@ namespace function_ref_detail {
 // A callable object (not a plain function, not a FunctionRef itself) that a
 // FunctionRef of `Self`'s signature may refer to.
 template <class Callable, class Self, class Result, class... Args>
-concept Referable = !std::is_same_v<std::remove_cvref_t<Callable>, Self> &&
-                    !std::is_function_v<std::remove_reference_t<Callable>> &&
-                    std::is_invocable_r_v<Result, Callable&, Args...>;
+concept Referable = !kIsSame<RemoveCvrefT<Callable>, Self> &&
+                    !kIsFunction<RemoveReferenceT<Callable>> &&
+                    requires(Callable & callable, Args&&... args) {
+  static_cast<Result>(callable(static_cast<Args&&>(args)...));
+};
 
 }  // namespace function_ref_detail
 
@@ -32,21 +33,21 @@ class FunctionRef<Result(Args...)> {
       function_ref_detail::Referable<FunctionRef, Result, Args...> Callable>
   FunctionRef(Callable&& callable)  // NOLINT(google-explicit-constructor)
       : call_([](Target target, Args... args) -> Result {
-          return (*static_cast<std::remove_reference_t<Callable>*>(
-              target.object))(std::forward<Args>(args)...);
+          return (*static_cast<RemoveReferenceT<Callable>*>(target.object))(
+              forward<Args>(args)...);
         }) {
     target_.object = const_cast<void*>(static_cast<const void*>(&callable));
   }
 
   FunctionRef(Result (&function)(Args...))  // NOLINT
       : call_([](Target target, Args... args) -> Result {
-          return target.function(std::forward<Args>(args)...);
+          return target.function(forward<Args>(args)...);
         }) {
     target_.function = &function;
   }
 
   Result operator()(Args... args) const {
-    return call_(target_, std::forward<Args>(args)...);
+    return call_(target_, forward<Args>(args)...);
   }
 
  private:

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
+
+#include "utils/string_view.hpp"
 
 namespace quillon {
 
@@ -22,14 +23,14 @@ enum class MessageId : std::uint16_t {
 
 namespace messages_detail {
 
-inline constexpr std::string_view kTexts[] = {
+inline constexpr StringView kTexts[] = {
 #define QUILLON_MESSAGE(id, text) text,
 #include "utils/messages.def"
 #undef QUILLON_MESSAGE
 };
 
 // The number of `{}` holes in `text`.
-constexpr std::size_t hole_count(std::string_view text) {
+constexpr std::size_t hole_count(StringView text) {
   std::size_t holes = 0;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] == '{' && text[i + 1] == '}') {
@@ -42,8 +43,7 @@ constexpr std::size_t hole_count(std::string_view text) {
 
 // `text` with its holes replaced by `arguments`, in order, in the current
 // arena.
-Text fill_holes(std::string_view text,
-                std::initializer_list<std::string_view> arguments);
+Text fill_holes(StringView text, std::initializer_list<StringView> arguments);
 
 // Not defined and never called: MessageWithHoles names it where the count of
 // arguments is wrong, so that the compiler's error says what is wrong.
@@ -55,7 +55,7 @@ inline constexpr std::size_t kMessageCount =
     sizeof(messages_detail::kTexts) / sizeof(messages_detail::kTexts[0]);
 
 // The table's text of `id`, holes included.
-constexpr std::string_view message_text(MessageId id) {
+constexpr StringView message_text(MessageId id) {
   return messages_detail::kTexts[static_cast<std::size_t>(id)];
 }
 
@@ -79,8 +79,8 @@ struct MessageWithHoles {
 // The text lives in the current arena (a text without holes is the table's
 // own, in static storage).
 Text format_message(MessageWithHoles<0> message);
-Text format_message(MessageWithHoles<1> message, std::string_view argument);
-Text format_message(MessageWithHoles<2> message, std::string_view first,
-                    std::string_view second);
+Text format_message(MessageWithHoles<1> message, StringView argument);
+Text format_message(MessageWithHoles<2> message, StringView first,
+                    StringView second);
 
 }  // namespace quillon

@@ -1,9 +1,12 @@
 #include "utils/text.hpp"
 
 #include <cstdint>
-#include <exception>
+// std::bad_alloc and its base std::exception, which InternalFault extends
+// too (<exception> only beyond libstdc++, see boundary/abi.cpp).
 #include <new>
-#include <utility>
+#ifndef __GLIBCXX__
+#include <exception>
+#endif
 
 // The permanent arena needs only a lock: the POSIX one where there is one,
 // since <mutex> costs the unity unit that includes this file about a tenth
@@ -16,6 +19,7 @@
 
 #include "utils/messages.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 
@@ -91,10 +95,9 @@ namespace text_detail {
 // `throw_internal_fault`).
 class InternalFault : public std::exception {
  public:
-  explicit InternalFault(
-      std::initializer_list<std::string_view> parts) noexcept {
+  explicit InternalFault(std::initializer_list<StringView> parts) noexcept {
     std::size_t size = 0;
-    for (std::string_view part : parts) {
+    for (StringView part : parts) {
       std::size_t count = seq::min(part.size(), sizeof message_ - 1 - size);
       if (count != 0) std::memcpy(message_ + size, part.data(), count);
       size += count;
@@ -109,17 +112,17 @@ class InternalFault : public std::exception {
 
 }  // namespace text_detail
 
-void throw_internal_fault(std::string_view first, std::string_view second,
-                          std::string_view third, std::string_view fourth) {
+void throw_internal_fault(StringView first, StringView second, StringView third,
+                          StringView fourth) {
   throw text_detail::InternalFault({first, second, third, fourth});
 }
 
 Text Text::of_char(char c) noexcept {
-  return Text::lasting(std::string_view(
+  return Text::lasting(StringView(
       &text_detail::kEveryChar.chars[static_cast<unsigned char>(c)], 1));
 }
 
-std::string_view TokenArena::store(std::string_view bytes) {
+StringView TokenArena::store(StringView bytes) {
   if (bytes.empty()) return {};
   if (bytes.size() > UINT32_MAX) {
     throw_internal_fault(message_text(MessageId::TokenTextTooLong));

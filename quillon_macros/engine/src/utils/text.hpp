@@ -14,22 +14,21 @@
 //   - static storage: string literals, and the permanent arena that holds
 //     the lexed quote templates (see `PermanentTokenArenaLock`).
 //
-// Building a `Text` from an arbitrary `std::string_view` or `std::string`
+// Building a `Text` from an arbitrary `StringView` or `std::string`
 // copies the bytes into the current arena, so a `Text` made from a temporary
 // cannot dangle. A string literal is viewed where it is (the constructor is
 // `consteval`, so only constant arrays of static storage are accepted).
 // Viewing other bytes without a copy is explicit: `Text::lasting`.
 #pragma once
 
-#include <compare>
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <string_view>
 
 #include "utils/inline.hpp"
+#include "utils/string_view.hpp"
+#include "utils/traits.hpp"
 
 // Builds with AddressSanitizer poison the arena's free room (see
 // `poison_room`); other builds compile none of it.
@@ -97,7 +96,7 @@ class TokenArena {
   TokenArena& operator=(const TokenArena&) = delete;
 
   // Copies `bytes` into the arena and returns the copy.
-  std::string_view store(std::string_view bytes);
+  StringView store(StringView bytes);
 
   // Uninitialised room for `size` bytes aligned to `alignment` (a power of
   // two, at most 16). `size` is not 0.
@@ -277,10 +276,10 @@ class TokenArenaScope {
 // failed expansion. Its message is the parts joined, kept in the exception
 // object (the call's arena is gone when the boundary reads it) and cut
 // after 1023 bytes.
-[[noreturn, gnu::cold]] void throw_internal_fault(std::string_view first,
-                                                  std::string_view second = {},
-                                                  std::string_view third = {},
-                                                  std::string_view fourth = {});
+[[noreturn, gnu::cold]] void throw_internal_fault(StringView first,
+                                                  StringView second = {},
+                                                  StringView third = {},
+                                                  StringView fourth = {});
 
 // An allocator for standard containers that takes storage from the arena
 // current when it allocates and gives back only what the arena can take
@@ -334,22 +333,45 @@ class PermanentTokenArenaLock {
   TokenArena* previous_;
 };
 
+namespace text_detail {
+
+// A standard string or one like it (another allocator): `c_str()` gives
+// its bytes.
+template <class String>
+concept StringLike = requires(const String& bytes) {
+  bytes.data();
+  bytes.size();
+  requires kIsSame<decltype(bytes.c_str()), const char*>;
+};
+
+// Whatever converts to a StringView without an explicit cast.
+template <class String>
+concept ViewsAsString = requires(const String& bytes,
+                                 void (*take)(StringView)) {
+  take(bytes);
+};
+
+}  // namespace text_detail
+
 class Text {
  public:
   constexpr Text() noexcept = default;
 
   // Copies `bytes` into the current arena.
-  Text(std::string_view bytes)  // NOLINT: implicit, copies
+  Text(StringView bytes)  // NOLINT: implicit, copies
       : Text(current_token_arena().store(bytes), Lasting{}) {}
   // A standard string (or one with another allocator), copied. A template,
   // so that the engine does not need <string>.
-  template <typename String>
-  requires std::convertible_to<const String&, std::string_view> &&
-      requires(const String& bytes) {
-    { bytes.c_str() } -> std::same_as<const char*>;
-  }
+  template <text_detail::StringLike String>
   Text(const String& bytes)  // NOLINT: implicit, copies
-      : Text(std::string_view(bytes)) {}
+      : Text(StringView(bytes.data(), bytes.size())) {}
+  // Another program's string view, where StringViewConversion is
+  // specialised for it (as the standard one is for tests and tools), copied.
+  template <class String, class = decltype(StringViewConversion<String>::from(
+                              string_view_detail::declared<const String&>()))>
+  requires(!text_detail::StringLike<String>)
+      Text(const String& bytes)  // NOLINT: implicit, copies
+      : Text(StringViewConversion<String>::from(bytes)) {}
 
   // A string literal (or a constexpr array of static storage), viewed in
   // place. Arrays of automatic storage do not compile: their address is not
@@ -361,24 +383,26 @@ class Text {
   // A view of `bytes` without a copy: the caller guarantees that they outlive
   // every token that holds the text (see the header comment) and that they
   // are shorter than 4 GiB (arenas, the lexer and the wire format are).
-  static Text lasting(std::string_view bytes) noexcept {
+  static Text lasting(StringView bytes) noexcept {
     return Text(bytes, Lasting{});
   }
   // Not of a temporary string.
   template <typename String>
-  requires(!std::is_reference_v<String> && requires(const String& bytes) {
-    { bytes.c_str() } -> std::same_as<const char*>;
-  }) static Text lasting(String&& bytes) = delete;
+  requires(!kIsReference<String> && text_detail::StringLike<String>) static Text
+      lasting(String&& bytes) = delete;
 
   // The one-character text `c`, in static storage.
   static Text of_char(char c) noexcept;
 
-  QUILLON_INLINE operator std::string_view() const noexcept {
-    return {data_, size_};
+  QUILLON_INLINE operator StringView() const noexcept { return {data_, size_}; }
+  // Another program's string view, where StringViewConversion is
+  // specialised for it (as the standard one is for tests and tools).
+  template <class String,
+            class = decltype(StringViewConversion<String>::to(StringView()))>
+  operator String() const noexcept {  // NOLINT: implicit
+    return StringViewConversion<String>::to(view());
   }
-  QUILLON_INLINE std::string_view view() const noexcept {
-    return {data_, size_};
-  }
+  QUILLON_INLINE StringView view() const noexcept { return {data_, size_}; }
 
   QUILLON_INLINE const char* data() const noexcept { return data_; }
   QUILLON_INLINE std::size_t size() const noexcept { return size_; }
@@ -391,23 +415,22 @@ class Text {
   const char* begin() const noexcept { return data_; }
   const char* end() const noexcept { return data_ + size_; }
 
-  bool starts_with(std::string_view prefix) const noexcept {
+  bool starts_with(StringView prefix) const noexcept {
     return view().starts_with(prefix);
   }
   bool starts_with(char c) const noexcept { return view().starts_with(c); }
-  bool ends_with(std::string_view suffix) const noexcept {
+  bool ends_with(StringView suffix) const noexcept {
     return view().ends_with(suffix);
   }
   bool ends_with(char c) const noexcept { return view().ends_with(c); }
-  std::size_t find(std::string_view what, std::size_t from = 0) const noexcept {
+  std::size_t find(StringView what, std::size_t from = 0) const noexcept {
     return view().find(what, from);
   }
   std::size_t find(char c, std::size_t from = 0) const noexcept {
     return view().find(c, from);
   }
   // A part of this text, in the same storage (no copy).
-  Text substr(std::size_t pos,
-              std::size_t count = std::string_view::npos) const {
+  Text substr(std::size_t pos, std::size_t count = StringView::npos) const {
     return Text(view().substr(pos, count), Lasting{});
   }
 
@@ -416,13 +439,17 @@ class Text {
            (a.size_ == 0 || std::memcmp(a.data_, b.data_, a.size_) == 0);
   }
   // Strings, views and literals compare without becoming a Text.
-  template <typename String>
-  requires std::convertible_to<const String&, std::string_view>
-      QUILLON_INLINE friend bool operator==(Text a, const String& b) noexcept {
-    return a.view() == std::string_view(b);
+  template <text_detail::ViewsAsString String>
+  QUILLON_INLINE friend bool operator==(Text a, const String& b) noexcept {
+    return a.view() == StringView(b);
   }
-  friend std::strong_ordering operator<=>(Text a, Text b) noexcept {
-    return a.view() <=> b.view();
+  friend bool operator<(Text a, Text b) noexcept { return a.view() < b.view(); }
+  friend bool operator>(Text a, Text b) noexcept { return b.view() < a.view(); }
+  friend bool operator<=(Text a, Text b) noexcept {
+    return !(b.view() < a.view());
+  }
+  friend bool operator>=(Text a, Text b) noexcept {
+    return !(a.view() < b.view());
   }
 
   // Writes the text to a standard stream, such as a test's failure message.
@@ -439,7 +466,7 @@ class Text {
 
  private:
   struct Lasting {};
-  Text(std::string_view bytes, Lasting) noexcept
+  Text(StringView bytes, Lasting) noexcept
       : data_(bytes.data()), size_(static_cast<std::uint32_t>(bytes.size())) {}
 
   template <std::size_t N>

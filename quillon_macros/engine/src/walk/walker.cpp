@@ -1,12 +1,10 @@
 #include "walk/walker.hpp"
 
-#include <type_traits>
-#include <utility>
-
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 namespace {
@@ -27,10 +25,10 @@ void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
   NodeVector<Field> walked = fields.fields.vector();
   for (Field& field : walked) {
     if (Diagnostic error = step.run(field)) {
-      errors.add(std::move(error).placed_at(field_span(field)));
+      errors.add(move(error).placed_at(field_span(field)));
     }
   }
-  fields.fields = keep_nodes(std::move(walked));
+  fields.fields = keep_nodes(move(walked));
 }
 
 // The same attribute, not only an equal one: its bracket group holds the
@@ -67,7 +65,7 @@ void splice_attributes(NodeList<Attribute> before, NodeList<Attribute> now,
   } else {
     splice.first = next;
   }
-  splice.tokens = keep_tokens(std::move(tokens));
+  splice.tokens = keep_tokens(move(tokens));
   splices.push_back(splice);
 }
 
@@ -137,7 +135,7 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
     return error;
   }
   DiagnosticCollector errors;
-  if constexpr (std::is_same_v<Item, ItemStruct>) {
+  if constexpr (kIsSame<Item, ItemStruct>) {
     walk_fields(item.fields, step, errors);
   } else {
     if (options) {
@@ -154,23 +152,23 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
     for (Variant& variant : variants) {
       walk_fields(variant.fields, step, errors);
     }
-    item.variants = keep_nodes(std::move(variants));
+    item.variants = keep_nodes(move(variants));
   }
-  if (Diagnostic failed = std::move(errors).finish()) {
+  if (Diagnostic failed = move(errors).finish()) {
     return failed;
   }
   if (options) item.attrs = appended(item.attrs, options->consume);
   Expansion expansion;
   if (spans == ItemSpans::Shared) {
-    if constexpr (std::is_same_v<Item, ItemStruct>) {
-      item_struct_to_tokens(std::move(item), expansion.tokens);
+    if constexpr (kIsSame<Item, ItemStruct>) {
+      item_struct_to_tokens(move(item), expansion.tokens);
     } else {
-      item_enum_to_tokens(std::move(item), expansion.tokens);
+      item_enum_to_tokens(move(item), expansion.tokens);
     }
     return expansion;
   }
   expansion.keeps_item = true;
-  if constexpr (std::is_same_v<Item, ItemStruct>) {
+  if constexpr (kIsSame<Item, ItemStruct>) {
     splice_attributes(
         written.attrs, item.attrs,
         first_token_after_attributes(written.vis, *written.struct_kw),

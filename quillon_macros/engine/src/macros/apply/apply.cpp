@@ -1,7 +1,5 @@
 #include "macros/apply/apply.hpp"
 
-#include <utility>
-
 #include "diagnostics/diagnostic.hpp"
 #include "macros/entries.hpp"
 #include "macros/placement.hpp"
@@ -13,6 +11,7 @@
 #include "tokens/compile_error.hpp"
 #include "tokens/quote.hpp"
 #include "utils/sequence.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 namespace apply_macro {
@@ -41,7 +40,7 @@ Diagnostic read_container_options(const NodeVector<MetaItem>& items,
   FlatVector<bool> seen;
   DiagnosticCollector errors;
   read_record_items(items, keys, false, seen, errors);
-  return std::move(errors).finish();
+  return move(errors).finish();
 }
 
 // `const _: () = { #[serde_as...] #[allow(dead_code)] struct SerdeAsInScope;
@@ -73,7 +72,7 @@ bool parse_add_attributes_rule(Cursor& cursor, AddAttributesRule& out) {
     if (!parse_outer_attribute(cursor, attr)) return false;
     attrs.push_back(attr);
   }
-  out.attrs = keep_nodes(std::move(attrs));
+  out.attrs = keep_nodes(move(attrs));
   return true;
 }
 
@@ -86,7 +85,7 @@ bool parse_apply_input(TokenSlice args, ApplyInput& out,
     MetaItem item;
     ok = parse_meta_item(cursor, item);
     if (!ok) break;
-    out.options.push_back(std::move(item));
+    out.options.push_back(move(item));
     if (!cursor.eat_punct(',')) break;
   }
   while (ok && !cursor.at_end()) {
@@ -112,7 +111,7 @@ Diagnostic ApplyFieldStep::take_serde_as(const Attribute& serde_as) {
   if (Diagnostic error = serde_as_runtime_path(args, end_span, runtime_path)) {
     return error;
   }
-  serde_as_runtime_path_ = std::move(runtime_path);
+  serde_as_runtime_path_ = move(runtime_path);
   return {};
 }
 
@@ -125,7 +124,7 @@ Diagnostic ApplyFieldStep::visit_item_attributes(
     if (Diagnostic error = take_serde_as(*written)) {
       return error;
     }
-    serde_as_attribute_ = std::move(*written);
+    serde_as_attribute_ = move(*written);
     attrs.erase(written);
   } else {
     // A `serde_as` held in an item's `cfg_attr` runs under its condition.
@@ -145,14 +144,14 @@ Diagnostic ApplyFieldStep::visit_item_attributes(
       if (Diagnostic error = take_serde_as(*held)) {
         return error;
       }
-      serde_as_condition_ = std::move(condition);
+      serde_as_condition_ = move(condition);
       serde_as_attribute_ = conditional_attribute(*serde_as_condition_, *held);
       if (!stays) attrs.erase(attr);
       break;
     }
   }
   derives_already_ran_ = derives_already_ran(attrs);
-  item_attrs = keep_nodes(std::move(attrs));
+  item_attrs = keep_nodes(move(attrs));
   return {};
 }
 
@@ -191,7 +190,7 @@ Diagnostic ApplyFieldStep::run(Field& field) {
       conditional[i] =
           conditional_attribute(*serde_as_condition_, conditional[i]);
     }
-    field.attrs = keep_nodes(std::move(conditional));
+    field.attrs = keep_nodes(move(conditional));
   }
   if (seq::any_of(field.attrs.begin() + static_cast<std::ptrdiff_t>(before),
                   field.attrs.end(), derive_reads_field_attribute)) {
@@ -201,7 +200,7 @@ Diagnostic ApplyFieldStep::run(Field& field) {
 }
 
 ApplyFieldStep prepare_apply_attribute_to_field(ApplyInput input) {
-  return ApplyFieldStep(std::move(input.rules));
+  return ApplyFieldStep(move(input.rules));
 }
 
 Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans) {
@@ -218,7 +217,7 @@ Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans) {
   TokenStream runtime_path = options.crate_path
                                  ? path_tokens(*options.crate_path)
                                  : quote(default_runtime_path);
-  ApplyFieldStep step = prepare_apply_attribute_to_field(std::move(input));
+  ApplyFieldStep step = prepare_apply_attribute_to_field(move(input));
   Result<Expansion> result =
       apply_function_to_struct_and_enum_fields_with_options(item, runtime_path,
                                                             step, spans);
@@ -234,7 +233,7 @@ Expansion apply(TokenSlice args, TokenSlice item, ItemSpans spans) {
                              message_text(MessageId::ApplyBelowDerive));
   }
   append_unknown_quillon_key_warnings(after, step.unknown_quillon_keys());
-  return std::move(result.value());
+  return move(result.value());
 }
 
 }  // namespace quillon

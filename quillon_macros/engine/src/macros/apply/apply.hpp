@@ -50,7 +50,7 @@ bool path_pattern_matches_path(const Path& pattern, const Path& path);
 class ApplyFieldStep : public FieldStep {
  public:
   explicit ApplyFieldStep(NodeVector<AddAttributesRule> rules)
-      : rules_(std::move(rules)) {}
+      : rules_(move(rules)) {}
   Diagnostic visit_item_attributes(NodeList<Attribute>& attrs) override;
   Diagnostic run(Field& field) override;
 

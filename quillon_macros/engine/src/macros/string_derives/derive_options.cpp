@@ -1,11 +1,10 @@
 #include "macros/string_derives/derive_options.hpp"
 
-#include <utility>
-
 #include "diagnostics/diagnostic.hpp"
 #include "options/reader.hpp"
 #include "syntax/parse.hpp"
 #include "tokens/compile_error.hpp"
+#include "utils/traits.hpp"
 
 namespace quillon {
 // Named rather than anonymous: the engine is also built as one translation
@@ -81,10 +80,10 @@ Diagnostic read_derive_options(NodeList<Attribute> attrs, DeriveOptions& out) {
   FlatVector<bool> seen;
   read_record_attributes(attrs, "quillon", keys, /*ignore_unknown=*/false, seen,
                          errors);
-  if (Diagnostic error = std::move(errors).finish()) {
+  if (Diagnostic error = move(errors).finish()) {
     return error;
   }
-  out.crate_path = std::move(crate_path);
+  out.crate_path = move(crate_path);
   return {};
 }
 
@@ -106,7 +105,7 @@ TokenStream expand_string_derive(TokenSlice item, DeriveGenerator generate) {
   Result<DeriveOptions> options = DeriveOptions::from_derive_input(input);
   if (!options.ok()) return render_diagnostic(options.error());
   const Path quillon_path = options.value().get_quillon_path();
-  return generate(std::move(input), quillon_path);
+  return generate(move(input), quillon_path);
 }
 
 Path DeriveOptions::get_quillon_path() const {
@@ -165,7 +164,7 @@ void push_where_predicate(Generics& generics, TokenSlice predicate) {
   if (!generics.where_clause) {
     WhereClause clause;
     clause.where_kw = TokenRef::stored(make_ident("where"));
-    generics.where_clause = std::move(clause);
+    generics.where_clause = move(clause);
   }
   WhereClause& clause = *generics.where_clause;
   if (!clause.predicates.empty()) {
@@ -176,7 +175,7 @@ void push_where_predicate(Generics& generics, TokenSlice predicate) {
       // whatever followed it in the source.
       NodeVector<TokenTree> commas = clause.commas.vector();
       commas.back().spacing = Spacing::Alone;
-      clause.commas = keep_nodes(std::move(commas));
+      clause.commas = keep_nodes(move(commas));
     }
   }
   clause.predicates =

@@ -1,0 +1,2 @@
+#include "tokens/token.hpp"
+#include "utils/standard_strings.hpp"

@@ -1,0 +1,2 @@
+// The conversions of the standard strings, for tests only.
+#pragma once
