@@ -406,7 +406,7 @@ namespace syntax_detail {
 void generics_params_node_to_tokens(const Generics& generics,
                                     TokenStream& out) {
   if (!generics.lt) return;
-  out.push_back(*generics.lt);
+  push_token(out, *generics.lt);
   for (std::size_t i = 0; i < generics.params.size(); ++i) {
     const GenericParam& param = generics.params[i];
     append_tokens(out, param.attrs);
@@ -415,24 +415,24 @@ void generics_params_node_to_tokens(const Generics& generics,
     append_tokens(out, param.bounds);
     append_tokens(out, param.default_value);
     if (i < generics.commas.size()) {
-      out.push_back(generics.commas[i]);
+      push_token(out, generics.commas[i]);
     } else if (i + 1 < generics.params.size()) {
-      out.push_back(make_punct(','));
+      append_punct(out, ",");
     }
   }
-  out.push_back(*generics.gt);
+  push_token(out, *generics.gt);
 }
 
 void where_clause_node_to_tokens(const Generics& generics, TokenStream& out) {
   if (!generics.where_clause) return;
   const WhereClause& clause = *generics.where_clause;
-  out.push_back(*clause.where_kw);
+  push_token(out, *clause.where_kw);
   for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
     append_tokens(out, clause.predicates[i].tokens);
     if (i < clause.commas.size()) {
-      out.push_back(clause.commas[i]);
+      push_token(out, clause.commas[i]);
     } else if (i + 1 < clause.predicates.size()) {
-      out.push_back(make_punct(','));
+      append_punct(out, ",");
     }
   }
 }
@@ -441,8 +441,8 @@ void field_node_to_tokens(const Field& field, TokenStream& out) {
   attributes_to_tokens(field.attrs, out);
   append_tokens(out, field.vis);
   if (field.ident) {
-    out.push_back(*field.ident);
-    out.push_back(*field.colon);
+    push_token(out, *field.ident);
+    push_token(out, *field.colon);
   }
   type_to_tokens(field.ty, out);
 }
@@ -453,9 +453,9 @@ void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
       field_node_to_tokens(fields.fields[i], out);
       if (i < fields.commas.size()) {
-        out.push_back(fields.commas[i]);
+        push_token(out, fields.commas[i]);
       } else if (i + 1 < fields.fields.size()) {
-        out.push_back(make_punct(','));
+        append_punct(out, ",");
       }
     }
   });
@@ -464,8 +464,8 @@ void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
 void item_struct_node_to_tokens(const ItemStruct& item, TokenStream& out) {
   attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(*item.struct_kw);
-  out.push_back(*item.ident);
+  push_token(out, *item.struct_kw);
+  push_token(out, *item.ident);
   generics_params_node_to_tokens(item.generics, out);
   if (item.fields.kind == Fields::Kind::Named) {
     where_clause_node_to_tokens(item.generics, out);
@@ -474,27 +474,27 @@ void item_struct_node_to_tokens(const ItemStruct& item, TokenStream& out) {
     fields_node_to_tokens(item.fields, out);
     where_clause_node_to_tokens(item.generics, out);
   }
-  if (item.semi) out.push_back(*item.semi);
+  if (item.semi) push_token(out, *item.semi);
 }
 
 void item_enum_node_to_tokens(const ItemEnum& item, TokenStream& out) {
   attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(*item.enum_kw);
-  out.push_back(*item.ident);
+  push_token(out, *item.enum_kw);
+  push_token(out, *item.ident);
   generics_params_node_to_tokens(item.generics, out);
   where_clause_node_to_tokens(item.generics, out);
   append_group(out, *item.brace, [&] {
     for (std::size_t i = 0; i < item.variants.size(); ++i) {
       const Variant& variant = item.variants[i];
       attributes_to_tokens(variant.attrs, out);
-      out.push_back(*variant.ident);
+      push_token(out, *variant.ident);
       fields_node_to_tokens(variant.fields, out);
       append_tokens(out, variant.discriminant);
       if (i < item.commas.size()) {
-        out.push_back(item.commas[i]);
+        push_token(out, item.commas[i]);
       } else if (i + 1 < item.variants.size()) {
-        out.push_back(make_punct(','));
+        append_punct(out, ",");
       }
     }
   });

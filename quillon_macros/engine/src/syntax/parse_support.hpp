@@ -41,6 +41,9 @@ bool skip_expr_path(Cursor& cursor);
 bool skip_bound_lifetimes(Cursor& cursor);
 
 void append_tokens(TokenStream& out, TokenSlice tokens);
+// `out.push_back(token)`, out of line: the printers append one token at a
+// time in many places.
+void push_token(TokenStream& out, const TokenTree& token);
 
 // Appends the group `shell` to `out` with the tokens that `children_to_tokens`
 // appends as its children: they are built at the end of `out`, stored, and

@@ -626,6 +626,10 @@ void append_tokens(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
 }
 
+void push_token(TokenStream& out, const TokenTree& token) {
+  out.push_back(token);
+}
+
 void path_node_to_tokens(const Path& path, TokenStream& out);
 void type_node_to_tokens(const Type& type, TokenStream& out);
 
@@ -635,13 +639,13 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
       return;
     case PathArguments::Kind::AngleBracketed:
       args.colon2.append_to(out);
-      out.push_back(*args.lt);
+      push_token(out, *args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
         if (i > 0) {
           if (i - 1 < args.commas.size()) {
-            out.push_back(args.commas[i - 1]);
+            push_token(out, args.commas[i - 1]);
           } else {
-            out.push_back(make_punct(','));
+            append_punct(out, ",");
           }
         }
         const GenericArgument& arg = args.args[i];
@@ -652,9 +656,9 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
         }
       }
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
-        out.push_back(args.commas[args.args.size() - 1]);
+        push_token(out, args.commas[args.args.size() - 1]);
       }
-      out.push_back(*args.gt);
+      push_token(out, *args.gt);
       return;
     case PathArguments::Kind::Parenthesized: {
       const ParenthesizedArguments& paren = *args.parenthesized;
@@ -662,9 +666,9 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
         for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
           type_node_to_tokens(paren.inputs[i], out);
           if (i < paren.input_commas.size()) {
-            out.push_back(paren.input_commas[i]);
+            push_token(out, paren.input_commas[i]);
           } else if (i + 1 < paren.inputs.size()) {
-            out.push_back(make_punct(','));
+            append_punct(out, ",");
           }
         }
       });
@@ -687,7 +691,7 @@ void path_node_to_tokens(const Path& path, TokenStream& out) {
         append_punct(out, "::");
       }
     }
-    out.push_back(*path.segments[i].ident);
+    push_token(out, *path.segments[i].ident);
     path_arguments_to_tokens(path.segments[i].args, out);
   }
 }
@@ -702,7 +706,7 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
       append_group(out, *type.delim, [&] {
         if (!type.elems.empty()) type_node_to_tokens(type.elems[0], out);
         if (type.tokens.empty()) {
-          out.push_back(make_punct(';'));
+          append_punct(out, ";");
         } else {
           append_tokens(out, type.tokens);
         }
@@ -721,9 +725,9 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
         for (std::size_t i = 0; i < type.elems.size(); ++i) {
           type_node_to_tokens(type.elems[i], out);
           if (i < type.commas.size()) {
-            out.push_back(type.commas[i]);
+            push_token(out, type.commas[i]);
           } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
-            out.push_back(make_punct(','));
+            append_punct(out, ",");
           }
         }
       });
@@ -736,10 +740,10 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
     case TypeKind::Path:
       if (type.qself) {
         const QSelf& qself = *type.qself;
-        out.push_back(*qself.lt);
+        push_token(out, *qself.lt);
         type_node_to_tokens(*qself.ty, out);
         if (qself.as_kw) {
-          out.push_back(*qself.as_kw);
+          push_token(out, *qself.as_kw);
           if (qself.trait_path && qself.trait_group) {
             append_group(out, *qself.trait_group,
                          [&] { path_node_to_tokens(*qself.trait_path, out); });
@@ -747,7 +751,7 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
             path_node_to_tokens(*qself.trait_path, out);
           }
         }
-        out.push_back(*qself.gt);
+        push_token(out, *qself.gt);
       }
       path_node_to_tokens(type.path, out);
       return;
