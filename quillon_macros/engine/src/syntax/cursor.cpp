@@ -17,6 +17,11 @@ bool Cursor::peek_op(StringView op, std::size_t ahead) const {
   return true;
 }
 
+bool Cursor::peek_ident(StringView name, std::size_t ahead) const {
+  const TokenTree* t = peek(ahead);
+  return t && t->is_ident(name);
+}
+
 namespace cursor_detail {
 
 bool is_lifetime_pair(const TokenTree* quote, const TokenTree* name) {

@@ -63,10 +63,9 @@ class Cursor {
     const TokenTree* t = peek(ahead);
     return t && t->is_ident();
   }
-  QUILLON_INLINE bool peek_ident(StringView name, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_ident(name);
-  }
+  // Out of line: most calls name a keyword, and the comparison is a call
+  // anyway.
+  bool peek_ident(StringView name, std::size_t ahead = 0) const;
   QUILLON_INLINE bool peek_punct(char c, std::size_t ahead = 0) const {
     const TokenTree* t = peek(ahead);
     return t && t->is_punct(c);
