@@ -79,6 +79,12 @@ bool Cursor::eat_ident(StringView name, TokenStream* out) {
   return true;
 }
 
+TokenSlice Cursor::range(std::size_t from, std::size_t to) const {
+  if (to > tokens_.size()) to = tokens_.size();
+  if (from >= to) return {};
+  return tokens_.sub(from, to);
+}
+
 SpanRange Cursor::current_span() const {
   if (at_end()) return SpanRange::of(end_span_);
   return SpanRange::of(tokens_[pos_].span);

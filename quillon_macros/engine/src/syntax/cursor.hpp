@@ -99,11 +99,7 @@ class Cursor {
 
   // Tokens [from, to) of this cursor's stream, viewed where they are (`to`
   // is clamped to the end).
-  QUILLON_INLINE TokenSlice range(std::size_t from, std::size_t to) const {
-    if (to > tokens_.size()) to = tokens_.size();
-    if (from >= to) return {};
-    return tokens_.sub(from, to);
-  }
+  TokenSlice range(std::size_t from, std::size_t to) const;
 
   // The span of the current token, or the end span when at the end.
   SpanRange current_span() const;
