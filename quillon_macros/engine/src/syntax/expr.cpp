@@ -904,88 +904,27 @@ bool parse_expr_no_struct(Cursor& cursor, Expr& out) {
   return expr_detail::parse_expr_as(cursor, out, false);
 }
 
+namespace expr_detail {
+
+// The kind words, in the order of ExprKind's enumerators.
+constexpr const char* kExprKindWords[] = {
+    "verbatim",    "array",  "assign",   "async",     "await",     "binary",
+    "block",       "break",  "call",     "cast",      "closure",   "const",
+    "continue",    "field",  "for_loop", "group",     "if",        "index",
+    "infer",       "let",    "lit",      "loop",      "macro",     "match",
+    "method_call", "paren",  "path",     "range",     "reference", "repeat",
+    "return",      "struct", "try",      "try_block", "tuple",     "unary",
+    "unsafe",      "while",  "yield",
+};
+static_assert(sizeof(kExprKindWords) / sizeof(kExprKindWords[0]) ==
+              static_cast<std::size_t>(ExprKind::Yield) + 1);
+
+}  // namespace expr_detail
+
 StringView expr_kind_word(ExprKind kind) {
-  switch (kind) {
-    case ExprKind::Array:
-      return "array";
-    case ExprKind::Assign:
-      return "assign";
-    case ExprKind::Async:
-      return "async";
-    case ExprKind::Await:
-      return "await";
-    case ExprKind::Binary:
-      return "binary";
-    case ExprKind::Block:
-      return "block";
-    case ExprKind::Break:
-      return "break";
-    case ExprKind::Call:
-      return "call";
-    case ExprKind::Cast:
-      return "cast";
-    case ExprKind::Closure:
-      return "closure";
-    case ExprKind::Const:
-      return "const";
-    case ExprKind::Continue:
-      return "continue";
-    case ExprKind::Field:
-      return "field";
-    case ExprKind::ForLoop:
-      return "for_loop";
-    case ExprKind::Group:
-      return "group";
-    case ExprKind::If:
-      return "if";
-    case ExprKind::Index:
-      return "index";
-    case ExprKind::Infer:
-      return "infer";
-    case ExprKind::Let:
-      return "let";
-    case ExprKind::Lit:
-      return "lit";
-    case ExprKind::Loop:
-      return "loop";
-    case ExprKind::Macro:
-      return "macro";
-    case ExprKind::Match:
-      return "match";
-    case ExprKind::MethodCall:
-      return "method_call";
-    case ExprKind::Paren:
-      return "paren";
-    case ExprKind::Path:
-      return "path";
-    case ExprKind::Range:
-      return "range";
-    case ExprKind::Reference:
-      return "reference";
-    case ExprKind::Repeat:
-      return "repeat";
-    case ExprKind::Return:
-      return "return";
-    case ExprKind::Struct:
-      return "struct";
-    case ExprKind::Try:
-      return "try";
-    case ExprKind::TryBlock:
-      return "try_block";
-    case ExprKind::Tuple:
-      return "tuple";
-    case ExprKind::Unary:
-      return "unary";
-    case ExprKind::Unsafe:
-      return "unsafe";
-    case ExprKind::Verbatim:
-      return "verbatim";
-    case ExprKind::While:
-      return "while";
-    case ExprKind::Yield:
-      return "yield";
-  }
-  return "verbatim";
+  auto index = static_cast<std::size_t>(kind);
+  if (index > static_cast<std::size_t>(ExprKind::Yield)) return "verbatim";
+  return expr_detail::kExprKindWords[index];
 }
 
 }  // namespace quillon
