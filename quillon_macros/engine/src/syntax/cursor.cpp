@@ -22,6 +22,14 @@ bool Cursor::peek_ident(StringView name, std::size_t ahead) const {
   return t && t->is_ident(name);
 }
 
+namespace syntax_detail {
+
+bool is_ident_named(const TokenTree& token, StringView name) {
+  return token.is_ident(name);
+}
+
+}  // namespace syntax_detail
+
 namespace cursor_detail {
 
 bool is_lifetime_pair(const TokenTree* quote, const TokenTree* name) {

@@ -101,7 +101,7 @@ constexpr BinOpSpelling kBinOpSpellings[] = {
 bool peek_binop(const Cursor& c, BinOp& op) {
   const TokenTree* t = c.peek();
   if (!t) return false;
-  if (t->is_ident("as")) {
+  if (syntax_detail::is_ident_named(*t, "as")) {
     op = {BinOp::Shape::Cast, kCast, 1, false};
     return true;
   }
@@ -778,7 +778,7 @@ bool parse_postfix(Cursor& c, ExprKind& kind) {
     } else if (c.peek_punct('.') && !c.peek_op("..")) {
       c.next();
       const TokenTree* member = c.peek();
-      if (member && member->is_ident("await")) {
+      if (member && syntax_detail::is_ident_named(*member, "await")) {
         c.next();
         kind = ExprKind::Await;
       } else if (member && member->is_ident()) {

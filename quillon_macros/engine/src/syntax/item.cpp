@@ -114,10 +114,11 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
 bool is_visibility_restriction(const TokenTree& group) {
   TokenSlice inner = group.children;
   if (inner.size() == 1) {
-    return inner[0].is_ident("crate") || inner[0].is_ident("self") ||
-           inner[0].is_ident("super");
+    return is_ident_named(inner[0], "crate") ||
+           is_ident_named(inner[0], "self") ||
+           is_ident_named(inner[0], "super");
   }
-  if (inner.size() < 2 || !inner[0].is_ident("in")) return false;
+  if (inner.size() < 2 || !is_ident_named(inner[0], "in")) return false;
   TokenSlice rest = inner.sub(1, inner.size());
   // A forwarded `$p:path` arrives in an invisible group.
   if (rest.size() == 1 && rest[0].is_group(Delimiter::None)) {
@@ -132,7 +133,7 @@ bool is_visibility_restriction(const TokenTree& group) {
 bool is_visibility_group(const TokenTree& group) {
   TokenSlice inner = group.children;
   if (inner.empty()) return true;
-  if (!inner[0].is_ident("pub")) return false;
+  if (!is_ident_named(inner[0], "pub")) return false;
   if (inner.size() == 1) return true;
   if (inner.size() == 2 && inner[1].is_group(Delimiter::Parenthesis)) {
     return is_visibility_restriction(inner[1]);
@@ -297,14 +298,15 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
     return false;
   }
   std::size_t body = cursor.position();
-  if (out.keyword->is_ident("struct") &&
+  if (is_ident_named(*out.keyword, "struct") &&
       cursor.peek_group(Delimiter::Parenthesis)) {
     cursor.next();
     if (!parse_where_clause(cursor, out.generics)) return false;
     if (!cursor.eat_punct(';')) return cursor.fail_expected("`;`");
   } else {
     if (!parse_where_clause(cursor, out.generics)) return false;
-    bool unit = out.keyword->is_ident("struct") && cursor.peek_punct(';');
+    bool unit =
+        is_ident_named(*out.keyword, "struct") && cursor.peek_punct(';');
     if (!unit && !cursor.peek_group(Delimiter::Brace)) {
       return cursor.fail_expected("`{`");
     }

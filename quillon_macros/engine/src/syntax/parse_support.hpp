@@ -14,6 +14,9 @@ namespace quillon::syntax_detail {
 // A copy of a group token without its children, as nodes store groups.
 TokenTree group_shell(const TokenTree& group);
 
+// `token.is_ident(name)`, out of line: the parsers ask it of many tokens.
+bool is_ident_named(const TokenTree& token, StringView name);
+
 // `=` that does not start `==` or `=>`.
 bool peek_eq(const Cursor& cursor);
 // `:` that does not start `::`.
