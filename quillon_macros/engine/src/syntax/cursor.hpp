@@ -59,24 +59,26 @@ class Cursor {
     return tokens_.sub(pos_ - 1, pos_);
   }
 
+  // The token tests below index the stream directly: a token's address is
+  // never null, so they test the index alone.
   QUILLON_INLINE bool peek_ident(std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_ident();
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_ident();
   }
   // Out of line: most calls name a keyword, and the comparison is a call
   // anyway.
   bool peek_ident(StringView name, std::size_t ahead = 0) const;
   QUILLON_INLINE bool peek_punct(char c, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_punct(c);
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_punct(c);
   }
   QUILLON_INLINE bool peek_group(Delimiter d, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_group(d);
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_group(d);
   }
   QUILLON_INLINE bool peek_literal(std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_literal();
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_literal();
   }
   // A multi-character operator such as "::", "->", "=>", "..=": the puncts
   // must follow each other with joint spacing on all but the last.
