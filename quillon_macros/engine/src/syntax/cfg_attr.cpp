@@ -147,13 +147,23 @@ NodeVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
   return out;
 }
 
+namespace cfg_attr_detail {
+
+// The slices one after another, a comma between each two.
+TokenStream joined_with_commas(NodeList<TokenSlice> slices) {
+  TokenStream out;
+  for (TokenSlice slice : slices) {
+    if (!out.empty()) out.push_back(make_punct(','));
+    out.insert(out.end(), slice.begin(), slice.end());
+  }
+  return out;
+}
+
+}  // namespace cfg_attr_detail
+
 TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
   if (predicates.size() == 1) return predicates[0].stream();
-  TokenStream inner;
-  for (TokenSlice predicate : predicates) {
-    if (!inner.empty()) inner.push_back(make_punct(','));
-    inner.insert(inner.end(), predicate.begin(), predicate.end());
-  }
+  TokenStream inner = cfg_attr_detail::joined_with_commas(predicates);
   TokenStream out;
   out.push_back(make_ident("all"));
   out.push_back(make_group(Delimiter::Parenthesis, move(inner)));
@@ -161,11 +171,7 @@ TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
 }
 
 TokenStream negated_conditions(NodeList<TokenSlice> conditions) {
-  TokenStream inner;
-  for (TokenSlice condition : conditions) {
-    if (!inner.empty()) inner.push_back(make_punct(','));
-    inner.insert(inner.end(), condition.begin(), condition.end());
-  }
+  TokenStream inner = cfg_attr_detail::joined_with_commas(conditions);
   static constinit QuoteTemplate any_of("any(#inner)");
   static constinit QuoteTemplate negation("not(#inner)");
   if (conditions.size() > 1) inner = quote(any_of, {{"inner", &inner}});
