@@ -2,6 +2,10 @@
 
 namespace quillon {
 
+Cursor Cursor::enter(const TokenTree& group) const {
+  return Cursor(group.children, *context_, group.span);
+}
+
 bool Cursor::peek_op(StringView op, std::size_t ahead) const {
   std::size_t first = pos_ + ahead;
   if (op.empty() || first >= tokens_.size() ||

@@ -33,9 +33,7 @@ class Cursor {
       : tokens_(tokens), context_(&context), end_span_(end_span) {}
 
   // A cursor over the children of `group`, sharing this cursor's context.
-  Cursor enter(const TokenTree& group) const {
-    return Cursor(group.children, *context_, group.span);
-  }
+  Cursor enter(const TokenTree& group) const;
 
   QUILLON_INLINE bool at_end() const { return pos_ >= tokens_.size(); }
   QUILLON_INLINE std::size_t position() const { return pos_; }
