@@ -237,15 +237,6 @@ bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
                          parse_variant);
 }
 
-// Whether the item parse that returned `parsed` also reached the end of the
-// stream; the first error of the parse goes to `error` when not.
-bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error) {
-  bool ok =
-      parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = cursor.context().error;
-  return ok;
-}
-
 // The definitions an item parse accepts.
 enum class AcceptedItems : std::uint8_t { Struct, Enum, StructOrEnum };
 

@@ -43,6 +43,10 @@ bool skip_expr_path(Cursor& cursor);
 // `<`.
 bool skip_bound_lifetimes(Cursor& cursor);
 
+// Whether the parse that returned `parsed` also reached the end of the
+// cursor's stream; the first error of the parse goes to `error` when not.
+bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error);
+
 void append_tokens(TokenStream& out, TokenSlice tokens);
 // `out.push_back(token)`, out of line: the printers append one token at a
 // time in many places.

@@ -611,15 +611,19 @@ bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus) {
   return cursor.fail_expected("type");
 }
 
+bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error) {
+  bool ok =
+      parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
+  if (!ok && error) *error = cursor.context().error;
+  return ok;
+}
+
 bool parse_path_from_tokens(TokenSlice tokens, Path& out,
                             DiagnosticMessage* error, SpanId end_span,
                             PathStyle style) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
-  bool ok = parse_path(cursor, out, style) &&
-            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = context.error;
-  return ok;
+  return parsed_whole(cursor, parse_path(cursor, out, style), error);
 }
 
 void append_tokens(TokenStream& out, TokenSlice tokens) {
@@ -817,10 +821,7 @@ bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
-  bool ok = parse_type(cursor, out) &&
-            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = context.error;
-  return ok;
+  return syntax_detail::parsed_whole(cursor, parse_type(cursor, out), error);
 }
 
 bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
