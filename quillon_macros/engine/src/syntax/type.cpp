@@ -393,12 +393,21 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
   std::size_t start = cursor.position();
   const TokenTree& group = cursor.next();
   out.delim = TokenRef::to(group);
+  if (group.delimiter == Delimiter::Brace) {
+    cursor.reset(start);
+    return cursor.fail_expected("type");
+  }
   Cursor inner = cursor.enter(group);
+  if (group.delimiter == Delimiter::Parenthesis) {
+    out.kind = TypeKind::Tuple;
+    if (inner.at_end()) return true;
+  }
+  // Every other group starts with a type: parsed here once for all of them.
+  Type first;
+  if (!parse_type(inner, first)) return false;
   switch (group.delimiter) {
     case Delimiter::Bracket: {
-      Type elem;
-      if (!parse_type(inner, elem)) return false;
-      out.elems = single_node(elem);
+      out.elems = single_node(first);
       if (inner.at_end()) {
         out.kind = TypeKind::Slice;
         return true;
@@ -411,10 +420,6 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       return true;
     }
     case Delimiter::Parenthesis: {
-      out.kind = TypeKind::Tuple;
-      if (inner.at_end()) return true;
-      Type first;
-      if (!parse_type(inner, first)) return false;
       if (inner.at_end()) {
         out.elems = single_node(first);
         out.kind = TypeKind::Paren;
@@ -441,19 +446,14 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       out.commas = keep_nodes(move(commas));
       return true;
     }
-    case Delimiter::None: {
-      Type elem;
-      if (!parse_type(inner, elem)) return false;
-      if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
-      out.kind = TypeKind::Group;
-      out.elems = single_node(elem);
-      return true;
-    }
+    case Delimiter::None:
     case Delimiter::Brace:
       break;
   }
-  cursor.reset(start);
-  return cursor.fail_expected("type");
+  if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
+  out.kind = TypeKind::Group;
+  out.elems = single_node(first);
+  return true;
 }
 
 // `<Q as Trait>::Name` or `<Q>::Name`, at `<`.
