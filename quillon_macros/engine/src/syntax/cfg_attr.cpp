@@ -60,6 +60,13 @@ NodeList<TokenSlice> kept_predicates(const NodeVector<TokenSlice>& predicates) {
   return keep_nodes(NodeVector<TokenSlice>(predicates));
 }
 
+// The attribute a piece of `attr`'s list holds; false when the piece is not
+// an attribute (the compiler reports that).
+bool parse_held(const Attribute& attr, const CfgAttrPieces::Held& piece,
+                Attribute& held) {
+  return parse_attribute_from(piece.tokens.stream(), attr.span(), held);
+}
+
 void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
                   int depth, NodeVector<HeldAttribute>& out) {
   CfgAttrPieces pieces;
@@ -72,9 +79,7 @@ void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
   predicates.push_back(pieces.predicate);
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
-      continue;  // not an attribute; the compiler reports it
-    }
+    if (!parse_held(attr, piece, held)) continue;
     if (is_cfg_attr(held)) {
       collect_held(held, predicates, depth + 1, out);
     } else {
@@ -98,7 +103,7 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
   NodeVector<CfgAttrPieces::Held> kept;
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
+    if (!parse_held(attr, piece, held)) {
       kept.push_back(piece);
       continue;
     }
