@@ -407,11 +407,7 @@ void generics_params_node_to_tokens(const Generics& generics,
     append_tokens(out, param.name);
     append_tokens(out, param.bounds);
     append_tokens(out, param.default_value);
-    if (i < generics.commas.size()) {
-      push_token(out, generics.commas[i]);
-    } else if (i + 1 < generics.params.size()) {
-      append_punct(out, ",");
-    }
+    append_list_comma(out, generics.commas, i, i + 1 < generics.params.size());
   }
   push_token(out, *generics.gt);
 }
@@ -422,11 +418,7 @@ void where_clause_node_to_tokens(const Generics& generics, TokenStream& out) {
   push_token(out, *clause.where_kw);
   for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
     append_tokens(out, clause.predicates[i].tokens);
-    if (i < clause.commas.size()) {
-      push_token(out, clause.commas[i]);
-    } else if (i + 1 < clause.predicates.size()) {
-      append_punct(out, ",");
-    }
+    append_list_comma(out, clause.commas, i, i + 1 < clause.predicates.size());
   }
 }
 
@@ -445,11 +437,7 @@ void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
   append_group(out, *fields.group, [&] {
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
       field_node_to_tokens(fields.fields[i], out);
-      if (i < fields.commas.size()) {
-        push_token(out, fields.commas[i]);
-      } else if (i + 1 < fields.fields.size()) {
-        append_punct(out, ",");
-      }
+      append_list_comma(out, fields.commas, i, i + 1 < fields.fields.size());
     }
   });
 }
@@ -484,11 +472,7 @@ void item_enum_node_to_tokens(const ItemEnum& item, TokenStream& out) {
       push_token(out, *variant.ident);
       fields_node_to_tokens(variant.fields, out);
       append_tokens(out, variant.discriminant);
-      if (i < item.commas.size()) {
-        push_token(out, item.commas[i]);
-      } else if (i + 1 < item.variants.size()) {
-        append_punct(out, ",");
-      }
+      append_list_comma(out, item.commas, i, i + 1 < item.variants.size());
     }
   });
 }

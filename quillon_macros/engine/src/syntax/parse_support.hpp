@@ -51,6 +51,10 @@ void append_tokens(TokenStream& out, TokenSlice tokens);
 // `out.push_back(token)`, out of line: the printers append one token at a
 // time in many places.
 void push_token(TokenStream& out, const TokenTree& token);
+// The comma written after item `i` of a list, or a new one when none was
+// written there and `needed`.
+void append_list_comma(TokenStream& out, NodeList<TokenTree> commas,
+                       std::size_t i, bool needed);
 
 // Appends the group `shell` to `out` with the tokens that `children_to_tokens`
 // appends as its children: they are built at the end of `out`, stored, and

@@ -634,6 +634,15 @@ void push_token(TokenStream& out, const TokenTree& token) {
   out.push_back(token);
 }
 
+void append_list_comma(TokenStream& out, NodeList<TokenTree> commas,
+                       std::size_t i, bool needed) {
+  if (i < commas.size()) {
+    out.push_back(commas[i]);
+  } else if (needed) {
+    append_punct(out, ",");
+  }
+}
+
 void path_node_to_tokens(const Path& path, TokenStream& out);
 void type_node_to_tokens(const Type& type, TokenStream& out);
 
@@ -645,13 +654,7 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
       args.colon2.append_to(out);
       push_token(out, *args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
-        if (i > 0) {
-          if (i - 1 < args.commas.size()) {
-            push_token(out, args.commas[i - 1]);
-          } else {
-            append_punct(out, ",");
-          }
-        }
+        if (i > 0) append_list_comma(out, args.commas, i - 1, true);
         const GenericArgument& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
           type_node_to_tokens(*arg.ty, out);
@@ -669,11 +672,8 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
       append_group(out, *paren.group, [&] {
         for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
           type_node_to_tokens(paren.inputs[i], out);
-          if (i < paren.input_commas.size()) {
-            push_token(out, paren.input_commas[i]);
-          } else if (i + 1 < paren.inputs.size()) {
-            append_punct(out, ",");
-          }
+          append_list_comma(out, paren.input_commas, i,
+                            i + 1 < paren.inputs.size());
         }
       });
       if (paren.output) {
@@ -728,11 +728,9 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
       append_group(out, *type.delim, [&] {
         for (std::size_t i = 0; i < type.elems.size(); ++i) {
           type_node_to_tokens(type.elems[i], out);
-          if (i < type.commas.size()) {
-            push_token(out, type.commas[i]);
-          } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
-            append_punct(out, ",");
-          }
+          append_list_comma(
+              out, type.commas, i,
+              i + 1 < type.elems.size() || type.elems.size() == 1);
         }
       });
       return;
