@@ -1,5 +1,7 @@
 #include "syntax/cursor.hpp"
 
+#include "syntax/parse_support.hpp"
+
 namespace quillon {
 
 Cursor Cursor::enter(const TokenTree& group) const {
@@ -21,18 +23,21 @@ bool Cursor::peek_op(StringView op, std::size_t ahead) const {
   return true;
 }
 
-bool Cursor::peek_ident(StringView name, std::size_t ahead) const {
-  const TokenTree* t = peek(ahead);
-  return t && t->is_ident(name);
-}
-
 namespace syntax_detail {
 
 bool is_ident_named(const TokenTree& token, StringView name) {
-  return token.is_ident(name);
+  // The lengths first: the words asked about mostly differ in length from
+  // the identifier, and then the bytes need no comparison call.
+  return token.kind == TokenKind::Ident && token.text.size() == name.size() &&
+         StringView(token.text) == name;
 }
 
 }  // namespace syntax_detail
+
+bool Cursor::peek_ident(StringView name, std::size_t ahead) const {
+  std::size_t i = pos_ + ahead;
+  return i < tokens_.size() && syntax_detail::is_ident_named(tokens_[i], name);
+}
 
 namespace cursor_detail {
 
