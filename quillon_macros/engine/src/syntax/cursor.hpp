@@ -63,8 +63,7 @@ class Cursor {
     std::size_t i = pos_ + ahead;
     return i < tokens_.size() && tokens_[i].is_ident();
   }
-  // Out of line: most calls name a keyword, and the comparison is a call
-  // anyway.
+  // Out of line, as `syntax_detail::is_ident_named`: called in many places.
   bool peek_ident(StringView name, std::size_t ahead = 0) const;
   QUILLON_INLINE bool peek_punct(char c, std::size_t ahead = 0) const {
     std::size_t i = pos_ + ahead;
