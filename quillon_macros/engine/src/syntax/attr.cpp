@@ -173,7 +173,8 @@ bool parse_attribute_from(TokenStream contents, SpanRange span,
 bool parse_meta_item(Cursor& cursor, MetaItem& out) {
   std::size_t start = cursor.position();
   const TokenTree* t = cursor.peek();
-  bool bool_literal = t && (t->is_ident("true") || t->is_ident("false"));
+  bool bool_literal = t && (syntax_detail::is_ident_named(*t, "true") ||
+                            syntax_detail::is_ident_named(*t, "false"));
   if (bool_literal) {
     // `true` alone is a literal; `true = ...` is a name-value item.
     Cursor probe = cursor;

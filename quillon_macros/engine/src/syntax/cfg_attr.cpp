@@ -60,6 +60,13 @@ NodeList<TokenSlice> kept_predicates(const NodeVector<TokenSlice>& predicates) {
   return keep_nodes(NodeVector<TokenSlice>(predicates));
 }
 
+// The attribute a piece of `attr`'s list holds; false when the piece is not
+// an attribute (the compiler reports that).
+bool parse_held(const Attribute& attr, const CfgAttrPieces::Held& piece,
+                Attribute& held) {
+  return parse_attribute_from(piece.tokens.stream(), attr.span(), held);
+}
+
 void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
                   int depth, NodeVector<HeldAttribute>& out) {
   CfgAttrPieces pieces;
@@ -72,9 +79,7 @@ void collect_held(const Attribute& attr, NodeVector<TokenSlice>& predicates,
   predicates.push_back(pieces.predicate);
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
-      continue;  // not an attribute; the compiler reports it
-    }
+    if (!parse_held(attr, piece, held)) continue;
     if (is_cfg_attr(held)) {
       collect_held(held, predicates, depth + 1, out);
     } else {
@@ -98,7 +103,7 @@ bool edit_layer(Attribute& attr, NodeVector<TokenSlice>& predicates, int depth,
   NodeVector<CfgAttrPieces::Held> kept;
   for (CfgAttrPieces::Held& piece : pieces.held) {
     Attribute held;
-    if (!parse_attribute_from(piece.tokens.stream(), attr.span(), held)) {
+    if (!parse_held(attr, piece, held)) {
       kept.push_back(piece);
       continue;
     }
@@ -147,13 +152,23 @@ NodeVector<HeldAttribute> held_attributes(NodeList<Attribute> attrs) {
   return out;
 }
 
+namespace cfg_attr_detail {
+
+// The slices one after another, a comma between each two.
+TokenStream joined_with_commas(NodeList<TokenSlice> slices) {
+  TokenStream out;
+  for (TokenSlice slice : slices) {
+    if (!out.empty()) out.push_back(make_punct(','));
+    out.insert(out.end(), slice.begin(), slice.end());
+  }
+  return out;
+}
+
+}  // namespace cfg_attr_detail
+
 TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
   if (predicates.size() == 1) return predicates[0].stream();
-  TokenStream inner;
-  for (TokenSlice predicate : predicates) {
-    if (!inner.empty()) inner.push_back(make_punct(','));
-    inner.insert(inner.end(), predicate.begin(), predicate.end());
-  }
+  TokenStream inner = cfg_attr_detail::joined_with_commas(predicates);
   TokenStream out;
   out.push_back(make_ident("all"));
   out.push_back(make_group(Delimiter::Parenthesis, move(inner)));
@@ -161,11 +176,7 @@ TokenStream combined_predicate(NodeList<TokenSlice> predicates) {
 }
 
 TokenStream negated_conditions(NodeList<TokenSlice> conditions) {
-  TokenStream inner;
-  for (TokenSlice condition : conditions) {
-    if (!inner.empty()) inner.push_back(make_punct(','));
-    inner.insert(inner.end(), condition.begin(), condition.end());
-  }
+  TokenStream inner = cfg_attr_detail::joined_with_commas(conditions);
   static constinit QuoteTemplate any_of("any(#inner)");
   static constinit QuoteTemplate negation("not(#inner)");
   if (conditions.size() > 1) inner = quote(any_of, {{"inner", &inner}});

@@ -1,6 +1,12 @@
 #include "syntax/cursor.hpp"
 
+#include "syntax/parse_support.hpp"
+
 namespace quillon {
+
+Cursor Cursor::enter(const TokenTree& group) const {
+  return Cursor(group.children, *context_, group.span);
+}
 
 bool Cursor::peek_op(StringView op, std::size_t ahead) const {
   std::size_t first = pos_ + ahead;
@@ -15,6 +21,22 @@ bool Cursor::peek_op(StringView op, std::size_t ahead) const {
     if (i + 1 < op.size() && t[i].spacing != Spacing::Joint) return false;
   }
   return true;
+}
+
+namespace syntax_detail {
+
+bool is_ident_named(const TokenTree& token, StringView name) {
+  // The lengths first: the words asked about mostly differ in length from
+  // the identifier, and then the bytes need no comparison call.
+  return token.kind == TokenKind::Ident && token.text.size() == name.size() &&
+         StringView(token.text) == name;
+}
+
+}  // namespace syntax_detail
+
+bool Cursor::peek_ident(StringView name, std::size_t ahead) const {
+  std::size_t i = pos_ + ahead;
+  return i < tokens_.size() && syntax_detail::is_ident_named(tokens_[i], name);
 }
 
 namespace cursor_detail {
@@ -72,6 +94,12 @@ bool Cursor::eat_ident(StringView name, TokenStream* out) {
   const TokenTree& t = next();
   if (out) out->push_back(t);
   return true;
+}
+
+TokenSlice Cursor::range(std::size_t from, std::size_t to) const {
+  if (to > tokens_.size()) to = tokens_.size();
+  if (from >= to) return {};
+  return tokens_.sub(from, to);
 }
 
 SpanRange Cursor::current_span() const {

@@ -33,9 +33,7 @@ class Cursor {
       : tokens_(tokens), context_(&context), end_span_(end_span) {}
 
   // A cursor over the children of `group`, sharing this cursor's context.
-  Cursor enter(const TokenTree& group) const {
-    return Cursor(group.children, *context_, group.span);
-  }
+  Cursor enter(const TokenTree& group) const;
 
   QUILLON_INLINE bool at_end() const { return pos_ >= tokens_.size(); }
   QUILLON_INLINE std::size_t position() const { return pos_; }
@@ -59,25 +57,25 @@ class Cursor {
     return tokens_.sub(pos_ - 1, pos_);
   }
 
+  // The token tests below index the stream directly: a token's address is
+  // never null, so they test the index alone.
   QUILLON_INLINE bool peek_ident(std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_ident();
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_ident();
   }
-  QUILLON_INLINE bool peek_ident(StringView name, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_ident(name);
-  }
+  // Out of line, as `syntax_detail::is_ident_named`: called in many places.
+  bool peek_ident(StringView name, std::size_t ahead = 0) const;
   QUILLON_INLINE bool peek_punct(char c, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_punct(c);
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_punct(c);
   }
   QUILLON_INLINE bool peek_group(Delimiter d, std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_group(d);
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_group(d);
   }
   QUILLON_INLINE bool peek_literal(std::size_t ahead = 0) const {
-    const TokenTree* t = peek(ahead);
-    return t && t->is_literal();
+    std::size_t i = pos_ + ahead;
+    return i < tokens_.size() && tokens_[i].is_literal();
   }
   // A multi-character operator such as "::", "->", "=>", "..=": the puncts
   // must follow each other with joint spacing on all but the last.
@@ -100,11 +98,7 @@ class Cursor {
 
   // Tokens [from, to) of this cursor's stream, viewed where they are (`to`
   // is clamped to the end).
-  QUILLON_INLINE TokenSlice range(std::size_t from, std::size_t to) const {
-    if (to > tokens_.size()) to = tokens_.size();
-    if (from >= to) return {};
-    return tokens_.sub(from, to);
-  }
+  TokenSlice range(std::size_t from, std::size_t to) const;
 
   // The span of the current token, or the end span when at the end.
   SpanRange current_span() const;

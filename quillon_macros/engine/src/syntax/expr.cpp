@@ -101,7 +101,7 @@ constexpr BinOpSpelling kBinOpSpellings[] = {
 bool peek_binop(const Cursor& c, BinOp& op) {
   const TokenTree* t = c.peek();
   if (!t) return false;
-  if (t->is_ident("as")) {
+  if (syntax_detail::is_ident_named(*t, "as")) {
     op = {BinOp::Shape::Cast, kCast, 1, false};
     return true;
   }
@@ -369,24 +369,104 @@ bool parse_if(Cursor& c) {
   }
 }
 
+// The identifiers that start an expression of their own, or that a path
+// may start with (`Path`): what `parse_keyword_expr` and `starts_block_like`
+// do at them. None for every other identifier.
+enum class ExprWord : std::uint8_t {
+  None,
+  Literal,  // true false
+  If,
+  Match,
+  Loop,
+  While,
+  For,
+  Unsafe,
+  Const,
+  Try,
+  Async,
+  Closure,  // move static
+  Return,
+  Yield,
+  Break,
+  Continue,
+  Let,
+  Path,  // self Self super crate
+};
+
+struct ExprWordSpelling {
+  char text[9];
+  std::uint8_t size;
+  ExprWord word;
+};
+
+constexpr ExprWordSpelling kExprWordSpellings[] = {
+    {"true", 4, ExprWord::Literal},
+    {"false", 5, ExprWord::Literal},
+    {"if", 2, ExprWord::If},
+    {"match", 5, ExprWord::Match},
+    {"loop", 4, ExprWord::Loop},
+    {"while", 5, ExprWord::While},
+    {"for", 3, ExprWord::For},
+    {"unsafe", 6, ExprWord::Unsafe},
+    {"const", 5, ExprWord::Const},
+    {"try", 3, ExprWord::Try},
+    {"async", 5, ExprWord::Async},
+    {"move", 4, ExprWord::Closure},
+    {"static", 6, ExprWord::Closure},
+    {"return", 6, ExprWord::Return},
+    {"yield", 5, ExprWord::Yield},
+    {"break", 5, ExprWord::Break},
+    {"continue", 8, ExprWord::Continue},
+    {"let", 3, ExprWord::Let},
+    {"self", 4, ExprWord::Path},
+    {"Self", 4, ExprWord::Path},
+    {"super", 5, ExprWord::Path},
+    {"crate", 5, ExprWord::Path},
+};
+
+constexpr bool spellings_sized_right() {
+  for (const ExprWordSpelling& spelling : kExprWordSpellings) {
+    if (__builtin_strlen(spelling.text) != spelling.size) return false;
+  }
+  return true;
+}
+static_assert(spellings_sized_right());
+
+ExprWord expr_word(StringView text) {
+  for (const ExprWordSpelling& spelling : kExprWordSpellings) {
+    if (spelling.size == text.size() &&
+        text == StringView(spelling.text, spelling.size)) {
+      return spelling.word;
+    }
+  }
+  return ExprWord::None;
+}
+
 bool starts_block_like(const Cursor& c) {
   const TokenTree* t = c.peek();
   if (!t) return false;
   if (t->is_group(Delimiter::Brace)) return true;
   if (peek_label(c)) return true;
   if (!t->is_ident()) return false;
-  StringView w = t->text;
-  if (w == "if" || w == "match" || w == "loop" || w == "while" ||
-      w == "unsafe") {
-    return true;
+  switch (expr_word(t->text)) {
+    case ExprWord::If:
+    case ExprWord::Match:
+    case ExprWord::Loop:
+    case ExprWord::While:
+    case ExprWord::Unsafe:
+      return true;
+    case ExprWord::For:
+      return !c.peek_punct('<', 1);
+    case ExprWord::Const:
+    case ExprWord::Try:
+      return c.peek_group(Delimiter::Brace, 1);
+    case ExprWord::Async: {
+      std::size_t i = c.peek_ident("move", 1) ? 2 : 1;
+      return c.peek_group(Delimiter::Brace, i);
+    }
+    default:
+      return false;
   }
-  if (w == "for") return !c.peek_punct('<', 1);
-  if (w == "const" || w == "try") return c.peek_group(Delimiter::Brace, 1);
-  if (w == "async") {
-    std::size_t i = c.peek_ident("move", 1) ? 2 : 1;
-    return c.peek_group(Delimiter::Brace, i);
-  }
-  return false;
 }
 
 // The arms of a match: `pat (if guard)? => body`, the comma optional after
@@ -486,101 +566,98 @@ bool parse_keyword_expr(Cursor& c, bool allow_struct, ExprKind& kind,
                         bool& postfix, bool& handled) {
   handled = true;
   StringView w = c.peek()->text;
-  if (w == "true" || w == "false") {
-    c.next();
-    kind = ExprKind::Lit;
-    return true;
-  }
-  if (w == "if") {
-    kind = ExprKind::If;
-    return parse_if(c);
-  }
-  if (w == "match") {
-    c.next();
-    ExprKind scrutinee;
-    if (!parse_full(c, false, scrutinee)) return false;
-    if (!c.peek_group(Delimiter::Brace)) return c.fail_expected("`{`");
-    kind = ExprKind::Match;
-    return parse_match_arms(c);
-  }
-  if (w == "loop") {
-    c.next();
-    kind = ExprKind::Loop;
-    return expect_block(c);
-  }
-  if (w == "while") {
-    c.next();
-    ExprKind cond;
-    if (!parse_full(c, false, cond)) return false;
-    kind = ExprKind::While;
-    return expect_block(c);
-  }
-  if (w == "for") {
-    if (c.peek_punct('<', 1)) {
+  switch (expr_word(w)) {
+    case ExprWord::Literal:
+      c.next();
+      kind = ExprKind::Lit;
+      return true;
+    case ExprWord::If:
+      kind = ExprKind::If;
+      return parse_if(c);
+    case ExprWord::Match: {
+      c.next();
+      ExprKind scrutinee;
+      if (!parse_full(c, false, scrutinee)) return false;
+      if (!c.peek_group(Delimiter::Brace)) return c.fail_expected("`{`");
+      kind = ExprKind::Match;
+      return parse_match_arms(c);
+    }
+    case ExprWord::Loop:
+      c.next();
+      kind = ExprKind::Loop;
+      return expect_block(c);
+    case ExprWord::While: {
+      c.next();
+      ExprKind cond;
+      if (!parse_full(c, false, cond)) return false;
+      kind = ExprKind::While;
+      return expect_block(c);
+    }
+    case ExprWord::For:
+      if (c.peek_punct('<', 1)) {
+        postfix = false;
+        return parse_closure(c, allow_struct, kind);
+      }
+      kind = ExprKind::ForLoop;
+      return parse_for_loop(c);
+    case ExprWord::Unsafe:
+      c.next();
+      kind = ExprKind::Unsafe;
+      return expect_block(c);
+    case ExprWord::Const:
+      c.next();
+      kind = ExprKind::Const;
+      return expect_block(c);
+    case ExprWord::Try:
+      if (!c.peek_group(Delimiter::Brace, 1)) break;
+      c.next();
+      c.next();
+      kind = ExprKind::TryBlock;
+      return true;
+    case ExprWord::Async: {
+      std::size_t i = c.peek_ident("move", 1) ? 2 : 1;
+      if (c.peek_group(Delimiter::Brace, i)) {
+        while (i-- > 0) c.next();
+        c.next();
+        kind = ExprKind::Async;
+        return true;
+      }
       postfix = false;
       return parse_closure(c, allow_struct, kind);
     }
-    kind = ExprKind::ForLoop;
-    return parse_for_loop(c);
-  }
-  if (w == "unsafe") {
-    c.next();
-    kind = ExprKind::Unsafe;
-    return expect_block(c);
-  }
-  if (w == "const") {
-    c.next();
-    kind = ExprKind::Const;
-    return expect_block(c);
-  }
-  if (w == "try" && c.peek_group(Delimiter::Brace, 1)) {
-    c.next();
-    c.next();
-    kind = ExprKind::TryBlock;
-    return true;
-  }
-  if (w == "async") {
-    std::size_t i = c.peek_ident("move", 1) ? 2 : 1;
-    if (c.peek_group(Delimiter::Brace, i)) {
-      while (i-- > 0) c.next();
+    case ExprWord::Closure:
+      postfix = false;
+      return parse_closure(c, allow_struct, kind);
+    case ExprWord::Return:
+      kind = ExprKind::Return;
       c.next();
-      kind = ExprKind::Async;
+      postfix = false;
+      return parse_optional_operand(c, allow_struct);
+    case ExprWord::Yield:
+      kind = ExprKind::Yield;
+      c.next();
+      postfix = false;
+      return parse_optional_operand(c, allow_struct);
+    case ExprWord::Break:
+      c.next();
+      c.eat_lifetime();
+      kind = ExprKind::Break;
+      postfix = false;
+      return parse_optional_operand(c, allow_struct);
+    case ExprWord::Continue:
+      c.next();
+      c.eat_lifetime();
+      kind = ExprKind::Continue;
+      postfix = false;
       return true;
-    }
-    postfix = false;
-    return parse_closure(c, allow_struct, kind);
-  }
-  if (w == "move" || w == "static") {
-    postfix = false;
-    return parse_closure(c, allow_struct, kind);
-  }
-  if (w == "return" || w == "yield") {
-    kind = w == "return" ? ExprKind::Return : ExprKind::Yield;
-    c.next();
-    postfix = false;
-    return parse_optional_operand(c, allow_struct);
-  }
-  if (w == "break") {
-    c.next();
-    c.eat_lifetime();
-    kind = ExprKind::Break;
-    postfix = false;
-    return parse_optional_operand(c, allow_struct);
-  }
-  if (w == "continue") {
-    c.next();
-    c.eat_lifetime();
-    kind = ExprKind::Continue;
-    postfix = false;
-    return true;
-  }
-  if (w == "let") {
-    postfix = false;
-    return parse_let(c, kind);
-  }
-  if (w == "self" || w == "Self" || w == "super" || w == "crate") {
-    handled = false;
-    return true;
+    case ExprWord::Let:
+      postfix = false;
+      return parse_let(c, kind);
+    case ExprWord::Path:
+      handled = false;
+      return true;
+    case ExprWord::None:
+      break;
   }
   if (is_keyword(w)) return fail_expected_expr(c);
   handled = false;
@@ -701,7 +778,7 @@ bool parse_postfix(Cursor& c, ExprKind& kind) {
     } else if (c.peek_punct('.') && !c.peek_op("..")) {
       c.next();
       const TokenTree* member = c.peek();
-      if (member && member->is_ident("await")) {
+      if (member && syntax_detail::is_ident_named(*member, "await")) {
         c.next();
         kind = ExprKind::Await;
       } else if (member && member->is_ident()) {
@@ -827,88 +904,27 @@ bool parse_expr_no_struct(Cursor& cursor, Expr& out) {
   return expr_detail::parse_expr_as(cursor, out, false);
 }
 
+namespace expr_detail {
+
+// The kind words, in the order of ExprKind's enumerators.
+constexpr const char* kExprKindWords[] = {
+    "verbatim",    "array",  "assign",   "async",     "await",     "binary",
+    "block",       "break",  "call",     "cast",      "closure",   "const",
+    "continue",    "field",  "for_loop", "group",     "if",        "index",
+    "infer",       "let",    "lit",      "loop",      "macro",     "match",
+    "method_call", "paren",  "path",     "range",     "reference", "repeat",
+    "return",      "struct", "try",      "try_block", "tuple",     "unary",
+    "unsafe",      "while",  "yield",
+};
+static_assert(sizeof(kExprKindWords) / sizeof(kExprKindWords[0]) ==
+              static_cast<std::size_t>(ExprKind::Yield) + 1);
+
+}  // namespace expr_detail
+
 StringView expr_kind_word(ExprKind kind) {
-  switch (kind) {
-    case ExprKind::Array:
-      return "array";
-    case ExprKind::Assign:
-      return "assign";
-    case ExprKind::Async:
-      return "async";
-    case ExprKind::Await:
-      return "await";
-    case ExprKind::Binary:
-      return "binary";
-    case ExprKind::Block:
-      return "block";
-    case ExprKind::Break:
-      return "break";
-    case ExprKind::Call:
-      return "call";
-    case ExprKind::Cast:
-      return "cast";
-    case ExprKind::Closure:
-      return "closure";
-    case ExprKind::Const:
-      return "const";
-    case ExprKind::Continue:
-      return "continue";
-    case ExprKind::Field:
-      return "field";
-    case ExprKind::ForLoop:
-      return "for_loop";
-    case ExprKind::Group:
-      return "group";
-    case ExprKind::If:
-      return "if";
-    case ExprKind::Index:
-      return "index";
-    case ExprKind::Infer:
-      return "infer";
-    case ExprKind::Let:
-      return "let";
-    case ExprKind::Lit:
-      return "lit";
-    case ExprKind::Loop:
-      return "loop";
-    case ExprKind::Macro:
-      return "macro";
-    case ExprKind::Match:
-      return "match";
-    case ExprKind::MethodCall:
-      return "method_call";
-    case ExprKind::Paren:
-      return "paren";
-    case ExprKind::Path:
-      return "path";
-    case ExprKind::Range:
-      return "range";
-    case ExprKind::Reference:
-      return "reference";
-    case ExprKind::Repeat:
-      return "repeat";
-    case ExprKind::Return:
-      return "return";
-    case ExprKind::Struct:
-      return "struct";
-    case ExprKind::Try:
-      return "try";
-    case ExprKind::TryBlock:
-      return "try_block";
-    case ExprKind::Tuple:
-      return "tuple";
-    case ExprKind::Unary:
-      return "unary";
-    case ExprKind::Unsafe:
-      return "unsafe";
-    case ExprKind::Verbatim:
-      return "verbatim";
-    case ExprKind::While:
-      return "while";
-    case ExprKind::Yield:
-      return "yield";
-  }
-  return "verbatim";
+  auto index = static_cast<std::size_t>(kind);
+  if (index > static_cast<std::size_t>(ExprKind::Yield)) return "verbatim";
+  return expr_detail::kExprKindWords[index];
 }
 
 }  // namespace quillon

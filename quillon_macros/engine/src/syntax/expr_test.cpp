@@ -190,6 +190,9 @@ const KindCase kKindCases[] = {
     {"match x { A => unsafe { a } B => if c { d } else { e } _ => () }",
      "match"},
     {"match x {}", "match"},
+    {"match x { A => loop {} B => while c {} C => for i in v {} D => const {} "
+     "E => try {} F => async move {} G => async {} H => match y {} _ => () }",
+     "match"},
     {"match x { #[cfg(a)] A => 1, _ => 2 }", "match"},
     {"x.f()", "method_call"},
     {"x.f::<T>(1)", "method_call"},
@@ -448,6 +451,8 @@ const ParseErrorCase kErrorCases[] = {
     {"|a", "unexpected end of input, expected `|`", "call site"},
     {"|x| -> u8 x", "expected `{`", "1:11"},
     {"unsafe x", "expected `{`", "1:8"},
+    {"try x", "expected expression", "1:1"},
+    {"match x { A => const x }", "expected `{`", "1:22"},
     {"'a: x", "expected loop or block", "1:5"},
     {"let x", "unexpected end of input, expected `=`", "call site"},
     {"for x y", "unexpected end of input, expected `in`", "call site"},

@@ -2,6 +2,7 @@
 
 #include "syntax/cfg_attr.hpp"
 #include "syntax/parse.hpp"
+#include "syntax/parse_support.hpp"
 #include "utils/sequence.hpp"
 
 namespace quillon {
@@ -10,13 +11,15 @@ namespace {
 bool is_option_path(const Path& path) {
   NodeList<PathSegment> segments = path.segments;
   if (segments.size() == 1) {
-    return !path.has_leading_colon() && segments[0].ident->is_ident("Option");
+    return !path.has_leading_colon() &&
+           syntax_detail::is_ident_named(*segments[0].ident, "Option");
   }
   if (segments.size() == 3) {
     const TokenTree& root = *segments[0].ident;
-    return (root.is_ident("std") || root.is_ident("core")) &&
-           segments[1].ident->is_ident("option") &&
-           segments[2].ident->is_ident("Option");
+    return (syntax_detail::is_ident_named(root, "std") ||
+            syntax_detail::is_ident_named(root, "core")) &&
+           syntax_detail::is_ident_named(*segments[1].ident, "option") &&
+           syntax_detail::is_ident_named(*segments[2].ident, "Option");
   }
   return false;
 }

@@ -114,10 +114,11 @@ bool parse_where_predicate(Cursor& cursor, WherePredicate& out) {
 bool is_visibility_restriction(const TokenTree& group) {
   TokenSlice inner = group.children;
   if (inner.size() == 1) {
-    return inner[0].is_ident("crate") || inner[0].is_ident("self") ||
-           inner[0].is_ident("super");
+    return is_ident_named(inner[0], "crate") ||
+           is_ident_named(inner[0], "self") ||
+           is_ident_named(inner[0], "super");
   }
-  if (inner.size() < 2 || !inner[0].is_ident("in")) return false;
+  if (inner.size() < 2 || !is_ident_named(inner[0], "in")) return false;
   TokenSlice rest = inner.sub(1, inner.size());
   // A forwarded `$p:path` arrives in an invisible group.
   if (rest.size() == 1 && rest[0].is_group(Delimiter::None)) {
@@ -132,7 +133,7 @@ bool is_visibility_restriction(const TokenTree& group) {
 bool is_visibility_group(const TokenTree& group) {
   TokenSlice inner = group.children;
   if (inner.empty()) return true;
-  if (!inner[0].is_ident("pub")) return false;
+  if (!is_ident_named(inner[0], "pub")) return false;
   if (inner.size() == 1) return true;
   if (inner.size() == 2 && inner[1].is_group(Delimiter::Parenthesis)) {
     return is_visibility_restriction(inner[1]);
@@ -236,15 +237,6 @@ bool parse_enum_rest(Cursor& cursor, ItemEnum& out) {
                          parse_variant);
 }
 
-// Whether the item parse that returned `parsed` also reached the end of the
-// stream; the first error of the parse goes to `error` when not.
-bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error) {
-  bool ok =
-      parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = cursor.context().error;
-  return ok;
-}
-
 // The definitions an item parse accepts.
 enum class AcceptedItems : std::uint8_t { Struct, Enum, StructOrEnum };
 
@@ -297,14 +289,15 @@ bool parse_derive(Cursor& cursor, DeriveInput& out) {
     return false;
   }
   std::size_t body = cursor.position();
-  if (out.keyword->is_ident("struct") &&
+  if (is_ident_named(*out.keyword, "struct") &&
       cursor.peek_group(Delimiter::Parenthesis)) {
     cursor.next();
     if (!parse_where_clause(cursor, out.generics)) return false;
     if (!cursor.eat_punct(';')) return cursor.fail_expected("`;`");
   } else {
     if (!parse_where_clause(cursor, out.generics)) return false;
-    bool unit = out.keyword->is_ident("struct") && cursor.peek_punct(';');
+    bool unit =
+        is_ident_named(*out.keyword, "struct") && cursor.peek_punct(';');
     if (!unit && !cursor.peek_group(Delimiter::Brace)) {
       return cursor.fail_expected("`{`");
     }
@@ -406,7 +399,7 @@ namespace syntax_detail {
 void generics_params_node_to_tokens(const Generics& generics,
                                     TokenStream& out) {
   if (!generics.lt) return;
-  out.push_back(*generics.lt);
+  push_token(out, *generics.lt);
   for (std::size_t i = 0; i < generics.params.size(); ++i) {
     const GenericParam& param = generics.params[i];
     append_tokens(out, param.attrs);
@@ -414,26 +407,18 @@ void generics_params_node_to_tokens(const Generics& generics,
     append_tokens(out, param.name);
     append_tokens(out, param.bounds);
     append_tokens(out, param.default_value);
-    if (i < generics.commas.size()) {
-      out.push_back(generics.commas[i]);
-    } else if (i + 1 < generics.params.size()) {
-      out.push_back(make_punct(','));
-    }
+    append_list_comma(out, generics.commas, i, i + 1 < generics.params.size());
   }
-  out.push_back(*generics.gt);
+  push_token(out, *generics.gt);
 }
 
 void where_clause_node_to_tokens(const Generics& generics, TokenStream& out) {
   if (!generics.where_clause) return;
   const WhereClause& clause = *generics.where_clause;
-  out.push_back(*clause.where_kw);
+  push_token(out, *clause.where_kw);
   for (std::size_t i = 0; i < clause.predicates.size(); ++i) {
     append_tokens(out, clause.predicates[i].tokens);
-    if (i < clause.commas.size()) {
-      out.push_back(clause.commas[i]);
-    } else if (i + 1 < clause.predicates.size()) {
-      out.push_back(make_punct(','));
-    }
+    append_list_comma(out, clause.commas, i, i + 1 < clause.predicates.size());
   }
 }
 
@@ -441,8 +426,8 @@ void field_node_to_tokens(const Field& field, TokenStream& out) {
   attributes_to_tokens(field.attrs, out);
   append_tokens(out, field.vis);
   if (field.ident) {
-    out.push_back(*field.ident);
-    out.push_back(*field.colon);
+    push_token(out, *field.ident);
+    push_token(out, *field.colon);
   }
   type_to_tokens(field.ty, out);
 }
@@ -452,11 +437,7 @@ void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
   append_group(out, *fields.group, [&] {
     for (std::size_t i = 0; i < fields.fields.size(); ++i) {
       field_node_to_tokens(fields.fields[i], out);
-      if (i < fields.commas.size()) {
-        out.push_back(fields.commas[i]);
-      } else if (i + 1 < fields.fields.size()) {
-        out.push_back(make_punct(','));
-      }
+      append_list_comma(out, fields.commas, i, i + 1 < fields.fields.size());
     }
   });
 }
@@ -464,8 +445,8 @@ void fields_node_to_tokens(const Fields& fields, TokenStream& out) {
 void item_struct_node_to_tokens(const ItemStruct& item, TokenStream& out) {
   attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(*item.struct_kw);
-  out.push_back(*item.ident);
+  push_token(out, *item.struct_kw);
+  push_token(out, *item.ident);
   generics_params_node_to_tokens(item.generics, out);
   if (item.fields.kind == Fields::Kind::Named) {
     where_clause_node_to_tokens(item.generics, out);
@@ -474,28 +455,24 @@ void item_struct_node_to_tokens(const ItemStruct& item, TokenStream& out) {
     fields_node_to_tokens(item.fields, out);
     where_clause_node_to_tokens(item.generics, out);
   }
-  if (item.semi) out.push_back(*item.semi);
+  if (item.semi) push_token(out, *item.semi);
 }
 
 void item_enum_node_to_tokens(const ItemEnum& item, TokenStream& out) {
   attributes_to_tokens(item.attrs, out);
   append_tokens(out, item.vis);
-  out.push_back(*item.enum_kw);
-  out.push_back(*item.ident);
+  push_token(out, *item.enum_kw);
+  push_token(out, *item.ident);
   generics_params_node_to_tokens(item.generics, out);
   where_clause_node_to_tokens(item.generics, out);
   append_group(out, *item.brace, [&] {
     for (std::size_t i = 0; i < item.variants.size(); ++i) {
       const Variant& variant = item.variants[i];
       attributes_to_tokens(variant.attrs, out);
-      out.push_back(*variant.ident);
+      push_token(out, *variant.ident);
       fields_node_to_tokens(variant.fields, out);
       append_tokens(out, variant.discriminant);
-      if (i < item.commas.size()) {
-        out.push_back(item.commas[i]);
-      } else if (i + 1 < item.variants.size()) {
-        out.push_back(make_punct(','));
-      }
+      append_list_comma(out, item.commas, i, i + 1 < item.variants.size());
     }
   });
 }

@@ -14,6 +14,9 @@ namespace quillon::syntax_detail {
 // A copy of a group token without its children, as nodes store groups.
 TokenTree group_shell(const TokenTree& group);
 
+// `token.is_ident(name)`, out of line: the parsers ask it of many tokens.
+bool is_ident_named(const TokenTree& token, StringView name);
+
 // `=` that does not start `==` or `=>`.
 bool peek_eq(const Cursor& cursor);
 // `:` that does not start `::`.
@@ -40,7 +43,18 @@ bool skip_expr_path(Cursor& cursor);
 // `<`.
 bool skip_bound_lifetimes(Cursor& cursor);
 
+// Whether the parse that returned `parsed` also reached the end of the
+// cursor's stream; the first error of the parse goes to `error` when not.
+bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error);
+
 void append_tokens(TokenStream& out, TokenSlice tokens);
+// `out.push_back(token)`, out of line: the printers append one token at a
+// time in many places.
+void push_token(TokenStream& out, const TokenTree& token);
+// The comma written after item `i` of a list, or a new one when none was
+// written there and `needed`.
+void append_list_comma(TokenStream& out, NodeList<TokenTree> commas,
+                       std::size_t i, bool needed);
 
 // Appends the group `shell` to `out` with the tokens that `children_to_tokens`
 // appends as its children: they are built at the end of `out`, stored, and

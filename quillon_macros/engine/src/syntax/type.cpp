@@ -393,12 +393,21 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
   std::size_t start = cursor.position();
   const TokenTree& group = cursor.next();
   out.delim = TokenRef::to(group);
+  if (group.delimiter == Delimiter::Brace) {
+    cursor.reset(start);
+    return cursor.fail_expected("type");
+  }
   Cursor inner = cursor.enter(group);
+  if (group.delimiter == Delimiter::Parenthesis) {
+    out.kind = TypeKind::Tuple;
+    if (inner.at_end()) return true;
+  }
+  // Every other group starts with a type: parsed here once for all of them.
+  Type first;
+  if (!parse_type(inner, first)) return false;
   switch (group.delimiter) {
     case Delimiter::Bracket: {
-      Type elem;
-      if (!parse_type(inner, elem)) return false;
-      out.elems = single_node(elem);
+      out.elems = single_node(first);
       if (inner.at_end()) {
         out.kind = TypeKind::Slice;
         return true;
@@ -411,10 +420,6 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       return true;
     }
     case Delimiter::Parenthesis: {
-      out.kind = TypeKind::Tuple;
-      if (inner.at_end()) return true;
-      Type first;
-      if (!parse_type(inner, first)) return false;
       if (inner.at_end()) {
         out.elems = single_node(first);
         out.kind = TypeKind::Paren;
@@ -441,19 +446,14 @@ bool parse_group_type(Cursor& cursor, Type& out, bool allow_plus) {
       out.commas = keep_nodes(move(commas));
       return true;
     }
-    case Delimiter::None: {
-      Type elem;
-      if (!parse_type(inner, elem)) return false;
-      if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
-      out.kind = TypeKind::Group;
-      out.elems = single_node(elem);
-      return true;
-    }
+    case Delimiter::None:
     case Delimiter::Brace:
       break;
   }
-  cursor.reset(start);
-  return cursor.fail_expected("type");
+  if (!inner.at_end()) return inner.fail(MessageId::UnexpectedToken);
+  out.kind = TypeKind::Group;
+  out.elems = single_node(first);
+  return true;
 }
 
 // `<Q as Trait>::Name` or `<Q>::Name`, at `<`.
@@ -611,19 +611,36 @@ bool parse_type_parts(Cursor& cursor, Type& out, bool allow_plus) {
   return cursor.fail_expected("type");
 }
 
+bool parsed_whole(Cursor& cursor, bool parsed, DiagnosticMessage* error) {
+  bool ok =
+      parsed && (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
+  if (!ok && error) *error = cursor.context().error;
+  return ok;
+}
+
 bool parse_path_from_tokens(TokenSlice tokens, Path& out,
                             DiagnosticMessage* error, SpanId end_span,
                             PathStyle style) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
-  bool ok = parse_path(cursor, out, style) &&
-            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = context.error;
-  return ok;
+  return parsed_whole(cursor, parse_path(cursor, out, style), error);
 }
 
 void append_tokens(TokenStream& out, TokenSlice tokens) {
   out.insert(out.end(), tokens.begin(), tokens.end());
+}
+
+void push_token(TokenStream& out, const TokenTree& token) {
+  out.push_back(token);
+}
+
+void append_list_comma(TokenStream& out, NodeList<TokenTree> commas,
+                       std::size_t i, bool needed) {
+  if (i < commas.size()) {
+    out.push_back(commas[i]);
+  } else if (needed) {
+    append_punct(out, ",");
+  }
 }
 
 void path_node_to_tokens(const Path& path, TokenStream& out);
@@ -635,15 +652,9 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
       return;
     case PathArguments::Kind::AngleBracketed:
       args.colon2.append_to(out);
-      out.push_back(*args.lt);
+      push_token(out, *args.lt);
       for (std::size_t i = 0; i < args.args.size(); ++i) {
-        if (i > 0) {
-          if (i - 1 < args.commas.size()) {
-            out.push_back(args.commas[i - 1]);
-          } else {
-            out.push_back(make_punct(','));
-          }
-        }
+        if (i > 0) append_list_comma(out, args.commas, i - 1, true);
         const GenericArgument& arg = args.args[i];
         if (arg.kind == GenericArgument::Kind::Type && arg.ty) {
           type_node_to_tokens(*arg.ty, out);
@@ -652,20 +663,17 @@ void path_arguments_to_tokens(const PathArguments& args, TokenStream& out) {
         }
       }
       if (!args.args.empty() && args.commas.size() >= args.args.size()) {
-        out.push_back(args.commas[args.args.size() - 1]);
+        push_token(out, args.commas[args.args.size() - 1]);
       }
-      out.push_back(*args.gt);
+      push_token(out, *args.gt);
       return;
     case PathArguments::Kind::Parenthesized: {
       const ParenthesizedArguments& paren = *args.parenthesized;
       append_group(out, *paren.group, [&] {
         for (std::size_t i = 0; i < paren.inputs.size(); ++i) {
           type_node_to_tokens(paren.inputs[i], out);
-          if (i < paren.input_commas.size()) {
-            out.push_back(paren.input_commas[i]);
-          } else if (i + 1 < paren.inputs.size()) {
-            out.push_back(make_punct(','));
-          }
+          append_list_comma(out, paren.input_commas, i,
+                            i + 1 < paren.inputs.size());
         }
       });
       if (paren.output) {
@@ -687,7 +695,7 @@ void path_node_to_tokens(const Path& path, TokenStream& out) {
         append_punct(out, "::");
       }
     }
-    out.push_back(*path.segments[i].ident);
+    push_token(out, *path.segments[i].ident);
     path_arguments_to_tokens(path.segments[i].args, out);
   }
 }
@@ -702,7 +710,7 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
       append_group(out, *type.delim, [&] {
         if (!type.elems.empty()) type_node_to_tokens(type.elems[0], out);
         if (type.tokens.empty()) {
-          out.push_back(make_punct(';'));
+          append_punct(out, ";");
         } else {
           append_tokens(out, type.tokens);
         }
@@ -720,11 +728,9 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
       append_group(out, *type.delim, [&] {
         for (std::size_t i = 0; i < type.elems.size(); ++i) {
           type_node_to_tokens(type.elems[i], out);
-          if (i < type.commas.size()) {
-            out.push_back(type.commas[i]);
-          } else if (i + 1 < type.elems.size() || type.elems.size() == 1) {
-            out.push_back(make_punct(','));
-          }
+          append_list_comma(
+              out, type.commas, i,
+              i + 1 < type.elems.size() || type.elems.size() == 1);
         }
       });
       return;
@@ -736,10 +742,10 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
     case TypeKind::Path:
       if (type.qself) {
         const QSelf& qself = *type.qself;
-        out.push_back(*qself.lt);
+        push_token(out, *qself.lt);
         type_node_to_tokens(*qself.ty, out);
         if (qself.as_kw) {
-          out.push_back(*qself.as_kw);
+          push_token(out, *qself.as_kw);
           if (qself.trait_path && qself.trait_group) {
             append_group(out, *qself.trait_group,
                          [&] { path_node_to_tokens(*qself.trait_path, out); });
@@ -747,7 +753,7 @@ void type_node_to_tokens(const Type& type, TokenStream& out) {
             path_node_to_tokens(*qself.trait_path, out);
           }
         }
-        out.push_back(*qself.gt);
+        push_token(out, *qself.gt);
       }
       path_node_to_tokens(type.path, out);
       return;
@@ -813,10 +819,7 @@ bool parse_type_from(TokenSlice tokens, Type& out, DiagnosticMessage* error,
                      SpanId end_span) {
   ParseContext context;
   Cursor cursor(tokens, context, end_span);
-  bool ok = parse_type(cursor, out) &&
-            (cursor.at_end() || cursor.fail(MessageId::UnexpectedToken));
-  if (!ok && error) *error = context.error;
-  return ok;
+  return syntax_detail::parsed_whole(cursor, parse_type(cursor, out), error);
 }
 
 bool parse_path_from(TokenSlice tokens, Path& out, DiagnosticMessage* error,
