@@ -86,9 +86,10 @@ std::int32_t decode_expand_encode(
   // Unchanged tokens go back as references, so the output is rarely larger
   // than half the input (a third on a `serde_as` item that converts every
   // field), and a derive's output, which refers to its item only by name,
-  // is about a kilobyte whatever the item: reserving that much saves a dozen
-  // reallocations and leaves no more unused room than needed. (A null buffer
-  // reads as empty, whatever its size says.)
+  // is a kilobyte or two whatever the item: reserving half the input and a
+  // kilobyte (never more than the input) saves a dozen reallocations without
+  // holding the input's size in unused room. (A null buffer reads as empty,
+  // whatever its size says.)
   const std::size_t input_size =
       (args ? args_size : 0) + (item ? item_size : 0);
   FlatVector<std::uint8_t> encoded;
