@@ -5,8 +5,11 @@
 //   engine_driver ARGS_FILE ITEM_FILE MACRO_ID RUNS
 //
 // prints one line: "allocations BYTES_ALLOCATED PEAK_BYTES OUTPUT_BYTES
-// MIN_NS MEDIAN_NS" (times 0 when RUNS is 0: the one counted call only, for
-// instruction counts). The heap is counted by replacing the global operator
+// MIN_NS MEDIAN_NS LATER_PEAK_BYTES" (times and the later peak 0 when RUNS
+// is 0: the one counted call only, for instruction counts). PEAK_BYTES is
+// the first call's; LATER_PEAK_BYTES is the most in use during the timed
+// calls above what was in use before the first one, so it counts the
+// chunks the thread keeps between calls (at most 1 MiB) as in use. The heap is counted by replacing the global operator
 // new and delete, which every standard container of the engine goes through.
 #include <algorithm>
 #include <chrono>
@@ -113,18 +116,20 @@ int main(int argc, char** argv) {
 
   // The first call is counted: nothing the engine keeps between calls (it
   // keeps nothing) can hide an allocation.
+  std::vector<long long> times;
+  times.reserve(static_cast<std::size_t>(runs));
   heap.counting = true;
   heap.peak = heap.live;
   const std::size_t live_before = heap.live;
   const int status = call();
   heap.counting = false;
+  const std::size_t first_peak = heap.peak - live_before;
   if (status != 0) {
     std::fprintf(stderr, "the engine reported an internal fault\n");
     return 1;
   }
 
-  std::vector<long long> times;
-  times.reserve(static_cast<std::size_t>(runs));
+  heap.peak = heap.live;
   for (long run = 0; run < runs; ++run) {
     const auto start = std::chrono::steady_clock::now();
     call();
@@ -136,8 +141,9 @@ int main(int argc, char** argv) {
   std::sort(times.begin(), times.end());
   const long long fastest = times.empty() ? 0 : times.front();
   const long long median = times.empty() ? 0 : times[times.size() / 2];
-  std::printf("%zu %zu %zu %zu %lld %lld\n", heap.allocations,
-              heap.bytes_allocated, heap.peak - live_before, output_bytes,
-              fastest, median);
+  const std::size_t later_peak = runs == 0 ? 0 : heap.peak - live_before;
+  std::printf("%zu %zu %zu %zu %lld %lld %zu\n", heap.allocations,
+              heap.bytes_allocated, first_peak, output_bytes, fastest, median,
+              later_peak);
   return 0;
 }

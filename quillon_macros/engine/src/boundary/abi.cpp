@@ -19,6 +19,7 @@
 #include "diagnostics/diagnostic.hpp"
 #include "tokens/compile_error.hpp"
 #include "utils/messages.hpp"
+#include "utils/sequence.hpp"
 #include "utils/string_view.hpp"
 #include "utils/text.hpp"
 
@@ -83,10 +84,16 @@ std::int32_t decode_expand_encode(
     output = Expansion::generated(too_deep_error(decoded.error().span.start));
   }
   // Unchanged tokens go back as references, so the output is rarely larger
-  // than the input: reserving that much saves a dozen reallocations. (A null
-  // buffer reads as empty, whatever its size says.)
+  // than half the input (a third on a `serde_as` item that converts every
+  // field), and a derive's output, which refers to its item only by name,
+  // is a kilobyte or two whatever the item: reserving half the input and a
+  // kilobyte (never more than the input) saves a dozen reallocations without
+  // holding the input's size in unused room. (A null buffer reads as empty,
+  // whatever its size says.)
+  const std::size_t input_size =
+      (args ? args_size : 0) + (item ? item_size : 0);
   FlatVector<std::uint8_t> encoded;
-  encoded.reserve((args ? args_size : 0) + (item ? item_size : 0));
+  encoded.reserve(seq::min(input_size, input_size / 2 + 1024));
   encode_expansion(output, item_tokens, index, encoded);
   sink(context, encoded.data(), encoded.size());
   return 0;

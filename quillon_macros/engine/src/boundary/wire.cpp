@@ -604,7 +604,18 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     }
   }
   if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
-  out = move(pending);
+  // What is left are the top-level tokens; the rest of the room held the
+  // children of groups, stored where their groups closed. Room of a chunk's
+  // size or more (a block of its own, as the reservation above is for any
+  // item but the smallest) goes back to the heap before the expansion runs,
+  // and the few tokens are kept at their size; smaller room (an attribute's
+  // arguments, say) is not worth the heap's work of taking it back.
+  if (pending.capacity() * sizeof(TokenTree) >= TokenArena::kChunkSize &&
+      pending.size() < pending.capacity() / 2) {
+    out = TokenStream(pending.begin(), pending.end());
+  } else {
+    out = move(pending);
+  }
   if (index) index_decoded_run(out, *index);
   if (spans) {
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;

@@ -70,9 +70,11 @@ struct InputIndex {
 };
 
 // The largest span id the host gives a token of input buffers of
-// `buffer_bytes` bytes together: every token's record takes at least six.
+// `buffer_bytes` bytes together: every token's records take at least seven
+// (a Punct; a group's Open and Close together; an Ident or a Literal ten),
+// in every buffer that decodes.
 inline std::size_t input_span_bound(std::size_t buffer_bytes) {
-  return buffer_bytes / 6 + 1;
+  return buffer_bytes / 7 + 1;
 }
 
 // Where the texts of decoded tokens live.

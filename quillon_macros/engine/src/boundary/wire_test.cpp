@@ -292,6 +292,51 @@ TEST(Wire, TheLeafIndexIsBoundedByTheInputTokenCount) {
   EXPECT_TRUE(tokens_identical(back, input));
 }
 
+// The densest buffers the host can write, every token seven bytes: the
+// bound still covers every span id it hands out.
+TEST(Wire, TheSpanBoundCoversTheDensestBuffers) {
+  constexpr std::uint32_t kTokens = 100;
+  Bytes puncts;
+  Bytes empty_groups;
+  for (std::uint32_t span = 1; span <= kTokens; ++span) {
+    puncts.push_back(1);
+    put_u32(puncts, span);
+    puncts.insert(puncts.end(), {'+', 0});
+    open(empty_groups, span);
+    close(empty_groups);
+  }
+  for (const Bytes* bytes : {&puncts, &empty_groups}) {
+    ASSERT_EQ(bytes->size(), 7u * kTokens);
+    TokenStream out;
+    DecodeResult decoded = decode(*bytes, out);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.value(), std::size_t{kTokens});
+    EXPECT_GE(input_span_bound(bytes->size()), std::size_t{kTokens});
+  }
+}
+
+// The decoder's stream holds the children of the open groups until they
+// close; once the buffer is read only the top-level tokens stay, at their
+// size, and the room reserved for the rest goes back.
+TEST(Wire, TheDecodedStreamKeepsOnlyItsTopLevelRoom) {
+  Bytes bytes;
+  open(bytes, 1, 1);
+  for (std::uint32_t span = 2; span < 400; ++span) ident(bytes, span, "field");
+  close(bytes);
+  TokenArena arena;
+  TokenArenaScope scope(arena);
+  TokenStream out;
+  std::uint32_t next = 0;
+  ASSERT_TRUE(decode_tokens(bytes.data(), bytes.size(), next, out,
+                            InputText::ViewBuffer)
+                  .ok());
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].children.size(), 398u);
+  EXPECT_LE(out.capacity(), 4u);
+  // Of the heap, the arena holds the group's children, and no more.
+  EXPECT_EQ(arena.heap_blocks(), 1u);
+}
+
 TEST(Wire, DecodedTextsViewTheBufferOrOwnACopy) {
   const std::string_view source = "struct Named { field: &'a str = \"x\" }";
   const Bytes bytes = encoded(sample(source));

@@ -20,15 +20,34 @@ Diagnostic not_struct_or_enum(const DiagnosticMessage& error) {
                             SpanRange::of(kCallSite));
 }
 
-void walk_fields(Fields& fields, FieldStep& step, DiagnosticCollector& errors) {
+// What the splice of a field needs of it as it was written: its attributes
+// and the span id of the first token after them.
+struct WrittenField {
+  NodeList<Attribute> attrs;
+  SpanId next = kCallSite;
+};
+
+SpanId first_token_after_attributes(const Field& field);
+
+// Runs the step on every field where the parse stored it: the list is the
+// item's own (the parse made it for this walk, and the item as written
+// views it only through `written`), so no copy of the fields is made. With
+// `written`, each field's attributes and the token after them are recorded
+// first, in order.
+void walk_fields(const Fields& fields, FieldStep& step,
+                 DiagnosticCollector& errors,
+                 FlatVector<WrittenField>* written) {
   if (fields.fields.empty()) return;
-  NodeVector<Field> walked = fields.fields.vector();
-  for (Field& field : walked) {
+  Field* const walked = const_cast<Field*>(fields.fields.data());
+  for (std::size_t i = 0; i < fields.fields.size(); ++i) {
+    Field& field = walked[i];
+    if (written) {
+      written->push_back({field.attrs, first_token_after_attributes(field)});
+    }
     if (Diagnostic error = step.run(field)) {
       errors.add(move(error).placed_at(field_span(field)));
     }
   }
-  fields.fields = keep_nodes(move(walked));
 }
 
 // The same attribute, not only an equal one: its bracket group holds the
@@ -80,18 +99,17 @@ SpanId first_token_after_attributes(const Field& field) {
   return type.empty() ? kCallSite : type.front().span;
 }
 
-// The splices of the fields whose attributes the step changed.
-void splice_fields(const Fields& before, const Fields& now,
+// The splices of the fields whose attributes the step changed, `written`
+// the record of each as walk_fields left it, from `*next` on.
+void splice_fields(const WrittenField*& next, const Fields& now,
                    FlatVector<Splice>& splices) {
-  for (std::size_t i = 0; i < now.fields.size(); ++i) {
-    const Field& written = before.fields[i];
-    const Field& walked = now.fields[i];
+  for (const Field& walked : now.fields) {
+    const WrittenField& written = *next++;
     if (written.attrs.data() == walked.attrs.data() &&
         written.attrs.size() == walked.attrs.size()) {
       continue;
     }
-    splice_attributes(written.attrs, walked.attrs,
-                      first_token_after_attributes(written), splices);
+    splice_attributes(written.attrs, walked.attrs, written.next, splices);
   }
 }
 
@@ -135,8 +153,12 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
     return error;
   }
   DiagnosticCollector errors;
+  FlatVector<WrittenField> written_fields;
+  FlatVector<WrittenField>* record =
+      spans == ItemSpans::Shared ? nullptr : &written_fields;
   if constexpr (kIsSame<Item, ItemStruct>) {
-    walk_fields(item.fields, step, errors);
+    if (record) record->reserve(item.fields.fields.size());
+    walk_fields(item.fields, step, errors, record);
   } else {
     if (options) {
       for (const Variant& variant : item.variants) {
@@ -148,11 +170,16 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
         }
       }
     }
-    NodeVector<Variant> variants = item.variants.vector();
-    for (Variant& variant : variants) {
-      walk_fields(variant.fields, step, errors);
+    if (record) {
+      std::size_t fields = 0;
+      for (const Variant& variant : item.variants) {
+        fields += variant.fields.fields.size();
+      }
+      record->reserve(fields);
     }
-    item.variants = keep_nodes(move(variants));
+    for (const Variant& variant : item.variants) {
+      walk_fields(variant.fields, step, errors, record);
+    }
   }
   if (Diagnostic failed = move(errors).finish()) {
     return failed;
@@ -173,15 +200,16 @@ Result<Expansion> walk_item(Item& item, FieldStep& step,
         written.attrs, item.attrs,
         first_token_after_attributes(written.vis, *written.struct_kw),
         expansion.splices);
-    splice_fields(written.fields, item.fields, expansion.splices);
+    const WrittenField* next = written_fields.data();
+    splice_fields(next, item.fields, expansion.splices);
   } else {
     splice_attributes(
         written.attrs, item.attrs,
         first_token_after_attributes(written.vis, *written.enum_kw),
         expansion.splices);
-    for (std::size_t i = 0; i < item.variants.size(); ++i) {
-      splice_fields(written.variants[i].fields, item.variants[i].fields,
-                    expansion.splices);
+    const WrittenField* next = written_fields.data();
+    for (const Variant& variant : item.variants) {
+      splice_fields(next, variant.fields, expansion.splices);
     }
   }
   return expansion;
