@@ -330,128 +330,80 @@ void append_punct(TokenStream& out, StringView op, SpanId span) {
 
 namespace token_detail {
 
-// `ident` spells `keyword`; the caller has checked that the lengths agree.
-template <std::size_t N>
-bool spells(StringView ident, const char (&keyword)[N]) {
-  return std::memcmp(ident.data(), keyword, N - 1) == 0;
+// The strict and reserved words, each with its length.
+struct KeywordWord {
+  char text[9];
+  std::uint8_t size;
+};
+
+constexpr KeywordWord kKeywordWords[] = {
+    {"as", 2},       {"do", 2},       {"fn", 2},      {"if", 2},
+    {"in", 2},       {"box", 3},      {"dyn", 3},     {"for", 3},
+    {"let", 3},      {"mod", 3},      {"mut", 3},     {"pub", 3},
+    {"ref", 3},      {"try", 3},      {"use", 3},     {"Self", 4},
+    {"else", 4},     {"enum", 4},     {"impl", 4},    {"loop", 4},
+    {"move", 4},     {"priv", 4},     {"self", 4},    {"true", 4},
+    {"type", 4},     {"async", 5},    {"await", 5},   {"break", 5},
+    {"const", 5},    {"crate", 5},    {"false", 5},   {"final", 5},
+    {"macro", 5},    {"match", 5},    {"super", 5},   {"trait", 5},
+    {"where", 5},    {"while", 5},    {"yield", 5},   {"become", 6},
+    {"extern", 6},   {"return", 6},   {"static", 6},  {"struct", 6},
+    {"typeof", 6},   {"unsafe", 6},   {"unsized", 7}, {"virtual", 7},
+    {"abstract", 8}, {"continue", 8}, {"override", 8},
+};
+
+constexpr std::size_t kKeywordBucketCount = 64;
+
+// The bucket of a word of `size` bytes from `first` to `last`: no bucket
+// holds more than two of the words.
+constexpr std::size_t keyword_bucket(char first, char last, std::size_t size) {
+  return (static_cast<unsigned char>(first) +
+          static_cast<unsigned char>(last) * 6u + size * 43u) %
+         kKeywordBucketCount;
 }
+
+// Each bucket's words as indices into kKeywordWords plus one (0: none).
+struct KeywordBuckets {
+  std::uint8_t words[kKeywordBucketCount][2];
+  bool overflowed;
+};
+
+constexpr KeywordBuckets make_keyword_buckets() {
+  KeywordBuckets buckets{};
+  std::uint8_t index = 0;
+  for (const KeywordWord& word : kKeywordWords) {
+    ++index;
+    std::uint8_t* slot =
+        buckets.words[keyword_bucket(word.text[0], word.text[word.size - 1],
+                                     word.size)];
+    if (slot[0] == 0) {
+      slot[0] = index;
+    } else if (slot[1] == 0) {
+      slot[1] = index;
+    } else {
+      buckets.overflowed = true;
+    }
+  }
+  return buckets;
+}
+
+constexpr KeywordBuckets kKeywordBuckets = make_keyword_buckets();
+static_assert(!kKeywordBuckets.overflowed, "a keyword bucket holds three words");
 
 }  // namespace token_detail
 
 bool is_keyword(StringView ident) {
-  using token_detail::spells;
-  // Dispatch on length and first character leaves at most two candidates.
-  switch (ident.size()) {
-    case 2:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "as");
-        case 'd':
-          return spells(ident, "do");
-        case 'f':
-          return spells(ident, "fn");
-        case 'i':
-          return spells(ident, "if") || spells(ident, "in");
-      }
-      return false;
-    case 3:
-      switch (ident[0]) {
-        case 'b':
-          return spells(ident, "box");
-        case 'd':
-          return spells(ident, "dyn");
-        case 'f':
-          return spells(ident, "for");
-        case 'l':
-          return spells(ident, "let");
-        case 'm':
-          return spells(ident, "mod") || spells(ident, "mut");
-        case 'p':
-          return spells(ident, "pub");
-        case 'r':
-          return spells(ident, "ref");
-        case 't':
-          return spells(ident, "try");
-        case 'u':
-          return spells(ident, "use");
-      }
-      return false;
-    case 4:
-      switch (ident[0]) {
-        case 'S':
-          return spells(ident, "Self");
-        case 'e':
-          return spells(ident, "else") || spells(ident, "enum");
-        case 'i':
-          return spells(ident, "impl");
-        case 'l':
-          return spells(ident, "loop");
-        case 'm':
-          return spells(ident, "move");
-        case 'p':
-          return spells(ident, "priv");
-        case 's':
-          return spells(ident, "self");
-        case 't':
-          return spells(ident, "true") || spells(ident, "type");
-      }
-      return false;
-    case 5:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "async") || spells(ident, "await");
-        case 'b':
-          return spells(ident, "break");
-        case 'c':
-          return spells(ident, "const") || spells(ident, "crate");
-        case 'f':
-          return spells(ident, "false") || spells(ident, "final");
-        case 'm':
-          return spells(ident, "macro") || spells(ident, "match");
-        case 's':
-          return spells(ident, "super");
-        case 't':
-          return spells(ident, "trait");
-        case 'w':
-          return spells(ident, "where") || spells(ident, "while");
-        case 'y':
-          return spells(ident, "yield");
-      }
-      return false;
-    case 6:
-      switch (ident[0]) {
-        case 'b':
-          return spells(ident, "become");
-        case 'e':
-          return spells(ident, "extern");
-        case 'r':
-          return spells(ident, "return");
-        case 's':
-          return spells(ident, "static") || spells(ident, "struct");
-        case 't':
-          return spells(ident, "typeof");
-        case 'u':
-          return spells(ident, "unsafe");
-      }
-      return false;
-    case 7:
-      switch (ident[0]) {
-        case 'u':
-          return spells(ident, "unsized");
-        case 'v':
-          return spells(ident, "virtual");
-      }
-      return false;
-    case 8:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "abstract");
-        case 'c':
-          return spells(ident, "continue");
-        case 'o':
-          return spells(ident, "override");
-      }
-      return false;
+  using namespace token_detail;
+  const std::size_t size = ident.size();
+  if (size < 2 || size > 8) return false;
+  const std::uint8_t* entries =
+      kKeywordBuckets.words[keyword_bucket(ident[0], ident[size - 1], size)];
+  for (std::size_t i = 0; i < 2 && entries[i] != 0; ++i) {
+    const KeywordWord& word = kKeywordWords[entries[i] - 1];
+    if (word.size != size) continue;
+    std::size_t same = 0;
+    while (same < size && word.text[same] == ident[same]) ++same;
+    if (same == size) return true;
   }
   return false;
 }
