@@ -21,19 +21,18 @@ int hex_value(char c) {
 void append_utf8(TextBuilder& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    return;
   }
+  // The lead byte's marker and the number of continuation bytes.
+  const std::size_t continuations = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  const std::uint32_t lead_marker = (0xF0u << (3 - continuations)) & 0xFF;
+  char bytes[4];
+  bytes[0] = static_cast<char>(lead_marker | (cp >> (6 * continuations)));
+  for (std::size_t i = 1; i <= continuations; ++i) {
+    bytes[i] = static_cast<char>(
+        0x80 | ((cp >> (6 * (continuations - i))) & 0x3F));
+  }
+  out.append(StringView(bytes, continuations + 1));
 }
 
 // Length of the raw-string prefix `r###"` starting at `pos` (pointing at the
