@@ -74,28 +74,19 @@ bool unescape_str_body(StringView body, TextBuilder& value) {
     }
     if (++i >= body.size()) return false;
     char e = body[i++];
+    // The escapes of one character: the escape's letter and its value.
+    static constexpr char kSingleEscapes[][2] = {
+        {'n', '\n'}, {'r', '\r'},   {'t', '\t'}, {'\\', '\\'},
+        {'0', '\0'}, {'\'', '\''}, {'"', '"'}};
+    const char* single_value = nullptr;
+    for (const char* escape : kSingleEscapes) {
+      if (escape[0] == e) single_value = escape + 1;
+    }
+    if (single_value) {
+      value.push_back(*single_value);
+      continue;
+    }
     switch (e) {
-      case 'n':
-        value.push_back('\n');
-        break;
-      case 'r':
-        value.push_back('\r');
-        break;
-      case 't':
-        value.push_back('\t');
-        break;
-      case '\\':
-        value.push_back('\\');
-        break;
-      case '0':
-        value.push_back('\0');
-        break;
-      case '\'':
-        value.push_back('\'');
-        break;
-      case '"':
-        value.push_back('"');
-        break;
       case 'x': {
         if (i + 2 > body.size()) return false;
         int hi = hex_value(body[i]);
