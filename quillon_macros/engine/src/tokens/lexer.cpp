@@ -248,15 +248,10 @@ class Lexer {
       if (len) *len = 1;
       return static_cast<unsigned char>(src_[at]);
     }
-    std::uint32_t cp = 0;
-    std::size_t n = 1;
-    if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
-      if (len) *len = 1;
-      return 0;
-    }
-    if (len) *len = n;
-    return cp;
+    return non_ascii_cp_at(at, len);
   }
+  // cp_at past its ASCII case: the end, a longer code point or bad UTF-8.
+  std::uint32_t non_ascii_cp_at(std::size_t at, std::size_t* len) const;
   SourceLocation here() const { return {line_, column_}; }
   // The text of a token from `begin` up to `end`, in the arena's copy of the
   // source.
@@ -323,6 +318,17 @@ class Lexer {
   FlatVector<Frame> stack_;
   TokenStream pending_;
 };
+
+std::uint32_t Lexer::non_ascii_cp_at(std::size_t at, std::size_t* len) const {
+  std::uint32_t cp = 0;
+  std::size_t n = 1;
+  if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
+    if (len) *len = 1;
+    return 0;
+  }
+  if (len) *len = n;
+  return cp;
+}
 
 bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
   if (error_) {
