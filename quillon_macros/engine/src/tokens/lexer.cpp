@@ -475,16 +475,20 @@ void Lexer::push_doc(StringView text, bool inner, SourceLocation start) {
   // token does (and as the host numbers them), so that an id names one
   // token.
   SourceLocation end = here();
-  TokenStream& out = current();
-  out.push_back(make_punct('#', Spacing::Alone, new_span(start, end)));
-  if (inner)
-    out.push_back(make_punct('!', Spacing::Alone, new_span(start, end)));
+  TokenTree attribute[3];
+  std::size_t count = 0;
+  attribute[count++] = make_punct('#', Spacing::Alone, new_span(start, end));
+  if (inner) {
+    attribute[count++] = make_punct('!', Spacing::Alone, new_span(start, end));
+  }
   SpanId bracket = new_span(start, end);
-  TokenStream body;
-  body.push_back(make_ident("doc", new_span(start, end)));
-  body.push_back(make_punct('=', Spacing::Alone, new_span(start, end)));
-  body.push_back(make_string_literal(text, new_span(start, end)));
-  out.push_back(make_group(Delimiter::Bracket, body, bracket));
+  const TokenTree body[3] = {
+      make_ident("doc", new_span(start, end)),
+      make_punct('=', Spacing::Alone, new_span(start, end)),
+      make_string_literal(text, new_span(start, end))};
+  attribute[count++] =
+      make_group(Delimiter::Bracket, TokenSlice(body, 3), bracket);
+  current().append(attribute, count);
 }
 
 bool Lexer::lex_ident_or_prefixed() {
