@@ -206,6 +206,13 @@ void fold_into_group(TokenStream& stream, std::size_t first, TokenTree group) {
   stream.push_back(group);
 }
 
+bool TokenTree::is_ident(StringView name) const {
+  // The lengths first: a word asked about mostly differs in length from the
+  // identifier, and then the bytes need no comparison call.
+  return kind == TokenKind::Ident && text.size() == name.size() &&
+         StringView(text) == name;
+}
+
 TokenTree make_group(Delimiter delimiter, TokenSlice children, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Group;
