@@ -29,8 +29,8 @@ void append_utf8(TextBuilder& out, std::uint32_t cp) {
   char bytes[4];
   bytes[0] = static_cast<char>(lead_marker | (cp >> (6 * continuations)));
   for (std::size_t i = 1; i <= continuations; ++i) {
-    bytes[i] = static_cast<char>(
-        0x80 | ((cp >> (6 * (continuations - i))) & 0x3F));
+    bytes[i] =
+        static_cast<char>(0x80 | ((cp >> (6 * (continuations - i))) & 0x3F));
   }
   out.append(StringView(bytes, continuations + 1));
 }
@@ -76,7 +76,7 @@ bool unescape_str_body(StringView body, TextBuilder& value) {
     char e = body[i++];
     // The escapes of one character: the escape's letter and its value.
     static constexpr char kSingleEscapes[][2] = {
-        {'n', '\n'}, {'r', '\r'},   {'t', '\t'}, {'\\', '\\'},
+        {'n', '\n'}, {'r', '\r'},  {'t', '\t'}, {'\\', '\\'},
         {'0', '\0'}, {'\'', '\''}, {'"', '"'}};
     const char* single_value = nullptr;
     for (const char* escape : kSingleEscapes) {
@@ -266,34 +266,21 @@ TokenTree make_string_literal(StringView value, SpanId span) {
     unsigned char u = static_cast<unsigned char>(c);
     text.append(StringView(run_start, static_cast<std::size_t>(p - run_start)));
     run_start = p + 1;
-    switch (c) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\0':
-        text += "\\0";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          static const char kHex[] = "0123456789abcdef";
-          text += "\\u{";
-          text.push_back(kHex[u >> 4]);
-          text.push_back(kHex[u & 0xF]);
-          text.push_back('}');
-        }
+    // A byte with an escape of one letter gets it; any other control
+    // `\u{..}` with two hex digits.
+    static constexpr char kLetterEscapes[][2] = {{'"', '"'},  {'\\', '\\'},
+                                                 {'\n', 'n'}, {'\r', 'r'},
+                                                 {'\t', 't'}, {'\0', '0'}};
+    static constexpr char kHex[] = "0123456789abcdef";
+    char escape[6] = {'\\', 'u', '{', kHex[u >> 4], kHex[u & 0xF], '}'};
+    std::size_t escape_size = sizeof escape;
+    for (const char* letter : kLetterEscapes) {
+      if (letter[0] == c) {
+        escape[1] = letter[1];
+        escape_size = 2;
+      }
     }
+    text.append(StringView(escape, escape_size));
   }
   text.append(StringView(run_start, static_cast<std::size_t>(end - run_start)));
   text.push_back('"');
@@ -334,18 +321,18 @@ struct KeywordWord {
 };
 
 constexpr KeywordWord kKeywordWords[] = {
-    {"as", 2},       {"do", 2},       {"fn", 2},      {"if", 2},
-    {"in", 2},       {"box", 3},      {"dyn", 3},     {"for", 3},
-    {"let", 3},      {"mod", 3},      {"mut", 3},     {"pub", 3},
-    {"ref", 3},      {"try", 3},      {"use", 3},     {"Self", 4},
-    {"else", 4},     {"enum", 4},     {"impl", 4},    {"loop", 4},
-    {"move", 4},     {"priv", 4},     {"self", 4},    {"true", 4},
-    {"type", 4},     {"async", 5},    {"await", 5},   {"break", 5},
-    {"const", 5},    {"crate", 5},    {"false", 5},   {"final", 5},
-    {"macro", 5},    {"match", 5},    {"super", 5},   {"trait", 5},
-    {"where", 5},    {"while", 5},    {"yield", 5},   {"become", 6},
-    {"extern", 6},   {"return", 6},   {"static", 6},  {"struct", 6},
-    {"typeof", 6},   {"unsafe", 6},   {"unsized", 7}, {"virtual", 7},
+    {"as", 2},       {"do", 2},       {"fn", 2},       {"if", 2},
+    {"in", 2},       {"box", 3},      {"dyn", 3},      {"for", 3},
+    {"let", 3},      {"mod", 3},      {"mut", 3},      {"pub", 3},
+    {"ref", 3},      {"try", 3},      {"use", 3},      {"Self", 4},
+    {"else", 4},     {"enum", 4},     {"impl", 4},     {"loop", 4},
+    {"move", 4},     {"priv", 4},     {"self", 4},     {"true", 4},
+    {"type", 4},     {"async", 5},    {"await", 5},    {"break", 5},
+    {"const", 5},    {"crate", 5},    {"false", 5},    {"final", 5},
+    {"macro", 5},    {"match", 5},    {"super", 5},    {"trait", 5},
+    {"where", 5},    {"while", 5},    {"yield", 5},    {"become", 6},
+    {"extern", 6},   {"return", 6},   {"static", 6},   {"struct", 6},
+    {"typeof", 6},   {"unsafe", 6},   {"unsized", 7},  {"virtual", 7},
     {"abstract", 8}, {"continue", 8}, {"override", 8},
 };
 
@@ -370,9 +357,8 @@ constexpr KeywordBuckets make_keyword_buckets() {
   std::uint8_t index = 0;
   for (const KeywordWord& word : kKeywordWords) {
     ++index;
-    std::uint8_t* slot =
-        buckets.words[keyword_bucket(word.text[0], word.text[word.size - 1],
-                                     word.size)];
+    std::uint8_t* slot = buckets.words[keyword_bucket(
+        word.text[0], word.text[word.size - 1], word.size)];
     if (slot[0] == 0) {
       slot[0] = index;
     } else if (slot[1] == 0) {
@@ -385,7 +371,8 @@ constexpr KeywordBuckets make_keyword_buckets() {
 }
 
 constexpr KeywordBuckets kKeywordBuckets = make_keyword_buckets();
-static_assert(!kKeywordBuckets.overflowed, "a keyword bucket holds three words");
+static_assert(!kKeywordBuckets.overflowed,
+              "a keyword bucket holds three words");
 
 }  // namespace token_detail
 

@@ -96,6 +96,11 @@ TEST(Token, MakeStringLiteralRoundTrips) {
     EXPECT_EQ(lexed[0].text, t.text);
   }
   EXPECT_EQ(make_string_literal("a\"b\\c\n").text, R"("a\"b\\c\n")");
+  // Every escape's spelling: one letter where there is one, else two hex
+  // digits.
+  EXPECT_EQ(
+      make_string_literal(std::string("\n\r\t\x01\x1f\x7f\0\"\\", 9)).text,
+      R"("\n\r\t\u{01}\u{1f}\u{7f}\0\"\\")");
 }
 
 // A value built in place after its quote gives the same literal, whether
