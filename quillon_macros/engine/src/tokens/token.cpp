@@ -431,9 +431,9 @@ LiteralKind literal_kind(StringView text) {
       return LiteralKind::Float;
   }
   StringView suffix = text.substr(i);
-  if (suffix == "f32" || suffix == "f64" || suffix == "f16" ||
-      suffix == "f128") {
-    return LiteralKind::Float;
+  static constexpr StringView kFloatSuffixes[] = {"f32", "f64", "f16", "f128"};
+  for (StringView float_suffix : kFloatSuffixes) {
+    if (suffix == float_suffix) return LiteralKind::Float;
   }
   for (char s : suffix) {
     if (!token_detail::is_suffix_char(s)) return LiteralKind::Unknown;
