@@ -123,21 +123,22 @@ NodeVector<SerdeAsGroup> serde_as_groups(const Field& field) {
 
 Diagnostic serde_as_conflicts(const SerdeAsOptions& serde_as_options,
                               const SerdeOptions& serde_options) {
+  static constexpr MessageWithHoles<0> kConflicts[] = {
+      MessageId::EmptySerdeAs, MessageId::SerdeAsWithSerdeWith,
+      MessageId::AsWithDeserializeAs, MessageId::AsWithSerializeAs};
+  const bool any_set = serde_as_options.has_any_set();
+  const bool has_as = serde_as_options.as.has_value();
+  const bool has_deserialize_as = serde_as_options.deserialize_as.has_value();
+  // Which of kConflicts the record has, in the order they are reported.
+  const bool found[] = {
+      !any_set, any_set && serde_options.has_any_set(),
+      has_as && has_deserialize_as,
+      has_as && !has_deserialize_as && serde_as_options.serialize_as};
   DiagnosticCollector errors;
-  if (!serde_as_options.has_any_set()) {
-    errors.add(Diagnostic::unplaced(format_message(MessageId::EmptySerdeAs)));
-  }
-  if (serde_as_options.has_any_set() && serde_options.has_any_set()) {
-    errors.add(
-        Diagnostic::unplaced(format_message(MessageId::SerdeAsWithSerdeWith)));
-  }
-  bool has_as = serde_as_options.as.has_value();
-  if (has_as && serde_as_options.deserialize_as) {
-    errors.add(
-        Diagnostic::unplaced(format_message(MessageId::AsWithDeserializeAs)));
-  } else if (has_as && serde_as_options.serialize_as) {
-    errors.add(
-        Diagnostic::unplaced(format_message(MessageId::AsWithSerializeAs)));
+  for (std::size_t i = 0; i < sizeof found; ++i) {
+    if (found[i]) {
+      errors.add(Diagnostic::unplaced(format_message(kConflicts[i])));
+    }
   }
   return move(errors).finish();
 }

@@ -25,28 +25,13 @@ Diagnostic unsupported_format(StringView form) {
 StringView literal_kind_word(const TokenTree& literal) {
   if (literal.is_ident("true") || literal.is_ident("false")) return "bool";
   if (!literal.is_literal()) return "verbatim";
-  switch (literal_kind(literal.text)) {
-    case LiteralKind::Str:
-    case LiteralKind::RawStr:
-      return "string";
-    case LiteralKind::ByteStr:
-    case LiteralKind::RawByteStr:
-      return "byte string";
-    case LiteralKind::CStr:
-    case LiteralKind::RawCStr:
-      return "unknown";
-    case LiteralKind::Byte:
-      return "byte";
-    case LiteralKind::Char:
-      return "char";
-    case LiteralKind::Int:
-      return "int";
-    case LiteralKind::Float:
-      return "float";
-    case LiteralKind::Unknown:
-      break;
-  }
-  return "verbatim";
+  // The word of each LiteralKind, in the enumeration's order.
+  static constexpr StringView kKindWords[] = {
+      "string", "string", "byte string", "byte string", "unknown", "unknown",
+      "byte",   "char",   "int",         "float",       "verbatim"};
+  static_assert(sizeof kKindWords / sizeof kKindWords[0] ==
+                static_cast<std::size_t>(LiteralKind::Unknown) + 1);
+  return kKindWords[static_cast<std::size_t>(literal_kind(literal.text))];
 }
 
 Diagnostic unexpected_literal_type(const TokenTree& literal) {

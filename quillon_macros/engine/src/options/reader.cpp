@@ -123,17 +123,14 @@ bool plain_string_body(StringView text, StringView& body) {
   return true;
 }
 
-// Parses a string literal's contents as a node whose tokens all carry the
-// literal's span. Contents that do not parse name the whole string; only a
-// too-deep failure keeps the parser's message.
+// The tokens of a string literal's contents, all carrying the literal's
+// span; contents that do not lex name the whole string.
 //
 // With `strings`, contents lexed before in the call are not lexed again, and
 // `entry` receives the contents' entry there.
-template <class Node>
-MaybeError parse_string_contents(const TokenTree& literal, Node& out,
-                                 StringParser<Node> parse,
-                                 LexedStrings* strings = nullptr,
-                                 std::uint32_t* entry = nullptr) {
+MaybeError string_contents_tokens(const TokenTree& literal,
+                                  LexedStrings* strings, std::uint32_t* entry,
+                                  TokenSlice& tokens) {
   // The lexer copies what it reads, so a view of the literal's own text
   // serves as well as an unescaped copy.
   StringView contents;
@@ -146,7 +143,6 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
   }
   std::uint32_t found =
       strings ? strings->find(contents) : LexedStrings::kNoEntry;
-  TokenSlice tokens;
   if (found != LexedStrings::kNoEntry) {
     tokens = strings->tokens_at(found, literal.span);
   } else {
@@ -163,6 +159,23 @@ MaybeError parse_string_contents(const TokenTree& literal, Node& out,
     if (strings) found = strings->add(contents, tokens, literal.span);
   }
   if (entry) *entry = found;
+  return {};
+}
+
+// Parses a string literal's contents as a node whose tokens all carry the
+// literal's span. Contents that do not parse name the whole string; only a
+// too-deep failure keeps the parser's message. `strings` and `entry` are
+// string_contents_tokens'.
+template <class Node>
+MaybeError parse_string_contents(const TokenTree& literal, Node& out,
+                                 StringParser<Node> parse,
+                                 LexedStrings* strings = nullptr,
+                                 std::uint32_t* entry = nullptr) {
+  TokenSlice tokens;
+  if (MaybeError error =
+          string_contents_tokens(literal, strings, entry, tokens)) {
+    return error;
+  }
   DiagnosticMessage error;
   Node parsed;
   if (!parse(tokens, parsed, &error, literal.span)) {

@@ -248,15 +248,10 @@ class Lexer {
       if (len) *len = 1;
       return static_cast<unsigned char>(src_[at]);
     }
-    std::uint32_t cp = 0;
-    std::size_t n = 1;
-    if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
-      if (len) *len = 1;
-      return 0;
-    }
-    if (len) *len = n;
-    return cp;
+    return non_ascii_cp_at(at, len);
   }
+  // cp_at past its ASCII case: the end, a longer code point or bad UTF-8.
+  std::uint32_t non_ascii_cp_at(std::size_t at, std::size_t* len) const;
   SourceLocation here() const { return {line_, column_}; }
   // The text of a token from `begin` up to `end`, in the arena's copy of the
   // source.
@@ -323,6 +318,17 @@ class Lexer {
   FlatVector<Frame> stack_;
   TokenStream pending_;
 };
+
+std::uint32_t Lexer::non_ascii_cp_at(std::size_t at, std::size_t* len) const {
+  std::uint32_t cp = 0;
+  std::size_t n = 1;
+  if (at >= src_.size() || !decode_utf8(src_, at, cp, n)) {
+    if (len) *len = 1;
+    return 0;
+  }
+  if (len) *len = n;
+  return cp;
+}
 
 bool Lexer::fail(MessageWithHoles<0> message, SourceLocation at) {
   if (error_) {
@@ -469,16 +475,20 @@ void Lexer::push_doc(StringView text, bool inner, SourceLocation start) {
   // token does (and as the host numbers them), so that an id names one
   // token.
   SourceLocation end = here();
-  TokenStream& out = current();
-  out.push_back(make_punct('#', Spacing::Alone, new_span(start, end)));
-  if (inner)
-    out.push_back(make_punct('!', Spacing::Alone, new_span(start, end)));
+  TokenTree attribute[3];
+  std::size_t count = 0;
+  attribute[count++] = make_punct('#', Spacing::Alone, new_span(start, end));
+  if (inner) {
+    attribute[count++] = make_punct('!', Spacing::Alone, new_span(start, end));
+  }
   SpanId bracket = new_span(start, end);
-  TokenStream body;
-  body.push_back(make_ident("doc", new_span(start, end)));
-  body.push_back(make_punct('=', Spacing::Alone, new_span(start, end)));
-  body.push_back(make_string_literal(text, new_span(start, end)));
-  out.push_back(make_group(Delimiter::Bracket, body, bracket));
+  const TokenTree body[3] = {
+      make_ident("doc", new_span(start, end)),
+      make_punct('=', Spacing::Alone, new_span(start, end)),
+      make_string_literal(text, new_span(start, end))};
+  attribute[count++] =
+      make_group(Delimiter::Bracket, TokenSlice(body, 3), bracket);
+  current().append(attribute, count);
 }
 
 bool Lexer::lex_ident_or_prefixed() {

@@ -21,19 +21,18 @@ int hex_value(char c) {
 void append_utf8(TextBuilder& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    return;
   }
+  // The lead byte's marker and the number of continuation bytes.
+  const std::size_t continuations = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+  const std::uint32_t lead_marker = (0xF0u << (3 - continuations)) & 0xFF;
+  char bytes[4];
+  bytes[0] = static_cast<char>(lead_marker | (cp >> (6 * continuations)));
+  for (std::size_t i = 1; i <= continuations; ++i) {
+    bytes[i] =
+        static_cast<char>(0x80 | ((cp >> (6 * (continuations - i))) & 0x3F));
+  }
+  out.append(StringView(bytes, continuations + 1));
 }
 
 // Length of the raw-string prefix `r###"` starting at `pos` (pointing at the
@@ -75,28 +74,19 @@ bool unescape_str_body(StringView body, TextBuilder& value) {
     }
     if (++i >= body.size()) return false;
     char e = body[i++];
+    // The escapes of one character: the escape's letter and its value.
+    static constexpr char kSingleEscapes[][2] = {
+        {'n', '\n'}, {'r', '\r'},  {'t', '\t'}, {'\\', '\\'},
+        {'0', '\0'}, {'\'', '\''}, {'"', '"'}};
+    const char* single_value = nullptr;
+    for (const char* escape : kSingleEscapes) {
+      if (escape[0] == e) single_value = escape + 1;
+    }
+    if (single_value) {
+      value.push_back(*single_value);
+      continue;
+    }
     switch (e) {
-      case 'n':
-        value.push_back('\n');
-        break;
-      case 'r':
-        value.push_back('\r');
-        break;
-      case 't':
-        value.push_back('\t');
-        break;
-      case '\\':
-        value.push_back('\\');
-        break;
-      case '0':
-        value.push_back('\0');
-        break;
-      case '\'':
-        value.push_back('\'');
-        break;
-      case '"':
-        value.push_back('"');
-        break;
       case 'x': {
         if (i + 2 > body.size()) return false;
         int hi = hex_value(body[i]);
@@ -216,6 +206,13 @@ void fold_into_group(TokenStream& stream, std::size_t first, TokenTree group) {
   stream.push_back(group);
 }
 
+bool TokenTree::is_ident(StringView name) const {
+  // The lengths first: a word asked about mostly differs in length from the
+  // identifier, and then the bytes need no comparison call.
+  return kind == TokenKind::Ident && text.size() == name.size() &&
+         StringView(text) == name;
+}
+
 TokenTree make_group(Delimiter delimiter, TokenSlice children, SpanId span) {
   TokenTree t;
   t.kind = TokenKind::Group;
@@ -269,34 +266,21 @@ TokenTree make_string_literal(StringView value, SpanId span) {
     unsigned char u = static_cast<unsigned char>(c);
     text.append(StringView(run_start, static_cast<std::size_t>(p - run_start)));
     run_start = p + 1;
-    switch (c) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\0':
-        text += "\\0";
-        break;
-      default:
-        if (u < 0x20 || u == 0x7F) {
-          static const char kHex[] = "0123456789abcdef";
-          text += "\\u{";
-          text.push_back(kHex[u >> 4]);
-          text.push_back(kHex[u & 0xF]);
-          text.push_back('}');
-        }
+    // A byte with an escape of one letter gets it; any other control
+    // `\u{..}` with two hex digits.
+    static constexpr char kLetterEscapes[][2] = {{'"', '"'},  {'\\', '\\'},
+                                                 {'\n', 'n'}, {'\r', 'r'},
+                                                 {'\t', 't'}, {'\0', '0'}};
+    static constexpr char kHex[] = "0123456789abcdef";
+    char escape[6] = {'\\', 'u', '{', kHex[u >> 4], kHex[u & 0xF], '}'};
+    std::size_t escape_size = sizeof escape;
+    for (const char* letter : kLetterEscapes) {
+      if (letter[0] == c) {
+        escape[1] = letter[1];
+        escape_size = 2;
+      }
     }
+    text.append(StringView(escape, escape_size));
   }
   text.append(StringView(run_start, static_cast<std::size_t>(end - run_start)));
   text.push_back('"');
@@ -330,128 +314,80 @@ void append_punct(TokenStream& out, StringView op, SpanId span) {
 
 namespace token_detail {
 
-// `ident` spells `keyword`; the caller has checked that the lengths agree.
-template <std::size_t N>
-bool spells(StringView ident, const char (&keyword)[N]) {
-  return std::memcmp(ident.data(), keyword, N - 1) == 0;
+// The strict and reserved words, each with its length.
+struct KeywordWord {
+  char text[9];
+  std::uint8_t size;
+};
+
+constexpr KeywordWord kKeywordWords[] = {
+    {"as", 2},       {"do", 2},       {"fn", 2},       {"if", 2},
+    {"in", 2},       {"box", 3},      {"dyn", 3},      {"for", 3},
+    {"let", 3},      {"mod", 3},      {"mut", 3},      {"pub", 3},
+    {"ref", 3},      {"try", 3},      {"use", 3},      {"Self", 4},
+    {"else", 4},     {"enum", 4},     {"impl", 4},     {"loop", 4},
+    {"move", 4},     {"priv", 4},     {"self", 4},     {"true", 4},
+    {"type", 4},     {"async", 5},    {"await", 5},    {"break", 5},
+    {"const", 5},    {"crate", 5},    {"false", 5},    {"final", 5},
+    {"macro", 5},    {"match", 5},    {"super", 5},    {"trait", 5},
+    {"where", 5},    {"while", 5},    {"yield", 5},    {"become", 6},
+    {"extern", 6},   {"return", 6},   {"static", 6},   {"struct", 6},
+    {"typeof", 6},   {"unsafe", 6},   {"unsized", 7},  {"virtual", 7},
+    {"abstract", 8}, {"continue", 8}, {"override", 8},
+};
+
+constexpr std::size_t kKeywordBucketCount = 64;
+
+// The bucket of a word of `size` bytes from `first` to `last`: no bucket
+// holds more than two of the words.
+constexpr std::size_t keyword_bucket(char first, char last, std::size_t size) {
+  return (static_cast<unsigned char>(first) +
+          static_cast<unsigned char>(last) * 6u + size * 43u) %
+         kKeywordBucketCount;
 }
+
+// Each bucket's words as indices into kKeywordWords plus one (0: none).
+struct KeywordBuckets {
+  std::uint8_t words[kKeywordBucketCount][2];
+  bool overflowed;
+};
+
+constexpr KeywordBuckets make_keyword_buckets() {
+  KeywordBuckets buckets{};
+  std::uint8_t index = 0;
+  for (const KeywordWord& word : kKeywordWords) {
+    ++index;
+    std::uint8_t* slot = buckets.words[keyword_bucket(
+        word.text[0], word.text[word.size - 1], word.size)];
+    if (slot[0] == 0) {
+      slot[0] = index;
+    } else if (slot[1] == 0) {
+      slot[1] = index;
+    } else {
+      buckets.overflowed = true;
+    }
+  }
+  return buckets;
+}
+
+constexpr KeywordBuckets kKeywordBuckets = make_keyword_buckets();
+static_assert(!kKeywordBuckets.overflowed,
+              "a keyword bucket holds three words");
 
 }  // namespace token_detail
 
 bool is_keyword(StringView ident) {
-  using token_detail::spells;
-  // Dispatch on length and first character leaves at most two candidates.
-  switch (ident.size()) {
-    case 2:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "as");
-        case 'd':
-          return spells(ident, "do");
-        case 'f':
-          return spells(ident, "fn");
-        case 'i':
-          return spells(ident, "if") || spells(ident, "in");
-      }
-      return false;
-    case 3:
-      switch (ident[0]) {
-        case 'b':
-          return spells(ident, "box");
-        case 'd':
-          return spells(ident, "dyn");
-        case 'f':
-          return spells(ident, "for");
-        case 'l':
-          return spells(ident, "let");
-        case 'm':
-          return spells(ident, "mod") || spells(ident, "mut");
-        case 'p':
-          return spells(ident, "pub");
-        case 'r':
-          return spells(ident, "ref");
-        case 't':
-          return spells(ident, "try");
-        case 'u':
-          return spells(ident, "use");
-      }
-      return false;
-    case 4:
-      switch (ident[0]) {
-        case 'S':
-          return spells(ident, "Self");
-        case 'e':
-          return spells(ident, "else") || spells(ident, "enum");
-        case 'i':
-          return spells(ident, "impl");
-        case 'l':
-          return spells(ident, "loop");
-        case 'm':
-          return spells(ident, "move");
-        case 'p':
-          return spells(ident, "priv");
-        case 's':
-          return spells(ident, "self");
-        case 't':
-          return spells(ident, "true") || spells(ident, "type");
-      }
-      return false;
-    case 5:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "async") || spells(ident, "await");
-        case 'b':
-          return spells(ident, "break");
-        case 'c':
-          return spells(ident, "const") || spells(ident, "crate");
-        case 'f':
-          return spells(ident, "false") || spells(ident, "final");
-        case 'm':
-          return spells(ident, "macro") || spells(ident, "match");
-        case 's':
-          return spells(ident, "super");
-        case 't':
-          return spells(ident, "trait");
-        case 'w':
-          return spells(ident, "where") || spells(ident, "while");
-        case 'y':
-          return spells(ident, "yield");
-      }
-      return false;
-    case 6:
-      switch (ident[0]) {
-        case 'b':
-          return spells(ident, "become");
-        case 'e':
-          return spells(ident, "extern");
-        case 'r':
-          return spells(ident, "return");
-        case 's':
-          return spells(ident, "static") || spells(ident, "struct");
-        case 't':
-          return spells(ident, "typeof");
-        case 'u':
-          return spells(ident, "unsafe");
-      }
-      return false;
-    case 7:
-      switch (ident[0]) {
-        case 'u':
-          return spells(ident, "unsized");
-        case 'v':
-          return spells(ident, "virtual");
-      }
-      return false;
-    case 8:
-      switch (ident[0]) {
-        case 'a':
-          return spells(ident, "abstract");
-        case 'c':
-          return spells(ident, "continue");
-        case 'o':
-          return spells(ident, "override");
-      }
-      return false;
+  using namespace token_detail;
+  const std::size_t size = ident.size();
+  if (size < 2 || size > 8) return false;
+  const std::uint8_t* entries =
+      kKeywordBuckets.words[keyword_bucket(ident[0], ident[size - 1], size)];
+  for (std::size_t i = 0; i < 2 && entries[i] != 0; ++i) {
+    const KeywordWord& word = kKeywordWords[entries[i] - 1];
+    if (word.size != size) continue;
+    std::size_t same = 0;
+    while (same < size && word.text[same] == ident[same]) ++same;
+    if (same == size) return true;
   }
   return false;
 }
@@ -495,9 +431,9 @@ LiteralKind literal_kind(StringView text) {
       return LiteralKind::Float;
   }
   StringView suffix = text.substr(i);
-  if (suffix == "f32" || suffix == "f64" || suffix == "f16" ||
-      suffix == "f128") {
-    return LiteralKind::Float;
+  static constexpr StringView kFloatSuffixes[] = {"f32", "f64", "f16", "f128"};
+  for (StringView float_suffix : kFloatSuffixes) {
+    if (suffix == float_suffix) return LiteralKind::Float;
   }
   for (char s : suffix) {
     if (!token_detail::is_suffix_char(s)) return LiteralKind::Unknown;

@@ -99,9 +99,8 @@ struct TokenTree {
   Delimiter delimiter = Delimiter::None;  // Group only
 
   QUILLON_INLINE bool is_ident() const { return kind == TokenKind::Ident; }
-  QUILLON_INLINE bool is_ident(StringView name) const {
-    return kind == TokenKind::Ident && text == name;
-  }
+  // Out of line: called with a word in many places.
+  bool is_ident(StringView name) const;
   QUILLON_INLINE bool is_punct() const { return kind == TokenKind::Punct; }
   QUILLON_INLINE bool is_punct(char c) const {
     return kind == TokenKind::Punct && text.size() == 1 && text[0] == c;

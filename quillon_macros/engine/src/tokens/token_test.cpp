@@ -28,6 +28,11 @@ TEST(Token, StringLiteralValue) {
       {R"("\u{e9}\u{1F600}\u{0_0_4_1}")", true,
        "\xC3\xA9\xF0\x9F\x98\x80"
        "A"},
+      // Each length of UTF-8 at both of its ends.
+      {R"("\u{7f}\u{80}\u{7ff}\u{800}\u{20ac}\u{ffff}\u{10000}\u{10ffff}")",
+       true,
+       "\x7f\xC2\x80\xDF\xBF\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBF\xF0\x90\x80"
+       "\x80\xF4\x8F\xBF\xBF"},
       {"\"a\\\n   \t b\"", true, "ab"},
       {"\"a\\\r\n  b\"", true, "ab"},
       {"\"crlf\r\nline\"", true, "crlf\nline"},
@@ -91,6 +96,11 @@ TEST(Token, MakeStringLiteralRoundTrips) {
     EXPECT_EQ(lexed[0].text, t.text);
   }
   EXPECT_EQ(make_string_literal("a\"b\\c\n").text, R"("a\"b\\c\n")");
+  // Every escape's spelling: one letter where there is one, else two hex
+  // digits.
+  EXPECT_EQ(
+      make_string_literal(std::string("\n\r\t\x01\x1f\x7f\0\"\\", 9)).text,
+      R"("\n\r\t\u{01}\u{1f}\u{7f}\0\"\\")");
 }
 
 // A value built in place after its quote gives the same literal, whether

@@ -37,10 +37,10 @@ void append_impl_param(const GenericParam& param, TokenStream& out) {
 void append_impl_params(const Generics& generics, bool with_de,
                         TokenStream& out) {
   if (!with_de && generics.params.empty()) return;
-  out.push_back(make_punct('<'));
+  append_punct(out, "<");
   bool first = true;
   auto separate = [&] {
-    if (!first) out.push_back(make_punct(','));
+    if (!first) append_punct(out, ",");
     first = false;
   };
   if (with_de) {
@@ -54,7 +54,7 @@ void append_impl_params(const Generics& generics, bool with_de,
       append_impl_param(param, out);
     }
   }
-  out.push_back(make_punct('>'));
+  append_punct(out, ">");
 }
 
 Path default_quillon_path() {
@@ -124,17 +124,17 @@ void DeImplGenerics::to_tokens(TokenStream& out) const {
 TokenStream type_generics_tokens(const Generics& generics) {
   TokenStream out;
   if (generics.params.empty()) return out;
-  out.push_back(make_punct('<'));
+  append_punct(out, "<");
   bool first = true;
   for (bool lifetimes : {true, false}) {
     for (const GenericParam& param : generics.params) {
       if (dod::is_lifetime(param) != lifetimes) continue;
-      if (!first) out.push_back(make_punct(','));
+      if (!first) append_punct(out, ",");
       first = false;
       dod::append_all(out, param.name);
     }
   }
-  out.push_back(make_punct('>'));
+  append_punct(out, ">");
   return out;
 }
 
