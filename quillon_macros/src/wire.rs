@@ -42,7 +42,7 @@
 //! ([`read_records`]), each input token is stored once, and every span, input
 //! group and input token is found by index in that one store.
 
-use std::fmt::{self, Write as _};
+use std::fmt;
 use std::mem;
 use std::panic;
 use std::str::FromStr;
@@ -76,7 +76,8 @@ impl Encoder {
             // Room for a typical item, so that the store rarely grows.
             tokens: Vec::with_capacity(512),
             group_ids: Vec::with_capacity(64),
-            wire: Bytes::with_capacity(1024),
+            // A typical item of 250 tokens takes 2 to 4 KB.
+            wire: Bytes::with_capacity(4096),
         }
     }
 
@@ -250,8 +251,10 @@ impl Bytes {
         self.reserve(4);
         let at = self.len;
         self.len += 4;
-        // Writing into `Bytes` cannot fail.
-        let _ = write!(self, "{value}");
+        // Writing into `Bytes` cannot fail. `fmt::write` rather than
+        // `write!`: unoptimised, the layer of `write_fmt` between them costs
+        // a tenth of a text's conversion.
+        let _ = fmt::write(self, format_args!("{value}"));
         let len = self.len - at - 4;
         assert!(len <= u32::MAX as usize, "token text exceeds 4 GiB");
         let end = self.len;
@@ -406,15 +409,15 @@ fn read_records(data: &[u8], records: &mut impl Records) -> Result<(), String> {
     Ok(())
 }
 
-/// A group being rebuilt: its tokens so far are `pending` from `start` on,
-/// after the streams already made of its earlier tokens.
+/// A group being rebuilt: its tokens so far are `stream`, then `pending`
+/// from `start` on.
 struct Frame {
     start: usize,
-    /// Earlier parts of the group as streams of their own, in order: a
-    /// Source record's parsed stream joins as it is, and the tokens before
-    /// it are made a stream first, so parsed tokens never cross the bridge
-    /// a second time.
-    streams: Vec<TokenStream>,
+    /// The group's earlier tokens as one stream, once a Source record has
+    /// made one: its parsed stream joins as it is (parsed tokens never cross
+    /// the bridge a second time), and the tokens before and after it are
+    /// appended to that stream, each run in one request.
+    stream: Option<TokenStream>,
     delimiter: Delimiter,
     span: Span,
 }
@@ -442,7 +445,7 @@ impl<'a> StreamBuilder<'a> {
             pending: Vec::with_capacity(output_size / 5 + 16),
             current: Frame {
                 start: 0,
-                streams: Vec::new(),
+                stream: None,
                 delimiter: Delimiter::None,
                 span: call_site,
             },
@@ -461,28 +464,32 @@ impl<'a> StreamBuilder<'a> {
         Ok(self.tokens[index - 1].span())
     }
 
-    /// The current group's tokens since its last stream, as a stream.
-    fn take_pending(&mut self) -> TokenStream {
-        if self.pending.len() == self.current.start {
-            return TokenStream::new();
+    /// Appends the current group's pending tokens to its stream, making
+    /// the stream when it has none: one request to the compiler, none when
+    /// nothing is pending.
+    fn flush_pending(&mut self) {
+        let start = self.current.start;
+        if self.pending.len() == start {
+            return;
         }
-        let trees = self.pending.split_off(self.current.start);
-        trees.into_iter().collect()
+        // `split_off` rather than `drain`: unoptimised, a vector's own
+        // iterator hands its elements on for less.
+        let trees = self.pending.split_off(start);
+        match &mut self.current.stream {
+            Some(stream) => stream.extend(trees),
+            None => self.current.stream = Some(trees.into_iter().collect()),
+        }
+    }
+
+    /// The current group's tokens as one stream.
+    fn take_stream(&mut self) -> TokenStream {
+        self.flush_pending();
+        self.current.stream.take().unwrap_or_default()
     }
 
     fn finish(mut self) -> TokenStream {
-        let last = self.take_pending();
-        join(mem::take(&mut self.current.streams), last)
+        self.take_stream()
     }
-}
-
-/// `streams` followed by `last`, as one stream.
-fn join(mut streams: Vec<TokenStream>, last: TokenStream) -> TokenStream {
-    if streams.is_empty() {
-        return last;
-    }
-    streams.push(last);
-    streams.into_iter().collect()
 }
 
 impl Records for StreamBuilder<'_> {
@@ -519,7 +526,7 @@ impl Records for StreamBuilder<'_> {
         let span = self.span(span)?;
         let inner = Frame {
             start: self.pending.len(),
-            streams: Vec::new(),
+            stream: None,
             delimiter,
             span,
         };
@@ -531,9 +538,9 @@ impl Records for StreamBuilder<'_> {
         let Some(parent) = self.parents.pop() else {
             return Err("unbalanced group close".to_string());
         };
-        let last = self.take_pending();
+        let stream = self.take_stream();
         let frame = mem::replace(&mut self.current, parent);
-        let mut group = Group::new(frame.delimiter, join(frame.streams, last));
+        let mut group = Group::new(frame.delimiter, stream);
         group.set_span(frame.span);
         self.pending.push(TokenTree::Group(group));
         Ok(())
@@ -591,11 +598,11 @@ impl Records for StreamBuilder<'_> {
         let Some(parsed) = compiler_parse::<TokenStream>(text) else {
             return Err(format!("invalid source text `{text}`"));
         };
-        let before = self.take_pending();
-        if !before.is_empty() {
-            self.current.streams.push(before);
+        self.flush_pending();
+        match &mut self.current.stream {
+            Some(stream) => stream.extend(std::iter::once(parsed)),
+            None => self.current.stream = Some(parsed),
         }
-        self.current.streams.push(parsed);
         Ok(())
     }
 }
