@@ -85,23 +85,23 @@ impl Encoder {
     /// [`Encoder::encoded`] (one allocation serves the whole call).
     pub fn encode(&mut self, stream: TokenStream) {
         let out = &mut self.wire;
+        let tokens = &mut self.tokens;
+        // The span id of the next token: its index in `tokens` plus one.
+        let mut next_id = tokens.len() + 1;
         let mut level = stream.into_iter();
         let mut parents: Vec<token_stream::IntoIter> = Vec::new();
         loop {
-            let tree = match level.next() {
-                Some(tree) => tree,
-                None => match parents.pop() {
-                    Some(parent) => {
-                        level = parent;
-                        out.put_tag(TAG_CLOSE);
-                        continue;
-                    }
-                    None => break,
-                },
+            let Some(tree) = level.next() else {
+                let Some(parent) = parents.pop() else {
+                    break;
+                };
+                level = parent;
+                out.put_tag(TAG_CLOSE);
+                continue;
             };
-            let id = self.tokens.len() + 1;
-            assert!(id <= u32::MAX as usize, "token buffer exceeds 4 GiB");
-            let id = id as u32;
+            assert!(next_id <= u32::MAX as usize, "token buffer exceeds 4 GiB");
+            let id = next_id as u32;
+            next_id += 1;
             match &tree {
                 TokenTree::Ident(ident) => {
                     out.put_header(TAG_IDENT, id);
@@ -119,10 +119,12 @@ impl Encoder {
                 TokenTree::Group(group) => {
                     out.put_open(id, delimiter_code(group.delimiter()));
                     self.group_ids.push(id);
-                    parents.push(mem::replace(&mut level, group.stream().into_iter()));
+                    let inner = group.stream().into_iter();
+                    parents.push(level);
+                    level = inner;
                 }
             }
-            self.tokens.push(tree);
+            tokens.push(tree);
         }
     }
 
@@ -155,8 +157,10 @@ impl Drop for Encoder {
 }
 
 /// A growing byte buffer written with plain indexing, which costs a few
-/// instructions per byte even unoptimised (see the module's notes). The
-/// whole slice is initialised; `len` bytes of it are written.
+/// instructions per byte even unoptimised (see the module's notes): a record
+/// is written through one subslice of its size, at constant indices, so no
+/// byte's offset needs an overflow check of its own. The whole slice is
+/// initialised; `len` bytes of it are written.
 struct Bytes {
     buf: Box<[u8]>,
     cap: usize,
@@ -221,28 +225,32 @@ impl Bytes {
     #[inline(always)]
     fn put_header(&mut self, tag: u8, id: u32) {
         self.reserve(5);
-        self.buf[self.len] = tag;
-        self.len += 1;
-        self.put_u32_unchecked(id);
+        let at = self.len;
+        let record = &mut self.buf[at..at + 5];
+        record[0] = tag;
+        put_u32_into(record, id);
+        self.len = at + 5;
     }
 
     fn put_punct(&mut self, id: u32, ch: u8, spacing: u8) {
         self.reserve(7);
-        self.buf[self.len] = TAG_PUNCT;
-        self.len += 1;
-        self.put_u32_unchecked(id);
-        self.buf[self.len] = ch;
-        self.buf[self.len + 1] = spacing;
-        self.len += 2;
+        let at = self.len;
+        let record = &mut self.buf[at..at + 7];
+        record[0] = TAG_PUNCT;
+        put_u32_into(record, id);
+        record[5] = ch;
+        record[6] = spacing;
+        self.len = at + 7;
     }
 
     fn put_open(&mut self, id: u32, delimiter: u8) {
         self.reserve(6);
-        self.buf[self.len] = TAG_OPEN;
-        self.len += 1;
-        self.put_u32_unchecked(id);
-        self.buf[self.len] = delimiter;
-        self.len += 1;
+        let at = self.len;
+        let record = &mut self.buf[at..at + 6];
+        record[0] = TAG_OPEN;
+        put_u32_into(record, id);
+        record[5] = delimiter;
+        self.len = at + 6;
     }
 
     /// Writes the length and text of `value` as it displays, straight into
@@ -269,6 +277,16 @@ impl Bytes {
         bytes.truncate(self.len);
         bytes
     }
+}
+
+/// Writes `value` little-endian into `record[1..5]`, after the record's tag:
+/// one range check for the record, then constant indices.
+#[inline(always)]
+fn put_u32_into(record: &mut [u8], value: u32) {
+    record[1] = value as u8;
+    record[2] = (value >> 8) as u8;
+    record[3] = (value >> 16) as u8;
+    record[4] = (value >> 24) as u8;
 }
 
 impl fmt::Write for Bytes {
