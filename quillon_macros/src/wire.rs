@@ -42,7 +42,7 @@
 //! ([`read_records`]), each input token is stored once, and every span, input
 //! group and input token is found by index in that one store.
 
-use std::fmt::{self, Write as _};
+use std::fmt;
 use std::mem;
 use std::panic;
 use std::str::FromStr;
@@ -76,7 +76,8 @@ impl Encoder {
             // Room for a typical item, so that the store rarely grows.
             tokens: Vec::with_capacity(512),
             group_ids: Vec::with_capacity(64),
-            wire: Bytes::with_capacity(1024),
+            // A typical item of 250 tokens takes 2 to 4 KB.
+            wire: Bytes::with_capacity(4096),
         }
     }
 
@@ -84,23 +85,23 @@ impl Encoder {
     /// [`Encoder::encoded`] (one allocation serves the whole call).
     pub fn encode(&mut self, stream: TokenStream) {
         let out = &mut self.wire;
+        let tokens = &mut self.tokens;
+        // The span id of the next token: its index in `tokens` plus one.
+        let mut next_id = tokens.len() + 1;
         let mut level = stream.into_iter();
         let mut parents: Vec<token_stream::IntoIter> = Vec::new();
         loop {
-            let tree = match level.next() {
-                Some(tree) => tree,
-                None => match parents.pop() {
-                    Some(parent) => {
-                        level = parent;
-                        out.put_tag(TAG_CLOSE);
-                        continue;
-                    }
-                    None => break,
-                },
+            let Some(tree) = level.next() else {
+                let Some(parent) = parents.pop() else {
+                    break;
+                };
+                level = parent;
+                out.put_tag(TAG_CLOSE);
+                continue;
             };
-            let id = self.tokens.len() + 1;
-            assert!(id <= u32::MAX as usize, "token buffer exceeds 4 GiB");
-            let id = id as u32;
+            assert!(next_id <= u32::MAX as usize, "token buffer exceeds 4 GiB");
+            let id = next_id as u32;
+            next_id += 1;
             match &tree {
                 TokenTree::Ident(ident) => {
                     out.put_header(TAG_IDENT, id);
@@ -118,10 +119,12 @@ impl Encoder {
                 TokenTree::Group(group) => {
                     out.put_open(id, delimiter_code(group.delimiter()));
                     self.group_ids.push(id);
-                    parents.push(mem::replace(&mut level, group.stream().into_iter()));
+                    let inner = group.stream().into_iter();
+                    parents.push(level);
+                    level = inner;
                 }
             }
-            self.tokens.push(tree);
+            tokens.push(tree);
         }
     }
 
@@ -154,8 +157,10 @@ impl Drop for Encoder {
 }
 
 /// A growing byte buffer written with plain indexing, which costs a few
-/// instructions per byte even unoptimised (see the module's notes). The
-/// whole slice is initialised; `len` bytes of it are written.
+/// instructions per byte even unoptimised (see the module's notes): a record
+/// is written through one subslice of its size, at constant indices, so no
+/// byte's offset needs an overflow check of its own. The whole slice is
+/// initialised; `len` bytes of it are written.
 struct Bytes {
     buf: Box<[u8]>,
     cap: usize,
@@ -220,28 +225,32 @@ impl Bytes {
     #[inline(always)]
     fn put_header(&mut self, tag: u8, id: u32) {
         self.reserve(5);
-        self.buf[self.len] = tag;
-        self.len += 1;
-        self.put_u32_unchecked(id);
+        let at = self.len;
+        let record = &mut self.buf[at..at + 5];
+        record[0] = tag;
+        put_u32_into(record, id);
+        self.len = at + 5;
     }
 
     fn put_punct(&mut self, id: u32, ch: u8, spacing: u8) {
         self.reserve(7);
-        self.buf[self.len] = TAG_PUNCT;
-        self.len += 1;
-        self.put_u32_unchecked(id);
-        self.buf[self.len] = ch;
-        self.buf[self.len + 1] = spacing;
-        self.len += 2;
+        let at = self.len;
+        let record = &mut self.buf[at..at + 7];
+        record[0] = TAG_PUNCT;
+        put_u32_into(record, id);
+        record[5] = ch;
+        record[6] = spacing;
+        self.len = at + 7;
     }
 
     fn put_open(&mut self, id: u32, delimiter: u8) {
         self.reserve(6);
-        self.buf[self.len] = TAG_OPEN;
-        self.len += 1;
-        self.put_u32_unchecked(id);
-        self.buf[self.len] = delimiter;
-        self.len += 1;
+        let at = self.len;
+        let record = &mut self.buf[at..at + 6];
+        record[0] = TAG_OPEN;
+        put_u32_into(record, id);
+        record[5] = delimiter;
+        self.len = at + 6;
     }
 
     /// Writes the length and text of `value` as it displays, straight into
@@ -250,8 +259,10 @@ impl Bytes {
         self.reserve(4);
         let at = self.len;
         self.len += 4;
-        // Writing into `Bytes` cannot fail.
-        let _ = write!(self, "{value}");
+        // Writing into `Bytes` cannot fail. `fmt::write` rather than
+        // `write!`: unoptimised, the layer of `write_fmt` between them costs
+        // a tenth of a text's conversion.
+        let _ = fmt::write(self, format_args!("{value}"));
         let len = self.len - at - 4;
         assert!(len <= u32::MAX as usize, "token text exceeds 4 GiB");
         let end = self.len;
@@ -266,6 +277,16 @@ impl Bytes {
         bytes.truncate(self.len);
         bytes
     }
+}
+
+/// Writes `value` little-endian into `record[1..5]`, after the record's tag:
+/// one range check for the record, then constant indices.
+#[inline(always)]
+fn put_u32_into(record: &mut [u8], value: u32) {
+    record[1] = value as u8;
+    record[2] = (value >> 8) as u8;
+    record[3] = (value >> 16) as u8;
+    record[4] = (value >> 24) as u8;
 }
 
 impl fmt::Write for Bytes {
@@ -406,15 +427,15 @@ fn read_records(data: &[u8], records: &mut impl Records) -> Result<(), String> {
     Ok(())
 }
 
-/// A group being rebuilt: its tokens so far are `pending` from `start` on,
-/// after the streams already made of its earlier tokens.
+/// A group being rebuilt: its tokens so far are `stream`, then `pending`
+/// from `start` on.
 struct Frame {
     start: usize,
-    /// Earlier parts of the group as streams of their own, in order: a
-    /// Source record's parsed stream joins as it is, and the tokens before
-    /// it are made a stream first, so parsed tokens never cross the bridge
-    /// a second time.
-    streams: Vec<TokenStream>,
+    /// The group's earlier tokens as one stream, once a Source record has
+    /// made one: its parsed stream joins as it is (parsed tokens never cross
+    /// the bridge a second time), and the tokens before and after it are
+    /// appended to that stream, each run in one request.
+    stream: Option<TokenStream>,
     delimiter: Delimiter,
     span: Span,
 }
@@ -442,7 +463,7 @@ impl<'a> StreamBuilder<'a> {
             pending: Vec::with_capacity(output_size / 5 + 16),
             current: Frame {
                 start: 0,
-                streams: Vec::new(),
+                stream: None,
                 delimiter: Delimiter::None,
                 span: call_site,
             },
@@ -461,28 +482,32 @@ impl<'a> StreamBuilder<'a> {
         Ok(self.tokens[index - 1].span())
     }
 
-    /// The current group's tokens since its last stream, as a stream.
-    fn take_pending(&mut self) -> TokenStream {
-        if self.pending.len() == self.current.start {
-            return TokenStream::new();
+    /// Appends the current group's pending tokens to its stream, making
+    /// the stream when it has none: one request to the compiler, none when
+    /// nothing is pending.
+    fn flush_pending(&mut self) {
+        let start = self.current.start;
+        if self.pending.len() == start {
+            return;
         }
-        let trees = self.pending.split_off(self.current.start);
-        trees.into_iter().collect()
+        // `split_off` rather than `drain`: unoptimised, a vector's own
+        // iterator hands its elements on for less.
+        let trees = self.pending.split_off(start);
+        match &mut self.current.stream {
+            Some(stream) => stream.extend(trees),
+            None => self.current.stream = Some(trees.into_iter().collect()),
+        }
+    }
+
+    /// The current group's tokens as one stream.
+    fn take_stream(&mut self) -> TokenStream {
+        self.flush_pending();
+        self.current.stream.take().unwrap_or_default()
     }
 
     fn finish(mut self) -> TokenStream {
-        let last = self.take_pending();
-        join(mem::take(&mut self.current.streams), last)
+        self.take_stream()
     }
-}
-
-/// `streams` followed by `last`, as one stream.
-fn join(mut streams: Vec<TokenStream>, last: TokenStream) -> TokenStream {
-    if streams.is_empty() {
-        return last;
-    }
-    streams.push(last);
-    streams.into_iter().collect()
 }
 
 impl Records for StreamBuilder<'_> {
@@ -519,7 +544,7 @@ impl Records for StreamBuilder<'_> {
         let span = self.span(span)?;
         let inner = Frame {
             start: self.pending.len(),
-            streams: Vec::new(),
+            stream: None,
             delimiter,
             span,
         };
@@ -531,9 +556,9 @@ impl Records for StreamBuilder<'_> {
         let Some(parent) = self.parents.pop() else {
             return Err("unbalanced group close".to_string());
         };
-        let last = self.take_pending();
+        let stream = self.take_stream();
         let frame = mem::replace(&mut self.current, parent);
-        let mut group = Group::new(frame.delimiter, join(frame.streams, last));
+        let mut group = Group::new(frame.delimiter, stream);
         group.set_span(frame.span);
         self.pending.push(TokenTree::Group(group));
         Ok(())
@@ -591,11 +616,11 @@ impl Records for StreamBuilder<'_> {
         let Some(parsed) = compiler_parse::<TokenStream>(text) else {
             return Err(format!("invalid source text `{text}`"));
         };
-        let before = self.take_pending();
-        if !before.is_empty() {
-            self.current.streams.push(before);
+        self.flush_pending();
+        match &mut self.current.stream {
+            Some(stream) => stream.extend(std::iter::once(parsed)),
+            None => self.current.stream = Some(parsed),
         }
-        self.current.streams.push(parsed);
         Ok(())
     }
 }
