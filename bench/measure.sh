@@ -21,6 +21,18 @@ snapshot_quillon() {
   } >"$dest/Cargo.toml"
 }
 
+# commit_snapshot DIR: makes DIR a git repository of one commit holding all
+# its files, for Cargo to fetch as a git dependency (which it builds as it
+# builds a registry dependency).
+commit_snapshot() {
+  local dir="$1"
+  rm -rf "$dir/.git"
+  git -C "$dir" init -q
+  git -C "$dir" add -A
+  git -C "$dir" -c user.name=bench -c user.email=bench@localhost -c commit.gpgsign=false \
+    commit -q -m snapshot
+}
+
 # Installs hyperfine from Debian's packages when it is missing and we may;
 # without it measure() falls back to a plain timing loop.
 ensure_hyperfine() {
