@@ -23,13 +23,16 @@ snapshot_quillon() {
 
 # commit_snapshot DIR: makes DIR a git repository of one commit holding all
 # its files, for Cargo to fetch as a git dependency (which it builds as it
-# builds a registry dependency).
+# builds a registry dependency). The commit's names and dates are fixed, so
+# the same files give the same commit and Cargo reuses its checkout of it
+# (below $CARGO_HOME/git) instead of adding one per run.
 commit_snapshot() {
   local dir="$1"
   rm -rf "$dir/.git"
   git -C "$dir" init -q
   git -C "$dir" add -A
-  git -C "$dir" -c user.name=bench -c user.email=bench@localhost -c commit.gpgsign=false \
+  GIT_AUTHOR_DATE=2000-01-01T00:00:00Z GIT_COMMITTER_DATE=2000-01-01T00:00:00Z \
+    git -C "$dir" -c user.name=bench -c user.email=bench@localhost -c commit.gpgsign=false \
     commit -q -m snapshot
 }
 
