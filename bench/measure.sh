@@ -21,6 +21,21 @@ snapshot_quillon() {
   } >"$dest/Cargo.toml"
 }
 
+# commit_snapshot DIR: makes DIR a git repository of one commit holding all
+# its files, for Cargo to fetch as a git dependency (which it builds as it
+# builds a registry dependency). The commit's names and dates are fixed, so
+# the same files give the same commit and Cargo reuses its checkout of it
+# (below $CARGO_HOME/git) instead of adding one per run.
+commit_snapshot() {
+  local dir="$1"
+  rm -rf "$dir/.git"
+  git -C "$dir" init -q
+  git -C "$dir" add -A
+  GIT_AUTHOR_DATE=2000-01-01T00:00:00Z GIT_COMMITTER_DATE=2000-01-01T00:00:00Z \
+    git -C "$dir" -c user.name=bench -c user.email=bench@localhost -c commit.gpgsign=false \
+    commit -q -m snapshot
+}
+
 # Installs hyperfine from Debian's packages when it is missing and we may;
 # without it measure() falls back to a plain timing loop.
 ensure_hyperfine() {
