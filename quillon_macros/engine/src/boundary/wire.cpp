@@ -442,8 +442,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   // Only when asked for: the encoder splices into a buffer whose ids rise.
   RisingSpans spans_read;
   const bool track_spans = spans != nullptr;
+  // A malformed record: which, and where it starts. Every record's failure
+  // leaves through the one call at the end.
+  MessageWithHoles<1> failure = MessageId::WireUnknownTag;
+  std::size_t at = 0;
   while (!in.done()) {
-    std::size_t at = in.offset();
+    at = in.offset();
     std::uint8_t tag = 0;
     in.u8(tag);
     // Tokens are decoded in place, at the end of the stream they belong to;
@@ -458,21 +462,27 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
                      : TokenKind::Literal;
         StringView text;
         if (!in.u32(t.span) || !in.text(text)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
-        if (text.empty()) return malformed(MessageId::WireEmptyText, at);
+        if (text.empty()) {
+          failure = MessageId::WireEmptyText;
+          goto malformed_record;
+        }
         // The host hands over only what its own tokens can hold: one
         // identifier, one literal. Anything else would reach generated
         // source as other tokens than it stood for, or as text that does
         // not lex.
         if (t.kind == TokenKind::Ident) {
           if (!is_identifier(text)) {
-            return is_utf8(text) ? malformed(MessageId::WireNotAnIdentifier, at)
-                                 : malformed(MessageId::WireTextNotUtf8, at);
+            failure = MessageId::WireTextNotUtf8;
+            if (is_utf8(text)) failure = MessageId::WireNotAnIdentifier;
+            goto malformed_record;
           }
         } else if (!is_one_literal(text)) {
-          return is_utf8(text) ? malformed(MessageId::WireNotOneLiteral, at)
-                               : malformed(MessageId::WireTextNotUtf8, at);
+          failure = MessageId::WireTextNotUtf8;
+          if (is_utf8(text)) failure = MessageId::WireNotOneLiteral;
+          goto malformed_record;
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
@@ -485,12 +495,16 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree& t = pending.back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
-        if (!valid_punct(c))
-          return malformed(MessageId::WireBadPunctuation, at);
+        if (!valid_punct(c)) {
+          failure = MessageId::WireBadPunctuation;
+          goto malformed_record;
+        }
         if (!spacing_of_wire(spacing, t.spacing)) {
-          return malformed(MessageId::WireBadSpacing, at);
+          failure = MessageId::WireBadSpacing;
+          goto malformed_record;
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
@@ -502,10 +516,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree t;
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
         if (!delimiter_of_wire(delimiter, t.delimiter)) {
-          return malformed(MessageId::WireBadDelimiter, at);
+          failure = MessageId::WireBadDelimiter;
+          goto malformed_record;
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
           return DiagnosticMessage(
@@ -530,7 +546,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (open.empty()) return malformed(MessageId::WireUnbalancedClose, at);
+        if (open.empty()) {
+          failure = MessageId::WireUnbalancedClose;
+          goto malformed_record;
+        }
         TokenTree group = open.back().group;
         std::size_t first = open.back().first_child;
         open.pop_back();
@@ -545,13 +564,19 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Source: {
-        if (!inputs) return malformed(MessageId::WireSourceInInput, at);
+        if (!inputs) {
+          failure = MessageId::WireSourceInInput;
+          goto malformed_record;
+        }
         StringView text;
         TokenStream lexed;
-        if (!in.text(text))
-          return malformed(MessageId::WireTruncatedRecord, at);
+        if (!in.text(text)) {
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
+        }
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
-          return malformed(MessageId::WireSourceDoesNotLex, at);
+          failure = MessageId::WireSourceDoesNotLex;
+          goto malformed_record;
         }
         pending.insert(pending.end(), lexed.begin(), lexed.end());
         continue;
@@ -560,12 +585,16 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
       case WireTag::TokenRef: {
         std::uint32_t index = 0;
         if (!inputs) {
-          return tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                     ? malformed(MessageId::WireGroupRefInInput, at)
-                     : malformed(MessageId::WireTokenRefInInput, at);
+          failure = MessageId::WireTokenRefInInput;
+          if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
+            failure = MessageId::WireGroupRefInInput;
+          }
+          goto malformed_record;
         }
-        if (!in.u32(index))
-          return malformed(MessageId::WireTruncatedRecord, at);
+        if (!in.u32(index)) {
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
+        }
         const TokenTree* named = nullptr;
         if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
           if (index < inputs->groups.size()) {
@@ -575,35 +604,48 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           named = inputs->by_span[index];
         }
         if (!named || named == &kSharedSpan) {
-          return malformed(MessageId::WireNoSuchInputToken, at);
+          failure = MessageId::WireNoSuchInputToken;
+          goto malformed_record;
         }
         pending.push_back(*named);
         continue;
       }
       case WireTag::TokenRun: {
         std::uint32_t first = 0, count = 0;
-        if (!inputs) return malformed(MessageId::WireTokenRunInInput, at);
+        if (!inputs) {
+          failure = MessageId::WireTokenRunInInput;
+          goto malformed_record;
+        }
         if (!in.u32(first) || !in.u32(count)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
         const FlatVector<const TokenTree*>& named = inputs->by_span;
         if (count == 0 || first > named.size() ||
             count > named.size() - first) {
-          return malformed(MessageId::WireRunPastInputs, at);
+          failure = MessageId::WireRunPastInputs;
+          goto malformed_record;
         }
         for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
           if (!named[k] || named[k] == &kSharedSpan) {
-            return malformed(MessageId::WireNoSuchInputToken, at);
+            failure = MessageId::WireNoSuchInputToken;
+            goto malformed_record;
           }
           pending.push_back(*named[k]);
         }
         continue;
       }
-      default:
-        return malformed(MessageId::WireUnknownTag, at);
+      default: {
+        failure = MessageId::WireUnknownTag;
+        goto malformed_record;
+      }
     }
   }
-  if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
+  if (!open.empty()) {
+    failure = MessageId::WireUnclosedGroup;
+    at = size;
+    goto malformed_record;
+  }
   // What is left are the top-level tokens; the rest of the room held the
   // children of groups, stored where their groups closed. Room of a chunk's
   // size or more (a block of its own, as the reservation above is for any
@@ -621,6 +663,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;
   }
   return token_count;
+
+malformed_record:
+  return malformed(failure, at);
 }
 
 }  // namespace wire_detail
