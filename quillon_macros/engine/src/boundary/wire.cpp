@@ -582,56 +582,41 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::GroupRef:
-      case WireTag::TokenRef: {
-        std::uint32_t index = 0;
+      case WireTag::TokenRef:
+      case WireTag::TokenRun: {
+        // A group by number, or a run of `count` leaves from span id
+        // `first` on (a TokenRef is a run of one), copied from the input.
+        const bool group = tag == static_cast<std::uint8_t>(WireTag::GroupRef);
+        const bool run = tag == static_cast<std::uint8_t>(WireTag::TokenRun);
         if (!inputs) {
           failure = MessageId::WireTokenRefInInput;
-          if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
-            failure = MessageId::WireGroupRefInInput;
-          }
+          if (group) failure = MessageId::WireGroupRefInInput;
+          if (run) failure = MessageId::WireTokenRunInInput;
           goto malformed_record;
         }
-        if (!in.u32(index)) {
+        std::uint32_t first = 0, count = 1;
+        if (!in.u32(first) || (run && !in.u32(count))) {
           failure = MessageId::WireTruncatedRecord;
           goto malformed_record;
         }
-        const TokenTree* named = nullptr;
-        if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
-          if (index < inputs->groups.size()) {
-            named = inputs->groups[index].group;
-          }
-        } else if (index < inputs->by_span.size()) {
-          named = inputs->by_span[index];
-        }
-        if (!named || named == &kSharedSpan) {
-          failure = MessageId::WireNoSuchInputToken;
-          goto malformed_record;
-        }
-        pending.push_back(*named);
-        continue;
-      }
-      case WireTag::TokenRun: {
-        std::uint32_t first = 0, count = 0;
-        if (!inputs) {
-          failure = MessageId::WireTokenRunInInput;
-          goto malformed_record;
-        }
-        if (!in.u32(first) || !in.u32(count)) {
-          failure = MessageId::WireTruncatedRecord;
-          goto malformed_record;
-        }
-        const FlatVector<const TokenTree*>& named = inputs->by_span;
-        if (count == 0 || first > named.size() ||
-            count > named.size() - first) {
+        const FlatVector<const TokenTree*>& leaves = inputs->by_span;
+        if (run && (count == 0 || first > leaves.size() ||
+                    count > leaves.size() - first)) {
           failure = MessageId::WireRunPastInputs;
           goto malformed_record;
         }
         for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
-          if (!named[k] || named[k] == &kSharedSpan) {
+          const TokenTree* named = nullptr;
+          if (group) {
+            if (k < inputs->groups.size()) named = inputs->groups[k].group;
+          } else if (k < leaves.size()) {
+            named = leaves[k];
+          }
+          if (!named || named == &kSharedSpan) {
             failure = MessageId::WireNoSuchInputToken;
             goto malformed_record;
           }
-          pending.push_back(*named[k]);
+          pending.push_back(*named);
         }
         continue;
       }
