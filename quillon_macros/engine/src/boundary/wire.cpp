@@ -132,6 +132,14 @@ Text wire_decimal(std::uint64_t value) {
                            DiagnosticKind::Malformed);
 }
 
+// A group that opens deeper than the decoder follows.
+[[gnu::cold, gnu::noinline]] DecodeResult groups_too_deep(SpanId span) {
+  return DiagnosticMessage(
+      format_message(MessageId::WireGroupsTooDeep,
+                     wire_decimal(static_cast<std::uint64_t>(kMaxNesting))),
+      SpanRange::of(span), true, DiagnosticKind::TooDeep);
+}
+
 // The encoder writes into arena storage, with the common case inlined.
 using WireBytes = FlatVector<std::uint8_t>;
 
@@ -524,11 +532,7 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
           goto malformed_record;
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
-          return DiagnosticMessage(
-              format_message(
-                  MessageId::WireGroupsTooDeep,
-                  wire_decimal(static_cast<std::uint64_t>(kMaxNesting))),
-              SpanRange::of(t.span), true, DiagnosticKind::TooDeep);
+          return groups_too_deep(t.span);
         }
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
