@@ -272,7 +272,10 @@ bool reusable(const TokenTree& g, const InputIndex& index) {
 void put_leaf(const TokenTree& t, WireBytes& out) {
   switch (t.kind) {
     case TokenKind::Ident:
-      put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
+    case TokenKind::Literal:
+      put_u8(out, static_cast<std::uint8_t>(t.kind == TokenKind::Ident
+                                                ? WireTag::Ident
+                                                : WireTag::Literal));
       put_u32(out, t.span);
       put_text(out, t.text);
       break;
@@ -281,11 +284,6 @@ void put_leaf(const TokenTree& t, WireBytes& out) {
       put_u32(out, t.span);
       put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
       put_u8(out, wire_spacing(t.spacing));
-      break;
-    case TokenKind::Literal:
-      put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
-      put_u32(out, t.span);
-      put_text(out, t.text);
       break;
     case TokenKind::Group:
       break;
