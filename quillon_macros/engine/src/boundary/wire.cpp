@@ -221,8 +221,7 @@ void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
 }
 
 // The input token `t` can be sent back as, or nullptr.
-QUILLON_INLINE const TokenTree* input_leaf(const TokenTree& t,
-                                           const InputIndex& index) {
+const TokenTree* input_leaf(const TokenTree& t, const InputIndex& index) {
   if (t.span >= index.by_span.size()) return nullptr;
   const TokenTree* input = index.by_span[t.span];
   if (!input || input == &kSharedSpan || input->kind != t.kind ||
