@@ -76,13 +76,11 @@ std::int32_t decode_expand_encode(
   if (!decoded.ok() && decoded.error().kind != DiagnosticKind::TooDeep) {
     return report_fault(sink, context, decoded.error().text);
   }
-  Expansion output;
-  if (decoded.ok()) {
-    output = expand_function(static_cast<MacroId>(macro_id), args_tokens,
-                             item_tokens, item_spans);
-  } else {
-    output = Expansion::generated(too_deep_error(decoded.error().span.start));
-  }
+  Expansion output =
+      decoded.ok()
+          ? expand_function(static_cast<MacroId>(macro_id), args_tokens,
+                            item_tokens, item_spans)
+          : Expansion::generated(too_deep_error(decoded.error().span.start));
   // Unchanged tokens go back as references, so the output is rarely larger
   // than half the input (a third on a `serde_as` item that converts every
   // field), and a derive's output, which refers to its item only by name,

@@ -132,6 +132,14 @@ Text wire_decimal(std::uint64_t value) {
                            DiagnosticKind::Malformed);
 }
 
+// A group that opens deeper than the decoder follows.
+[[gnu::cold, gnu::noinline]] DecodeResult groups_too_deep(SpanId span) {
+  return DiagnosticMessage(
+      format_message(MessageId::WireGroupsTooDeep,
+                     wire_decimal(static_cast<std::uint64_t>(kMaxNesting))),
+      SpanRange::of(span), true, DiagnosticKind::TooDeep);
+}
+
 // The encoder writes into arena storage, with the common case inlined.
 using WireBytes = FlatVector<std::uint8_t>;
 
@@ -213,8 +221,7 @@ void index_run(TokenSlice tokens, InputIndex& index, IndexedTokens what) {
 }
 
 // The input token `t` can be sent back as, or nullptr.
-QUILLON_INLINE const TokenTree* input_leaf(const TokenTree& t,
-                                           const InputIndex& index) {
+const TokenTree* input_leaf(const TokenTree& t, const InputIndex& index) {
   if (t.span >= index.by_span.size()) return nullptr;
   const TokenTree* input = index.by_span[t.span];
   if (!input || input == &kSharedSpan || input->kind != t.kind ||
@@ -264,7 +271,10 @@ bool reusable(const TokenTree& g, const InputIndex& index) {
 void put_leaf(const TokenTree& t, WireBytes& out) {
   switch (t.kind) {
     case TokenKind::Ident:
-      put_u8(out, static_cast<std::uint8_t>(WireTag::Ident));
+    case TokenKind::Literal:
+      put_u8(out, static_cast<std::uint8_t>(t.kind == TokenKind::Ident
+                                                ? WireTag::Ident
+                                                : WireTag::Literal));
       put_u32(out, t.span);
       put_text(out, t.text);
       break;
@@ -273,11 +283,6 @@ void put_leaf(const TokenTree& t, WireBytes& out) {
       put_u32(out, t.span);
       put_u8(out, static_cast<std::uint8_t>(t.punct_char()));
       put_u8(out, wire_spacing(t.spacing));
-      break;
-    case TokenKind::Literal:
-      put_u8(out, static_cast<std::uint8_t>(WireTag::Literal));
-      put_u32(out, t.span);
-      put_text(out, t.text);
       break;
     case TokenKind::Group:
       break;
@@ -442,8 +447,12 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
   // Only when asked for: the encoder splices into a buffer whose ids rise.
   RisingSpans spans_read;
   const bool track_spans = spans != nullptr;
+  // A malformed record: which, and where it starts. Every record's failure
+  // leaves through the one call at the end.
+  MessageWithHoles<1> failure = MessageId::WireUnknownTag;
+  std::size_t at = 0;
   while (!in.done()) {
-    std::size_t at = in.offset();
+    at = in.offset();
     std::uint8_t tag = 0;
     in.u8(tag);
     // Tokens are decoded in place, at the end of the stream they belong to;
@@ -458,21 +467,27 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
                      : TokenKind::Literal;
         StringView text;
         if (!in.u32(t.span) || !in.text(text)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
-        if (text.empty()) return malformed(MessageId::WireEmptyText, at);
+        if (text.empty()) {
+          failure = MessageId::WireEmptyText;
+          goto malformed_record;
+        }
         // The host hands over only what its own tokens can hold: one
         // identifier, one literal. Anything else would reach generated
         // source as other tokens than it stood for, or as text that does
         // not lex.
         if (t.kind == TokenKind::Ident) {
           if (!is_identifier(text)) {
-            return is_utf8(text) ? malformed(MessageId::WireNotAnIdentifier, at)
-                                 : malformed(MessageId::WireTextNotUtf8, at);
+            failure = MessageId::WireTextNotUtf8;
+            if (is_utf8(text)) failure = MessageId::WireNotAnIdentifier;
+            goto malformed_record;
           }
         } else if (!is_one_literal(text)) {
-          return is_utf8(text) ? malformed(MessageId::WireNotOneLiteral, at)
-                               : malformed(MessageId::WireTextNotUtf8, at);
+          failure = MessageId::WireTextNotUtf8;
+          if (is_utf8(text)) failure = MessageId::WireNotOneLiteral;
+          goto malformed_record;
         }
         t.text = text_storage == InputText::ViewBuffer ? Text::lasting(text)
                                                        : Text(text);
@@ -485,12 +500,16 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree& t = pending.back();
         std::uint8_t c = 0, spacing = 0;
         if (!in.u32(t.span) || !in.u8(c) || !in.u8(spacing)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
-        if (!valid_punct(c))
-          return malformed(MessageId::WireBadPunctuation, at);
+        if (!valid_punct(c)) {
+          failure = MessageId::WireBadPunctuation;
+          goto malformed_record;
+        }
         if (!spacing_of_wire(spacing, t.spacing)) {
-          return malformed(MessageId::WireBadSpacing, at);
+          failure = MessageId::WireBadSpacing;
+          goto malformed_record;
         }
         t.kind = TokenKind::Punct;
         t.text = Text::of_char(static_cast<char>(c));
@@ -502,17 +521,15 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         TokenTree t;
         std::uint8_t delimiter = 0;
         if (!in.u32(t.span) || !in.u8(delimiter)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
         }
         if (!delimiter_of_wire(delimiter, t.delimiter)) {
-          return malformed(MessageId::WireBadDelimiter, at);
+          failure = MessageId::WireBadDelimiter;
+          goto malformed_record;
         }
         if (open.size() >= static_cast<std::size_t>(kMaxNesting)) {
-          return DiagnosticMessage(
-              format_message(
-                  MessageId::WireGroupsTooDeep,
-                  wire_decimal(static_cast<std::uint64_t>(kMaxNesting))),
-              SpanRange::of(t.span), true, DiagnosticKind::TooDeep);
+          return groups_too_deep(t.span);
         }
         t.kind = TokenKind::Group;
         t.origin = static_cast<std::int32_t>(next_group_index++);
@@ -530,7 +547,10 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Close: {
-        if (open.empty()) return malformed(MessageId::WireUnbalancedClose, at);
+        if (open.empty()) {
+          failure = MessageId::WireUnbalancedClose;
+          goto malformed_record;
+        }
         TokenTree group = open.back().group;
         std::size_t first = open.back().first_child;
         open.pop_back();
@@ -545,65 +565,73 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
         continue;
       }
       case WireTag::Source: {
-        if (!inputs) return malformed(MessageId::WireSourceInInput, at);
+        if (!inputs) {
+          failure = MessageId::WireSourceInInput;
+          goto malformed_record;
+        }
         StringView text;
         TokenStream lexed;
-        if (!in.text(text))
-          return malformed(MessageId::WireTruncatedRecord, at);
+        if (!in.text(text)) {
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
+        }
         if (!lex_with_span(text, kCallSite, lexed, nullptr)) {
-          return malformed(MessageId::WireSourceDoesNotLex, at);
+          failure = MessageId::WireSourceDoesNotLex;
+          goto malformed_record;
         }
         pending.insert(pending.end(), lexed.begin(), lexed.end());
         continue;
       }
       case WireTag::GroupRef:
-      case WireTag::TokenRef: {
-        std::uint32_t index = 0;
-        if (!inputs) {
-          return tag == static_cast<std::uint8_t>(WireTag::GroupRef)
-                     ? malformed(MessageId::WireGroupRefInInput, at)
-                     : malformed(MessageId::WireTokenRefInInput, at);
-        }
-        if (!in.u32(index))
-          return malformed(MessageId::WireTruncatedRecord, at);
-        const TokenTree* named = nullptr;
-        if (tag == static_cast<std::uint8_t>(WireTag::GroupRef)) {
-          if (index < inputs->groups.size()) {
-            named = inputs->groups[index].group;
-          }
-        } else if (index < inputs->by_span.size()) {
-          named = inputs->by_span[index];
-        }
-        if (!named || named == &kSharedSpan) {
-          return malformed(MessageId::WireNoSuchInputToken, at);
-        }
-        pending.push_back(*named);
-        continue;
-      }
+      case WireTag::TokenRef:
       case WireTag::TokenRun: {
-        std::uint32_t first = 0, count = 0;
-        if (!inputs) return malformed(MessageId::WireTokenRunInInput, at);
-        if (!in.u32(first) || !in.u32(count)) {
-          return malformed(MessageId::WireTruncatedRecord, at);
+        // A group by number, or a run of `count` leaves from span id
+        // `first` on (a TokenRef is a run of one), copied from the input.
+        const bool group = tag == static_cast<std::uint8_t>(WireTag::GroupRef);
+        const bool run = tag == static_cast<std::uint8_t>(WireTag::TokenRun);
+        if (!inputs) {
+          failure = MessageId::WireTokenRefInInput;
+          if (group) failure = MessageId::WireGroupRefInInput;
+          if (run) failure = MessageId::WireTokenRunInInput;
+          goto malformed_record;
         }
-        const FlatVector<const TokenTree*>& named = inputs->by_span;
-        if (count == 0 || first > named.size() ||
-            count > named.size() - first) {
-          return malformed(MessageId::WireRunPastInputs, at);
+        std::uint32_t first = 0, count = 1;
+        if (!in.u32(first) || (run && !in.u32(count))) {
+          failure = MessageId::WireTruncatedRecord;
+          goto malformed_record;
+        }
+        const FlatVector<const TokenTree*>& leaves = inputs->by_span;
+        if (run && (count == 0 || first > leaves.size() ||
+                    count > leaves.size() - first)) {
+          failure = MessageId::WireRunPastInputs;
+          goto malformed_record;
         }
         for (std::size_t k = first; k < first + std::size_t{count}; ++k) {
-          if (!named[k] || named[k] == &kSharedSpan) {
-            return malformed(MessageId::WireNoSuchInputToken, at);
+          const TokenTree* named = nullptr;
+          if (group) {
+            if (k < inputs->groups.size()) named = inputs->groups[k].group;
+          } else if (k < leaves.size()) {
+            named = leaves[k];
           }
-          pending.push_back(*named[k]);
+          if (!named || named == &kSharedSpan) {
+            failure = MessageId::WireNoSuchInputToken;
+            goto malformed_record;
+          }
+          pending.push_back(*named);
         }
         continue;
       }
-      default:
-        return malformed(MessageId::WireUnknownTag, at);
+      default: {
+        failure = MessageId::WireUnknownTag;
+        goto malformed_record;
+      }
     }
   }
-  if (!open.empty()) return malformed(MessageId::WireUnclosedGroup, size);
+  if (!open.empty()) {
+    failure = MessageId::WireUnclosedGroup;
+    at = size;
+    goto malformed_record;
+  }
   // What is left are the top-level tokens; the rest of the room held the
   // children of groups, stored where their groups closed. Room of a chunk's
   // size or more (a block of its own, as the reservation above is for any
@@ -621,6 +649,9 @@ DecodeResult decode(const std::uint8_t* data, std::size_t size,
     *spans = spans_read.rise ? ItemSpans::Unique : ItemSpans::Shared;
   }
   return token_count;
+
+malformed_record:
+  return malformed(failure, at);
 }
 
 }  // namespace wire_detail

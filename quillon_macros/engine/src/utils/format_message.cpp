@@ -12,23 +12,25 @@ Text fill_holes(StringView text, std::initializer_list<StringView> arguments) {
   for (StringView argument : arguments) size += argument.size();
   if (size == 0) return Text();
   char* out = static_cast<char*>(current_token_arena().allocate(size, 1));
-  std::size_t written = 0;
-  auto write = [&](StringView part) {
-    if (part.empty()) return;
-    std::memcpy(out + written, part.data(), part.size());
-    written += part.size();
-  };
+  // Each hole takes the next argument; holes past the last argument stay
+  // as they are written.
+  char* end = out;
   const StringView* next = arguments.begin();
-  std::size_t from = 0;
-  while (next != arguments.end()) {
-    std::size_t hole = text.find("{}", from);
-    if (hole == StringView::npos) break;
-    write(text.substr(from, hole - from));
-    write(*next++);
-    from = hole + 2;
+  const char* const chars = text.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (next != arguments.end() && chars[i] == '{' && i + 1 < text.size() &&
+        chars[i + 1] == '}') {
+      if (!next->empty()) {
+        std::memcpy(end, next->data(), next->size());
+        end += next->size();
+      }
+      ++next;
+      ++i;
+      continue;
+    }
+    *end++ = chars[i];
   }
-  write(text.substr(from));
-  return Text::lasting(StringView(out, written));
+  return Text::lasting(StringView(out, static_cast<std::size_t>(end - out)));
 }
 
 }  // namespace quillon::messages_detail

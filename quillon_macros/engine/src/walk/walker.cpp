@@ -144,73 +144,69 @@ struct OptionWalk {
 };
 
 // The item as the step left it: splices over the input when its spans name
-// its tokens, else printed whole.
-template <class Item>
-Result<Expansion> walk_item(Item& item, FieldStep& step,
-                            Maybe<OptionWalk>& options, ItemSpans spans) {
-  const Item written = item;
-  if (Diagnostic error = step.visit_item_attributes(item.attrs)) {
+// its tokens, else printed whole. The item is a struct (`item_struct`) or an
+// enum (`item_enum`, the other null); a struct has one list of fields, an
+// enum one a variant.
+Result<Expansion> walk_item(ItemStruct* item_struct, ItemEnum* item_enum,
+                            FieldStep& step, Maybe<OptionWalk>& options,
+                            ItemSpans spans) {
+  NodeList<Attribute>& attrs =
+      item_struct ? item_struct->attrs : item_enum->attrs;
+  const NodeList<Attribute> written_attrs = attrs;
+  const std::size_t field_lists = item_struct ? 1 : item_enum->variants.size();
+  auto fields_at = [&](std::size_t i) -> const Fields& {
+    return item_struct ? item_struct->fields : item_enum->variants[i].fields;
+  };
+  if (Diagnostic error = step.visit_item_attributes(attrs)) {
     return error;
   }
   DiagnosticCollector errors;
   FlatVector<WrittenField> written_fields;
   FlatVector<WrittenField>* record =
       spans == ItemSpans::Shared ? nullptr : &written_fields;
-  if constexpr (kIsSame<Item, ItemStruct>) {
-    if (record) record->reserve(item.fields.fields.size());
-    walk_fields(item.fields, step, errors, record);
-  } else {
-    if (options) {
-      for (const Variant& variant : item.variants) {
-        for (const Attribute& attr : variant.attrs) {
-          if (attr.path_is("serde_as") || holds_serde_as(attr)) {
-            errors.add(Diagnostic::single(
-                format_message(MessageId::SerdeAsOnVariant), attr.span()));
-          }
+  if (item_enum && options) {
+    for (const Variant& variant : item_enum->variants) {
+      for (const Attribute& attr : variant.attrs) {
+        if (attr.path_is("serde_as") || holds_serde_as(attr)) {
+          errors.add(Diagnostic::single(
+              format_message(MessageId::SerdeAsOnVariant), attr.span()));
         }
       }
     }
-    if (record) {
-      std::size_t fields = 0;
-      for (const Variant& variant : item.variants) {
-        fields += variant.fields.fields.size();
-      }
-      record->reserve(fields);
+  }
+  if (record) {
+    std::size_t fields = 0;
+    for (std::size_t i = 0; i < field_lists; ++i) {
+      fields += fields_at(i).fields.size();
     }
-    for (const Variant& variant : item.variants) {
-      walk_fields(variant.fields, step, errors, record);
-    }
+    record->reserve(fields);
+  }
+  for (std::size_t i = 0; i < field_lists; ++i) {
+    walk_fields(fields_at(i), step, errors, record);
   }
   if (Diagnostic failed = move(errors).finish()) {
     return failed;
   }
-  if (options) item.attrs = appended(item.attrs, options->consume);
+  if (options) attrs = appended(attrs, options->consume);
   Expansion expansion;
   if (spans == ItemSpans::Shared) {
-    if constexpr (kIsSame<Item, ItemStruct>) {
-      item_struct_to_tokens(move(item), expansion.tokens);
+    if (item_struct) {
+      item_struct_to_tokens(move(*item_struct), expansion.tokens);
     } else {
-      item_enum_to_tokens(move(item), expansion.tokens);
+      item_enum_to_tokens(move(*item_enum), expansion.tokens);
     }
     return expansion;
   }
   expansion.keeps_item = true;
-  if constexpr (kIsSame<Item, ItemStruct>) {
-    splice_attributes(
-        written.attrs, item.attrs,
-        first_token_after_attributes(written.vis, *written.struct_kw),
-        expansion.splices);
-    const WrittenField* next = written_fields.data();
-    splice_fields(next, item.fields, expansion.splices);
-  } else {
-    splice_attributes(
-        written.attrs, item.attrs,
-        first_token_after_attributes(written.vis, *written.enum_kw),
-        expansion.splices);
-    const WrittenField* next = written_fields.data();
-    for (const Variant& variant : item.variants) {
-      splice_fields(next, variant.fields, expansion.splices);
-    }
+  SpanId after_attributes =
+      item_struct
+          ? first_token_after_attributes(item_struct->vis,
+                                         *item_struct->struct_kw)
+          : first_token_after_attributes(item_enum->vis, *item_enum->enum_kw);
+  splice_attributes(written_attrs, attrs, after_attributes, expansion.splices);
+  const WrittenField* next = written_fields.data();
+  for (std::size_t i = 0; i < field_lists; ++i) {
+    splice_fields(next, fields_at(i), expansion.splices);
   }
   return expansion;
 }
@@ -225,10 +221,9 @@ Result<Expansion> walk_struct_or_enum(TokenSlice tokens, FieldStep& step,
   if (!parse_struct_or_enum(tokens, item_struct, item_enum, kind, &error)) {
     return not_struct_or_enum(error);
   }
-  if (kind == ItemKind::Struct) {
-    return walk_item(item_struct, step, options, spans);
-  }
-  return walk_item(item_enum, step, options, spans);
+  const bool is_struct = kind == ItemKind::Struct;
+  return walk_item(is_struct ? &item_struct : nullptr,
+                   is_struct ? nullptr : &item_enum, step, options, spans);
 }
 
 }  // namespace
