@@ -237,26 +237,25 @@ bool attribute_meta_items(const Attribute& attr, NodeVector<MetaItem>& items,
 // --- value readers
 // -------------------------------------------------------------
 
-Diagnostic read_type_value(const MetaItem& item, Type& out) {
+namespace reader_detail {
+
+// A type value: a string literal whose contents parse as a type, lexed
+// through `strings` when given (`entry` as string_contents_tokens').
+MaybeError read_type_through(const MetaItem& item, LexedStrings* strings,
+                             std::uint32_t* entry, Type& out) {
   Expr storage;
   const TokenTree* literal = nullptr;
-  if (Diagnostic error = reader_detail::string_value(item, storage, literal))
-    return error;
-  return reader_detail::parse_string_contents<Type>(*literal, out,
-                                                    &parse_type_from);
+  if (MaybeError error = string_value(item, storage, literal)) return error;
+  return parse_string_contents<Type>(*literal, out, &parse_type_from, strings,
+                                     entry);
 }
-
-namespace reader_detail {
 
 MaybeError read_memoized_type(const MetaItem& item, void* out) {
   MemoizedType& slot = *static_cast<MemoizedType*>(out);
   slot.entry = LexedStrings::kNoEntry;
-  Expr storage;
-  const TokenTree* literal = nullptr;
-  if (MaybeError error = string_value(item, storage, literal)) return error;
   Type value;
-  if (MaybeError error = parse_string_contents<Type>(
-          *literal, value, &parse_type_from, slot.strings, &slot.entry)) {
+  if (MaybeError error =
+          read_type_through(item, slot.strings, &slot.entry, value)) {
     return error;
   }
   slot.out->emplace(move(value));
@@ -265,11 +264,14 @@ MaybeError read_memoized_type(const MetaItem& item, void* out) {
 
 }  // namespace reader_detail
 
+Diagnostic read_type_value(const MetaItem& item, Type& out) {
+  return reader_detail::read_type_through(item, nullptr, nullptr, out);
+}
+
 std::uint32_t LexedStrings::find(StringView contents) const {
-  // Most texts differ in length already.
+  // The comparison looks at the lengths first: most texts differ there.
   for (std::size_t i = 0; i < size_; ++i) {
-    const Text& recorded = entries_[i].contents;
-    if (recorded.size() == contents.size() && recorded == contents) {
+    if (entries_[i].contents == contents) {
       return static_cast<std::uint32_t>(i);
     }
   }

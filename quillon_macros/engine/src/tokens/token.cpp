@@ -314,26 +314,30 @@ void append_punct(TokenStream& out, StringView op, SpanId span) {
 
 namespace token_detail {
 
-// The strict and reserved words, each with its length.
+// The strict and reserved words, each with its length (counted from the
+// literal when the table is built).
 struct KeywordWord {
-  char text[9];
+  static constexpr std::size_t kRoom = 9;
+  template <std::size_t N>
+  constexpr KeywordWord(const char (&word)[N])  // NOLINT: implicit
+      : text{}, size(static_cast<std::uint8_t>(N - 1)) {
+    static_assert(N - 1 <= kRoom, "a keyword longer than the table's room");
+    for (std::size_t i = 0; i + 1 < N; ++i) text[i] = word[i];
+  }
+  char text[kRoom];
   std::uint8_t size;
 };
 
 constexpr KeywordWord kKeywordWords[] = {
-    {"as", 2},       {"do", 2},       {"fn", 2},       {"if", 2},
-    {"in", 2},       {"box", 3},      {"dyn", 3},      {"for", 3},
-    {"let", 3},      {"mod", 3},      {"mut", 3},      {"pub", 3},
-    {"ref", 3},      {"try", 3},      {"use", 3},      {"Self", 4},
-    {"else", 4},     {"enum", 4},     {"impl", 4},     {"loop", 4},
-    {"move", 4},     {"priv", 4},     {"self", 4},     {"true", 4},
-    {"type", 4},     {"async", 5},    {"await", 5},    {"break", 5},
-    {"const", 5},    {"crate", 5},    {"false", 5},    {"final", 5},
-    {"macro", 5},    {"match", 5},    {"super", 5},    {"trait", 5},
-    {"where", 5},    {"while", 5},    {"yield", 5},    {"become", 6},
-    {"extern", 6},   {"return", 6},   {"static", 6},   {"struct", 6},
-    {"typeof", 6},   {"unsafe", 6},   {"unsized", 7},  {"virtual", 7},
-    {"abstract", 8}, {"continue", 8}, {"override", 8},
+    "as",       "do",       "fn",       "if",     "in",      "box",
+    "dyn",      "for",      "let",      "mod",    "mut",     "pub",
+    "ref",      "try",      "use",      "Self",   "else",    "enum",
+    "impl",     "loop",     "move",     "priv",   "self",    "true",
+    "type",     "async",    "await",    "break",  "const",   "crate",
+    "false",    "final",    "macro",    "match",  "super",   "trait",
+    "where",    "while",    "yield",    "become", "extern",  "return",
+    "static",   "struct",   "typeof",   "unsafe", "unsized", "virtual",
+    "abstract", "continue", "override",
 };
 
 constexpr std::size_t kKeywordBucketCount = 64;
